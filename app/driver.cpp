@@ -1,0 +1,110 @@
+#include "app/driver.h"
+
+#include <array>
+#include <new>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/listing.h"
+#include "files/errors.h"
+#include "group/group_file.h"
+#include "tx16w/setup_file.h"
+#include "tx16w/voice_file.h"
+
+namespace {
+
+constexpr std::string_view defaultSetupName = "SETUP.s01";
+constexpr int voiceCount = 32;
+
+constexpr std::array<std::string_view, 20> helpLines = {
+    "On a disk with the tx16w setup and voice files (samename.Sxx and samename.Vxx),",
+    "save a copy of a Velkara voice file (nnnnnnnn.Oxx) as a template. (Use one with",
+    "same approximate voice parameters for easier conversion.)",
+    "",
+    "'Login' on the same drive as has the Yamaha files (eg A:>). Run this",
+    "conversion program from that drive. ",
+    "",
+    "When asked for file names, type in the full name including dot-extensions.",
+    "",
+    "A Velkara voice file of the same name as the chosen voice is saved to the disk. ",
+    "Put the disk in the tx16w and use Velkara voice utility 'load'.  Velkara will",
+    "prompt for missing waves.  Touch up the group parameters as needed.",
+    "",
+    "IMPORTANT: You'll need to go to Wave Edit and use the Wave Pitch/Auto function",
+    "on each wave for proper playback pitch.",
+    "",
+    "Velkara may get confused about Yam waves with same name (Sample_r.W01,",
+    "Sample_r.W02, etc.) You'll need to reload these waves seperately using",
+    "the wave utility 'load'.",
+    "",
+};
+
+// Polls until a key arrives; the key itself is discarded.
+void waitForAnyKey() {
+    while (pollKey().empty()) waitForKey();
+}
+
+// One pass of the voice loop; false once the user has answered the leave
+// question by declining (back to the setup prompt).
+bool leaveOrConvert(DialogueState& state) {
+    listVoices();
+    state.voiceNumber = promptInteger("Voice to do by number");
+    state.restart = false;
+    if (state.voiceNumber == 0) {
+        closeVoiceFile();
+        state.answer = promptText("Exit program? (Y)");
+        if (state.answer == "Y" || state.answer == "y") throw ProgramEnd{};
+        state.restart = true;
+        return false;
+    }
+    // Only 1..32 name a voice; any other number shows the list again.
+    if (state.voiceNumber < 1 || state.voiceNumber > voiceCount) return true;
+    readVoiceSplits(state.voiceNumber);
+    listVoiceWaves(state.voiceNumber);
+    convertVoice(state.voiceNumber);
+    return true;
+}
+
+void setupPass(DialogueState& state) {
+    printLine("");
+    listDirectory("*.s??");
+    std::string typed = promptText("Name of Setup File");
+    state.setupName = typed.empty() ? std::string(defaultSetupName) : typed;
+    printLine("");
+    printZoned(state.setupName);
+    readWaveNames(state.setupName);
+    readVoiceNames(state.setupName);
+    while (leaveOrConvert(state)) {
+    }
+}
+
+}  // namespace
+
+void showHelp(bool withIntroduction) {
+    if (withIntroduction) {
+        printLine("This program puts tx16w voice/timbers into a Velkara voice/group:");
+        printLine("");
+    }
+    for (std::string_view line : helpLines) printLine(line);
+    printText("Hit key to exit");
+    waitForAnyKey();
+}
+
+void errorScreen() {
+    beep();
+    printLine("Error somewhere.  Please check the following:");
+    showHelp(false);
+}
+
+void runDialogue() {
+    clearScreen();
+    DialogueState state;
+    try {
+        showHelp(true);
+        for (;;) setupPass(state);
+    } catch (const NumberedError&) {
+        errorScreen();
+    } catch (const std::bad_alloc&) {
+        errorScreen();
+    }
+}

@@ -1,0 +1,9 @@
+// The directory listing shown before each file prompt.
+#pragma once
+
+#include <string_view>
+
+// Writes the directory line, one 18-character cell per matching entry (four
+// to a line), and the free-space line. Raises 53 when nothing matches, after
+// the directory line.
+void listDirectory(std::string_view pattern);

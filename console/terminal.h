@@ -1,0 +1,16 @@
+// The process's own terminal: standard input and output, raw mode, and the
+// signals that end the program. POSIX version in terminal_posix.cpp.
+#pragma once
+
+#include "console/host.h"
+
+// Puts a terminal on standard input into raw mode (no echo, no canonical
+// input, no signals from keys, no flow control), saving its settings first,
+// and installs the signal handling (SIGINT becomes a typed Ctrl-C, SIGTERM and
+// SIGHUP end the program, SIGPIPE is ignored). Returns the host over standard
+// input and output.
+ConsoleHost openTerminal();
+
+// Restores the saved terminal settings exactly; does nothing if they were
+// never changed. Safe to call more than once.
+void restoreTerminal();

@@ -1,0 +1,2 @@
+// Placeholder until the demo disk generator lands.
+int main() { return 0; }

@@ -1,0 +1,52 @@
+// Numbered file channels: record access with a fixed record length, and
+// output files written in one piece through a 512-byte buffer. Every failure
+// raises a numbered error; a missing input file is created empty, and a read
+// beyond the end of a file yields zero bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+enum class RecordAccess { Default, Read };
+
+// A text bound to a slice of a record channel's buffer. It is a view: after
+// each record read `fieldValue` shows that record's bytes; once the channel
+// closes it is the empty text.
+struct FieldRef {
+    int channel = 0;
+    int offset = 0;
+    int width = 0;
+    std::uint64_t binding = 0;  // which opening of the channel it belongs to
+};
+
+// The field's current bytes (always `width` of them), or the empty text when
+// it is unbound or its channel has closed.
+std::string fieldValue(const FieldRef& field);
+
+// Opens `name` on `channel` (1..255) for record access. An absent record
+// length means 128.
+void openRecordFile(std::string_view name, int channel, std::optional<int> recordLength, RecordAccess access);
+
+// Opens `name` on `channel` for output, creating it or replacing its contents.
+void openOutputFile(std::string_view name, int channel);
+
+// Binds each (width, field) to the next `width` bytes of the record buffer,
+// starting again at offset 0.
+void bindFields(int channel, const std::vector<std::pair<int, FieldRef*>>& fields);
+
+// Reads record `recordNumber` (1-based) into the record buffer.
+void readRecord(int channel, std::int32_t recordNumber);
+
+// Reads the record after the last one read (record 1 right after opening).
+void readNextRecord(int channel);
+
+// Appends exactly these bytes to an output channel.
+void writeBytes(int channel, std::string_view bytes);
+
+// Closes each listed channel that is open (pending output written first); an
+// empty list closes all of them.
+void closeChannels(const std::vector<int>& channels = {});

@@ -1,0 +1,34 @@
+// Test helpers: temporary folders, and the built program run as a whole
+// process with piped input and captured output.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// A fresh folder under the system's temporary directory, removed with
+// everything in it when the object goes.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+};
+
+// Writes `bytes` to `file`, replacing it.
+void writeFile(const std::filesystem::path& file, std::string_view bytes);
+// The whole content of `file` ("" when it cannot be read).
+std::string readFile(const std::filesystem::path& file);
+
+struct ProgramRun {
+    std::string output;    // everything written to standard output
+    int exitStatus = -1;   // -1 when it did not exit normally
+    bool timedOut = false; // killed after the time limit
+};
+
+// Runs `program` (the built tx2velkara by default) in `directory` with `input`
+// as its whole standard input (a pipe, closed after the bytes) and standard
+// output and error captured through pipes. Kills it after `timeoutSeconds`.
+ProgramRun runProgram(const std::filesystem::path& directory, std::string_view input, int timeoutSeconds = 20,
+                      const std::string& program = TX2VELKARA_BINARY);
