@@ -21,6 +21,11 @@ void printLine(std::string_view text);
 void printText(std::string_view text);
 // Fit test, the text, the zone ending (next print zone, or a new line).
 void printZoned(std::string_view text);
+// Prints one line of the host's own text (the current folder's path, the one
+// text that does not come from the sampler's files): UTF-8 characters are
+// shown as they are, one column each; a control character never reaches the
+// terminal as one.
+void printHostLine(std::string_view text);
 // Fit test on the number form (sign position, digits, one blank), then it.
 void printInteger(long long value);
 

@@ -8,6 +8,7 @@
 
 void clearScreen() {}
 void printLine(std::string_view text) { (void)!write(1, text.data(), text.size()); (void)!write(1, "\n", 1); }
+void printHostLine(std::string_view text) { printLine(text); }
 void printText(std::string_view text) { (void)!write(1, text.data(), text.size()); }
 void printZoned(std::string_view text) { printText(text); printText(" "); }
 void printInteger(long long value) { printText(" " + std::to_string(value) + " "); }
