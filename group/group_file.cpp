@@ -1,0 +1,45 @@
+#include "group/group_file.h"
+
+#include "console/console.h"
+#include "files/channels.h"
+#include "files/errors.h"
+#include "files/text.h"
+#include "group/group_image.h"
+#include "tx16w/tables.h"
+
+namespace {
+
+constexpr int outputChannel = 2;
+constexpr std::string_view groupExtension = ".o01";
+
+}  // namespace
+
+std::string buildGroupImage(const std::string& header) {
+    return composeGroupImage(header, voiceSplits, waveNameTable, printLine).bytes;
+}
+
+std::string groupFileName(std::string_view voiceName) {
+    std::string kept = leftPart(trimTrailingBlanks(voiceName), 8);
+    // The name comes from the voice file, not from the user: it must stay a
+    // plain name in the current folder.
+    if (kept.size() >= 2 && kept[1] == ':') raiseError(68);
+    if (kept.find_first_of("/\\") != std::string::npos) raiseError(64);
+    if (kept.empty()) raiseError(64);  // blanks only would give the hidden ".o01"
+    for (char& c : kept)
+        if (c == ' ') c = '_';
+    return kept + std::string(groupExtension);
+}
+
+void writeGroupFile(std::string_view name, const std::string& image) {
+    openOutputFile(name, outputChannel);
+    writeBytes(outputChannel, image);
+    closeChannels({outputChannel});
+}
+
+void convertVoice(int v) {
+    if (v < 1 || v >= static_cast<int>(voiceNameTable.names.size())) raiseError(5);
+    std::string header = chooseTemplate();
+    std::string image = buildGroupImage(header);
+    std::string name = groupFileName(voiceNameTable.names[v]);
+    writeGroupFile(name, image);
+}

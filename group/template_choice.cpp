@@ -1,0 +1,35 @@
+#include "console/console.h"
+#include "console/listing.h"
+#include "files/channels.h"
+#include "files/text.h"
+#include "group/group_file.h"
+#include "group/group_image.h"
+
+namespace {
+
+constexpr int templateChannel = 2;
+constexpr std::string_view defaultTemplateName = "demo.o01";
+constexpr std::string_view templateSignature = "VLKVV";
+
+std::string readTemplateHeader(std::string_view name) {
+    openRecordFile(name, templateChannel, templateHeaderLength, RecordAccess::Read);
+    FieldRef header;
+    bindFields(templateChannel, {{templateHeaderLength, &header}});
+    readNextRecord(templateChannel);
+    std::string copy = fieldValue(header);
+    closeChannels({templateChannel});
+    return copy;
+}
+
+}  // namespace
+
+std::string chooseTemplate() {
+    for (;;) {
+        listDirectory("*.o??");
+        std::string typed = promptText("Name of Velkara Voice File for templet: (or <cntrl> C to exit): ");
+        std::string header = readTemplateHeader(typed.empty() ? defaultTemplateName : std::string_view(typed));
+        if (findText(header, templateSignature) != 0) return header;
+        printLine("");
+        printLine("Need full name:");
+    }
+}

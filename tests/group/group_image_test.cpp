@@ -1,0 +1,220 @@
+// The group image byte for byte, and the group file's name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/errors.h"
+#include "group/group_file.h"
+#include "group/group_image.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// A 240-byte header whose every byte tells its own offset (mod 251), with the
+// signature in it, so a copied or patched byte can be told apart.
+std::string numberedHeader() {
+    std::string header;
+    for (int i = 0; i < templateHeaderLength; ++i) header += static_cast<char>(i % 251);
+    header.replace(8, 5, "VLKVV");
+    return header;
+}
+
+int byteAt(const std::string& image, std::size_t at) { return static_cast<unsigned char>(image.at(at)); }
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += static_cast<char>(v);
+    return out;
+}
+
+WaveNameTable tableWith(std::initializer_list<std::pair<int, std::string>> entries) {
+    WaveNameTable table;
+    for (const auto& [wave, name] : entries) table.names[wave] = name;
+    return table;
+}
+
+VoiceSplits splitsOf(std::initializer_list<VoiceSplit> rows, int listed) {
+    VoiceSplits splits;
+    int e = 1;
+    for (const VoiceSplit& row : rows) splits.rows[e++] = row;
+    splits.splitCount = static_cast<int>(rows.size());
+    splits.listedWaveCount = listed;
+    return splits;
+}
+
+// Every byte of the header outside the patched fields is the template's.
+void expectHeaderKept(const std::string& image, const std::string& header) {
+    for (std::size_t i = 0; i < 240; ++i) {
+        bool patched = i == 6 || i == 7 || i == 42 || i == 43 || (i >= 52 && i <= 55);
+        if (!patched) {
+            EXPECT_EQ(image[i], header[i]) << "header byte " << i;
+        }
+    }
+    EXPECT_EQ(image.substr(52, 4), bytes({0, 96, 0, 127}));
+}
+
+TEST(GroupImage, TwoSplitsGiveThreeHundredTenBytes) {
+    const std::string header = numberedHeader();
+    WaveNameTable waves = tableWith({{5, "PIANO_C3"}, {6, "PIANO_C5"}});
+    VoiceSplits splits = splitsOf({{5, 28, 5}, {6, 46, 6}}, 2);
+    GroupImage image = composeGroupImage(header, splits, waves);
+    const std::string& b = image.bytes;
+
+    ASSERT_EQ(b.size(), 310u);
+    expectHeaderKept(b, header);
+    EXPECT_EQ(byteAt(b, 6), 1);
+    EXPECT_EQ(byteAt(b, 7), 46);
+    EXPECT_EQ(byteAt(b, 42), 1);
+    EXPECT_EQ(byteAt(b, 43), 10);
+
+    EXPECT_EQ(b.substr(240, 4), bytes({0, 0, 0, 20}));
+    EXPECT_EQ(b.substr(244, 8), "PIANO_C3");
+    EXPECT_EQ(b.substr(252, 4), bytes({0, 0, 0, 6}));
+    EXPECT_EQ(b.substr(256, 8), std::string(8, '\0'));
+
+    const std::string block = "Splt"s + bytes({0, 0, 0, 38}) + "Parm" + bytes({0, 0, 0, 2}) + bytes({46, 0}) +
+                              "Wave" + bytes({0, 0, 0, 20}) + "PIANO_C5" + bytes({0, 0, 0, 7}) +
+                              std::string(8, '\0');
+    ASSERT_EQ(block.size(), 46u);
+    EXPECT_EQ(b.substr(264), block);
+    EXPECT_EQ(byteAt(b, 280), 46);
+    EXPECT_EQ(b.substr(290, 8), "PIANO_C5");
+    EXPECT_EQ(b.substr(298, 4), bytes({0, 0, 0, 7}));
+
+    EXPECT_EQ(image.nameFields, (std::vector<std::string>{"PIANO_C3", "PIANO_C5"}));
+}
+
+TEST(GroupImage, NoneOrOneListedWaveGivesTwoHundredSixtyFourBytes) {
+    const std::string header = numberedHeader();
+    WaveNameTable waves = tableWith({{5, "PIANO_C3"}});
+    for (int listed : {0, 1}) {
+        VoiceSplits splits = splitsOf({{5, 28, 5}, {6, 46, 6}}, listed);
+        GroupImage image = composeGroupImage(header, splits, waves);
+        const std::string& b = image.bytes;
+        ASSERT_EQ(b.size(), 264u) << listed;
+        expectHeaderKept(b, header);
+        EXPECT_EQ(b.substr(6, 2), bytes({1, 0})) << listed;
+        EXPECT_EQ(b.substr(42, 2), bytes({0, 220})) << listed;
+        // Split 1 is written in either case.
+        EXPECT_EQ(b.substr(240, 24), bytes({0, 0, 0, 20}) + "PIANO_C3" + bytes({0, 0, 0, 6}) + std::string(8, '\0'));
+        EXPECT_EQ(image.nameFields, std::vector<std::string>{"PIANO_C3"});
+    }
+}
+
+TEST(GroupImage, ThirtyTwoSplitsGiveTheLargestImage) {
+    WaveNameTable waves = tableWith({{1, "W"}});
+    VoiceSplits splits;
+    for (int e = 1; e <= 32; ++e) splits.rows[e] = {e, static_cast<std::int16_t>(e), 1};
+    splits.splitCount = splits.listedWaveCount = 32;
+    GroupImage image = composeGroupImage(numberedHeader(), splits, waves);
+    ASSERT_EQ(image.bytes.size(), 1690u);
+    EXPECT_EQ(image.bytes.substr(6, 2), bytes({(1682 >> 8), 1682 & 0xFF}));
+    EXPECT_EQ(image.bytes.substr(42, 2), bytes({(1646 >> 8), 1646 & 0xFF}));
+    EXPECT_EQ(byteAt(image.bytes, 264 + 46 * 30 + 16), 32);  // key of split 32
+    EXPECT_EQ(image.nameFields.size(), 32u);
+}
+
+TEST(GroupImage, NameFieldsDropTrailingBlanksOnlyAndFillWithZeros) {
+    struct Case {
+        std::string entry;
+        std::string field;
+    };
+    const std::vector<Case> cases = {
+        {"SAXO    ", "SAXO\0\0\0\0"s},
+        {"  SAXO  ", "  SAXO\0\0"s},
+        {"ABCDEFGH", "ABCDEFGH"},
+        {"A B     ", "A B\0\0\0\0\0"s},
+        {"\0\0\0\0\0\0\0\0"s, "\0\0\0\0\0\0\0\0"s},
+        {"AB\0CD   "s, "AB\0CD\0\0\0"s},
+        {"        ", std::string(8, '\0')},
+        {"", std::string(8, '\0')},
+    };
+    for (const Case& c : cases) {
+        WaveNameTable waves = tableWith({{3, c.entry}});
+        EXPECT_EQ(waveNameField(waves, 3), c.field) << c.entry;
+    }
+    WaveNameTable named = tableWith({{0, "NAMED   "}});
+    for (int outside : {64, 200, 254, -1}) EXPECT_EQ(waveNameField(named, outside), std::string(8, '\0')) << outside;
+}
+
+TEST(GroupImage, AnEmptyFirstSlotStillGivesAWaveBlock) {
+    WaveNameTable waves;  // every slot empty
+    VoiceSplits splits = splitsOf({{2, 10, 9}}, 0);
+    GroupImage image = composeGroupImage(numberedHeader(), splits, waves);
+    ASSERT_EQ(image.bytes.size(), 264u);
+    EXPECT_EQ(image.bytes.substr(244, 12), std::string(8, '\0') + bytes({0, 0, 0, 10}));
+}
+
+TEST(GroupImage, AVoiceWithoutSplitsIsWrittenAsWaveZero) {
+    WaveNameTable waves = tableWith({{0, "FIRST   "}, {7, "EARLIER "}});
+    VoiceSplits splits = splitsOf({{3, 40, 7}, {4, 41, 7}}, 2);  // rows left by an earlier voice
+    splits.splitCount = 0;
+    splits.listedWaveCount = 0;
+    GroupImage image = composeGroupImage(numberedHeader(), splits, waves);
+    ASSERT_EQ(image.bytes.size(), 264u);
+    EXPECT_EQ(image.bytes.substr(244, 12), "FIRST\0\0\0"s + bytes({0, 0, 0, 1}));
+}
+
+TEST(GroupImage, AWaveNumberOf255RaisesFiveWithoutAnImage) {
+    WaveNameTable waves;
+    VoiceSplits splits = splitsOf({{1, 10, 255}}, 0);
+    try {
+        composeGroupImage(numberedHeader(), splits, waves);
+        ADD_FAILURE() << "no error";
+    } catch (const NumberedError& error) {
+        EXPECT_EQ(error.number, 5);
+    }
+    // 254 is the last number that fits: it is written as 255.
+    splits.rows[1].wave = 254;
+    EXPECT_EQ(byteAt(composeGroupImage(numberedHeader(), splits, waves).bytes, 255), 255);
+}
+
+TEST(GroupImage, NameFieldsAreShownAsTheyAreAdded) {
+    WaveNameTable waves = tableWith({{1, "ONE     "}, {2, "TWO     "}});
+    VoiceSplits splits = splitsOf({{1, 5, 1}, {2, 6, 2}}, 2);
+    std::vector<std::string> shown;
+    composeGroupImage(numberedHeader(), splits, waves, [&](std::string_view field) { shown.emplace_back(field); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"ONE\0\0\0\0\0"s, "TWO\0\0\0\0\0"s}));
+}
+
+TEST(GroupFileName, KeepsEightBytesAndTurnsBlanksIntoUnderscores) {
+    struct Case {
+        std::string voice;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"GRAND PNO ", "GRAND_PN.o01"},
+        {"STRINGS   ", "STRINGS.o01"},
+        {"A B       ", "A_B.o01"},
+        {"ABCDEFG HI", "ABCDEFG_.o01"},
+        {" LEAD     ", "_LEAD.o01"},
+        {"ABCDEFGHIJ", "ABCDEFGH.o01"},
+        {"X", "X.o01"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(groupFileName(c.voice), c.file) << c.voice;
+}
+
+TEST(GroupFileName, NeverLeavesTheCurrentFolder) {
+    struct Case {
+        std::string voice;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"../ETC   ", 64}, {"A/B       ", 64}, {"A\\B       ", 64}, {"C:PIANO   ", 68},
+        {"a:PIANO   ", 68}, {"          ", 64}, {"", 64},
+    };
+    for (const Case& c : cases) {
+        try {
+            groupFileName(c.voice);
+            ADD_FAILURE() << "no error for " << c.voice;
+        } catch (const NumberedError& error) {
+            EXPECT_EQ(error.number, c.error) << c.voice;
+        }
+    }
+    // A slash beyond the eighth byte is not part of the name.
+    EXPECT_EQ(groupFileName("ABCDEFGH/I"), "ABCDEFGH.o01");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "tx16w/voice_file.h"
+
+#include "console/console.h"
+#include "files/channels.h"
+#include "files/errors.h"
+#include "files/text.h"
+#include "tx16w/tables.h"
+
+namespace {
+
+constexpr int voiceChannel = 1;
+constexpr int voiceCount = 32;
+constexpr int splitEntryCount = 32;
+constexpr int endOfSplits = 255;
+
+// The voice file's one-byte field; it stays bound while channel 1 is open
+// between voices.
+FieldRef voiceByte;
+
+int fieldByte() { return static_cast<unsigned char>(fieldValue(voiceByte)[0]); }
+
+int readNextByte() {
+    readNextRecord(voiceChannel);
+    return fieldByte();
+}
+
+int readByteAt(std::int32_t recordNumber) {
+    readRecord(voiceChannel, recordNumber);
+    return fieldByte();
+}
+
+// Voice numbers only ever address the 32 voices; anything else is refused
+// before it can reach a record number or a table index.
+void requireVoiceNumber(int v) {
+    if (v < 1 || v > voiceCount) raiseError(5);
+}
+
+// Where the last path component starts (0-based): after the last slash or
+// backslash, or after a drive's colon.
+std::size_t lastComponentStart(std::string_view name) {
+    std::size_t start = name.size() >= 2 && name[1] == ':' ? 2 : 0;
+    std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos && slash + 1 > start) start = slash + 1;
+    return start;
+}
+
+}  // namespace
+
+std::string voiceFileName(std::string_view setupName) {
+    std::size_t start = lastComponentStart(setupName);
+    std::size_t dot = setupName.find('.', start);
+    // The character after the dot becomes "v"; without a dot the component's
+    // first character does. Either position may lie past the end (5).
+    std::size_t target = dot == std::string_view::npos ? start : dot + 1;
+    if (target >= setupName.size()) raiseError(5);
+    std::string name(setupName);
+    overwriteAt(name, static_cast<int>(target) + 1, "v");
+    return name;
+}
+
+void readVoiceNames(std::string_view setupName) {
+    std::string name = voiceFileName(setupName);
+    printZoned(name);
+    openRecordFile(name, voiceChannel, 1, RecordAccess::Read);
+    bindFields(voiceChannel, {{1, &voiceByte}});
+
+    if (readByteAt(9) != 0) {
+        printText("Version: ");
+        printZoned(fieldValue(voiceByte));
+    }
+    // Voice v's name: 10 bytes at offset 146v + 4, after the byte before it.
+    for (int v = 1; v <= voiceCount; ++v) {
+        readRecord(voiceChannel, 146 * v + 4);
+        std::string voiceName;
+        for (int i = 0; i < 10; ++i) voiceName += static_cast<char>(readNextByte());
+        voiceNameTable.names[v] = voiceName;
+    }
+}
+
+void listVoices() {
+    printLine(" Voices available:");
+    printLine("");
+    for (int v = 1; v <= voiceCount; ++v) {
+        const std::string& name = voiceNameTable.names[v];
+        if (findText(name, "init") != 0) continue;  // hidden, still choosable
+        printInteger(v);
+        printText("-");
+        printZoned(name);
+    }
+    printLine("");
+}
+
+void readVoiceSplits(int v) {
+    requireVoiceNumber(v);
+    // Split entries: timbre, key (255 ends the list), two unused bytes.
+    readRecord(voiceChannel, 146 * v - 130);
+    int count = 0;
+    while (count < splitEntryCount) {
+        VoiceSplit& row = voiceSplits.rows[count + 1];
+        row.timbre = readNextByte();  // the terminator's first byte lands here too
+        int key = readNextByte();
+        if (key == endOfSplits) break;
+        row.key = convertKey(key);
+        readNextByte();
+        readNextByte();
+        ++count;
+    }
+    voiceSplits.splitCount = count;
+    // Each split's wave is the first byte of its timbre record.
+    for (int e = 1; e <= voiceSplits.splitCount; ++e) {
+        VoiceSplit& row = voiceSplits.rows[e];
+        row.wave = readByteAt(56 * row.timbre + 4689);
+    }
+}
+
+void listVoiceWaves(int v) {
+    requireVoiceNumber(v);
+    printLine("");
+    printText("Waves in ");
+    printLine(voiceNameTable.names[v]);
+    // The list stops at the first split whose wave has no name; a wave
+    // number beyond the table counts as such a slot.
+    int listed = 0;
+    for (int e = 1; e <= voiceSplits.splitCount; ++e) {
+        int wave = voiceSplits.rows[e].wave;
+        if (wave < 0 || wave >= static_cast<int>(waveNameTable.names.size())) break;
+        const std::string& name = waveNameTable.names[wave];
+        if (name.empty()) break;
+        printZoned(name);
+        ++listed;
+    }
+    voiceSplits.listedWaveCount = listed;
+    printLine("");
+    printLine("");
+}
+
+void closeVoiceFile() { closeChannels({voiceChannel}); }
