@@ -1,2 +1,167 @@
-// Placeholder until the demo disk generator lands.
-int main() { return 0; }
+// Writes a small demo disk into a folder: a sampler setup file and its voice
+// file (SETUP.S01, SETUP.V01) in the sampler's own layout, and a Velkara-like
+// template (DEMO.O01), so the converter can be tried without a sampler.
+//
+//   make-demo-disk DIR
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every sampler file starts with the same 16 bytes: the maker's mark, a zero
+// byte, the format version ("0200", so byte 8 reads "2"), five zero bytes.
+std::string samplerHeader() { return std::string("LM8953") + '\0' + "0200" + std::string(5, '\0'); }
+
+// A name filled up with blanks to its field width.
+std::string blankFilled(std::string name, std::size_t width) {
+    name.resize(width, ' ');
+    return name;
+}
+
+void putWord32(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// The sampler's key byte AAAABBCC for a note: note = 12A + 3B + C - 11.
+char keyByte(int note) {
+    int code = note + 11;
+    int a = code / 12;
+    int b = code % 12 / 3;
+    int c = code % 3;
+    return static_cast<char>(a << 4 | b << 2 | c);
+}
+
+// ---- setup file ----------------------------------------------------------
+
+const std::vector<std::string> waveNames = {
+    "PIANO C3", "STR LOW", "STR MID", "STR HIGH", "PAD A", "PAD B", "PAD C",
+};
+
+std::string setupFile() {
+    std::string out = samplerHeader();
+    out += std::string(233, '\0');  // setup parameters of a version 2 file
+    // 64 wave records: 8 name bytes, then the wave's size; unused ones blank.
+    for (std::size_t wave = 0; wave < 64; ++wave) {
+        bool used = wave < waveNames.size();
+        out += blankFilled(used ? waveNames[wave] : "", 8);
+        putWord32(out, used ? 32768 + 1024 * static_cast<std::uint32_t>(wave) : 0);
+        putWord32(out, 0);
+    }
+    return out;
+}
+
+// ---- voice file ----------------------------------------------------------
+
+struct Split {
+    int timbre;
+    int lowNote;
+    int highNote;
+};
+
+struct Voice {
+    std::string name;
+    std::vector<Split> splits;
+};
+
+// Timbre t plays wave timbreWaves[t]; timbre 7 points at wave 9, which the
+// setup leaves unnamed, so "PAD MIX" lists only the waves before it.
+const std::vector<int> timbreWaves = {0, 1, 2, 3, 4, 5, 6, 9};
+
+const std::vector<Voice> voices = {
+    {"GRAND PNO", {{0, 24, 96}}},
+    {"STRINGS", {{1, 24, 47}, {2, 48, 71}, {3, 72, 96}}},
+    {"PAD MIX", {{4, 24, 47}, {5, 48, 59}, {7, 60, 71}, {6, 72, 96}}},
+    {"init brass", {{0, 24, 96}}},
+};
+
+std::string voiceRecord(const Voice& voice) {
+    std::string out;
+    // 32 split entries: timbre, low key, high key, fade; 255 as low key ends the list.
+    for (std::size_t e = 0; e < 32; ++e) {
+        if (e < voice.splits.size()) {
+            const Split& split = voice.splits[e];
+            out += static_cast<char>(split.timbre);
+            out += keyByte(split.lowNote);
+            out += keyByte(split.highNote);
+            out += '\0';
+        } else {
+            out += std::string("\0\xFF\xFF\0", 4);
+        }
+    }
+    out += std::string(6, '\0');          // reserved
+    out += blankFilled(voice.name, 10);
+    out += std::string(2, '\0');          // edit slot, reserved
+    return out;
+}
+
+std::string voiceFile() {
+    std::string out = samplerHeader();
+    for (std::size_t v = 0; v < 32; ++v)
+        out += voiceRecord(v < voices.size() ? voices[v] : Voice{"init voice", {}});
+    // Timbre records of 56 bytes from offset 4688, each led by its wave number.
+    for (int wave : timbreWaves) {
+        std::string timbre(56, '\0');
+        timbre[0] = static_cast<char>(wave);
+        out += timbre;
+    }
+    return out;
+}
+
+// ---- template ------------------------------------------------------------
+
+// An IFF-style form: "FORM" and its length, the form type "VLKV" directly
+// followed by a "Vnam" chunk (so "VLKVV" appears), the group chunk "Grup"
+// with its parameters, and one wave entry. 264 bytes.
+std::string templateFile() {
+    std::string out = "FORM";
+    putWord32(out, 256);
+    out += "VLKV";
+    out += "Vnam";
+    putWord32(out, 16);
+    out += blankFilled("DEMO TEMPLATE", 16);
+    out += "Grup";
+    putWord32(out, 220);
+    out += "Parm";
+    putWord32(out, 184);
+    std::string parameters(184, '\0');
+    parameters.replace(0, 4, std::string("\0\x60\0\x7F", 4));  // key range
+    for (std::size_t i = 4; i < parameters.size(); ++i) parameters[i] = static_cast<char>(i % 100);
+    out += parameters;
+    out += "Wave";
+    putWord32(out, 20);
+    out += std::string("DEMOWAVE", 8);
+    putWord32(out, 1);
+    out += std::string(8, '\0');
+    return out;
+}
+
+bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) std::cerr << "make-demo-disk: cannot write " << path.string() << "\n";
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: make-demo-disk DIR\n";
+        return 2;
+    }
+    std::filesystem::path folder = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::cerr << "make-demo-disk: cannot create " << folder.string() << ": " << error.message() << "\n";
+        return 1;
+    }
+    bool written = writeFile(folder / "SETUP.S01", setupFile()) && writeFile(folder / "SETUP.V01", voiceFile()) &&
+                   writeFile(folder / "DEMO.O01", templateFile());
+    return written ? 0 : 1;
+}
