@@ -1,0 +1,276 @@
+// Numbered channels over the file seam. Record reads go to the file every
+// time (one positioned read per record, nothing cached); output is gathered in
+// a 512-byte buffer and goes out a block at a time, the rest at closing.
+#include "files/channels.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <new>
+
+#include "files/errors.h"
+#include "files/names.h"
+#include "files/system.h"
+
+namespace {
+
+constexpr int lastChannel = 255;
+constexpr int defaultRecordLength = 128;
+constexpr int longestRecord = 32767;
+constexpr std::size_t writeBlock = 512;
+
+enum class ChannelMode { Record, Output };
+
+struct FileChannel {
+    ChannelMode mode = ChannelMode::Record;
+    int handle = -1;
+    OpenAccess access = OpenAccess::ReadOnly;
+    int recordLength = 0;
+    std::string recordBuffer;      // record mode: the last record read, zero-filled
+    std::int64_t nextRecord = 0;   // record mode: 0-based index of the next sequential read
+    std::string writeBuffer;       // output mode: at most one block
+    bool truncatePending = false;  // output mode: old contents not yet cut away
+    std::string resolvedPath;
+    std::string systemPath;        // where the file really is, to remove a failed output
+    std::uint64_t binding = 0;     // which opening this is; fields of earlier ones read empty
+};
+
+struct ChannelTable {
+    std::array<std::optional<FileChannel>, lastChannel + 1> channels;
+    std::uint64_t lastBinding = 0;
+};
+
+ChannelTable& channelTable() {
+    static ChannelTable table;
+    return table;
+}
+
+bool inRange(int channel) { return channel >= 1 && channel <= lastChannel; }
+
+FileChannel* findChannel(int channel) {
+    if (!inRange(channel)) return nullptr;
+    auto& slot = channelTable().channels[static_cast<std::size_t>(channel)];
+    return slot ? &*slot : nullptr;
+}
+
+bool isRefusal(int result) { return result == -EACCES || result == -EPERM || result == -EROFS; }
+
+// Opens an existing file; a missing one is created empty, closed and opened
+// again with the same access.
+int openOrCreate(const std::string& path, OpenAccess access) {
+    FileSystem& system = fileSystem();
+    int handle = system.open(path, access, false);
+    if (handle != -ENOENT) return handle;
+    int created = system.open(path, OpenAccess::WriteOnly, true);
+    if (created >= 0)
+        system.close(created);
+    else if (created != -EEXIST)
+        return created;
+    return system.open(path, access, false);
+}
+
+// Only regular files are channels: anything else is closed again and refused.
+void requireRegularFile(int handle, SystemStep step) {
+    FileStatus status;
+    int result = fileSystem().status(handle, status);
+    if (result >= 0 && status.isRegular) return;
+    fileSystem().close(handle);
+    raiseError(result < 0 ? errorNumberFor(result, step) : 75);
+}
+
+// Steps common to both openings: the name, then the channel number.
+ResolvedName checkOpening(std::string_view name, int channel) {
+    ResolvedName resolved = resolveName(name, false);
+    if (!inRange(channel)) raiseError(52);
+    if (findChannel(channel) != nullptr) raiseError(55);
+    return resolved;
+}
+
+void installChannel(int channel, FileChannel opened) {
+    ChannelTable& table = channelTable();
+    opened.binding = ++table.lastBinding;
+    table.channels[static_cast<std::size_t>(channel)] = std::move(opened);
+}
+
+void freeChannel(int channel) { channelTable().channels[static_cast<std::size_t>(channel)].reset(); }
+
+// Cuts the file if that is still pending and writes the whole buffer, going on
+// after short writes. Returns 0 or the system's error code.
+int flushOutput(FileChannel& output) {
+    FileSystem& system = fileSystem();
+    if (output.truncatePending) {
+        if (int result = system.truncate(output.handle, 0); result < 0) return result;
+        output.truncatePending = false;
+    }
+    std::size_t done = 0;
+    while (done < output.writeBuffer.size()) {
+        long went = system.write(output.handle, output.writeBuffer.data() + done, output.writeBuffer.size() - done);
+        if (went < 0) return static_cast<int>(went);
+        if (went == 0) return -ENOSPC;  // no progress: nothing more fits
+        done += static_cast<std::size_t>(went);
+    }
+    output.writeBuffer.clear();
+    return 0;
+}
+
+// A failed output file is closed, removed so that no partial file is taken
+// for a good one, and its channel freed.
+int abandonOutput(int channel, int systemError, SystemStep step) {
+    FileChannel& output = *findChannel(channel);
+    fileSystem().close(output.handle);
+    fileSystem().unlink(output.systemPath);
+    freeChannel(channel);
+    return errorNumberFor(systemError, step);
+}
+
+// Closes one open channel; returns 0 or the number of the error met. The
+// channel is free afterwards in every case.
+int closeChannel(int channel) {
+    FileChannel& open = *findChannel(channel);
+    if (open.mode == ChannelMode::Output) {
+        if (int result = flushOutput(open); result < 0) return abandonOutput(channel, result, SystemStep::WritingOut);
+    }
+    int closed = fileSystem().close(open.handle);
+    open.handle = -1;
+    if (closed < 0 && open.mode == ChannelMode::Output) return abandonOutput(channel, closed, SystemStep::Closing);
+    freeChannel(channel);
+    return closed < 0 ? errorNumberFor(closed, SystemStep::Closing) : 0;
+}
+
+FileChannel& recordChannel(int channel) {
+    FileChannel* open = findChannel(channel);
+    if (open == nullptr) raiseError(52);
+    if (open->mode != ChannelMode::Record) raiseError(54);
+    return *open;
+}
+
+void readIntoBuffer(FileChannel& channel) {
+    const std::int64_t position = channel.nextRecord * channel.recordLength;
+    if (position > INT32_MAX) raiseError(63);
+    const auto length = static_cast<std::size_t>(channel.recordLength);
+    std::size_t got = 0;
+    while (got < length) {
+        long arrived = fileSystem().readAt(channel.handle, channel.recordBuffer.data() + got, length - got,
+                                           position + static_cast<std::int64_t>(got));
+        if (arrived < 0) raiseError(errorNumberFor(static_cast<int>(arrived), SystemStep::Reading));
+        if (arrived == 0) break;  // the end of the file: the rest reads as zero bytes
+        got += static_cast<std::size_t>(arrived);
+    }
+    std::fill(channel.recordBuffer.begin() + static_cast<std::ptrdiff_t>(got), channel.recordBuffer.end(), '\0');
+    ++channel.nextRecord;
+}
+
+}  // namespace
+
+std::string fieldValue(const FieldRef& field) {
+    const FileChannel* open = findChannel(field.channel);
+    if (open == nullptr || field.binding == 0 || open->binding != field.binding) return {};
+    return open->recordBuffer.substr(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width));
+}
+
+void openRecordFile(std::string_view name, int channel, std::optional<int> recordLength, RecordAccess access) {
+    ResolvedName resolved = checkOpening(name, channel);
+    const int length = recordLength.value_or(defaultRecordLength);
+    if (length <= 0 || length > longestRecord) raiseError(5);
+
+    FileChannel opened;
+    opened.mode = ChannelMode::Record;
+    opened.recordLength = length;
+    try {
+        opened.recordBuffer.assign(static_cast<std::size_t>(length), '\0');
+    } catch (const std::bad_alloc&) {
+        raiseError(7);
+    }
+    opened.resolvedPath = resolved.path;
+    opened.systemPath = locateFile(resolved);
+
+    // A default opening takes the widest access the file allows, so a file
+    // on a write-protected medium is still read.
+    std::vector<OpenAccess> tries{OpenAccess::ReadOnly};
+    if (access == RecordAccess::Default) tries = {OpenAccess::ReadWrite, OpenAccess::WriteOnly, OpenAccess::ReadOnly};
+    int handle = -EACCES;
+    for (OpenAccess tried : tries) {
+        handle = openOrCreate(opened.systemPath, tried);
+        opened.access = tried;
+        if (!isRefusal(handle)) break;
+    }
+    if (handle < 0) raiseError(errorNumberFor(handle, SystemStep::RecordOpening));
+    requireRegularFile(handle, SystemStep::RecordOpening);
+    opened.handle = handle;
+    installChannel(channel, std::move(opened));
+}
+
+void openOutputFile(std::string_view name, int channel) {
+    ResolvedName resolved = checkOpening(name, channel);
+    for (const auto& slot : channelTable().channels)
+        if (slot && slot->resolvedPath == resolved.path) raiseError(55);
+
+    FileChannel opened;
+    opened.mode = ChannelMode::Output;
+    opened.access = OpenAccess::WriteOnly;
+    opened.resolvedPath = resolved.path;
+    opened.systemPath = locateFile(resolved);
+    opened.truncatePending = true;
+    try {
+        opened.writeBuffer.reserve(writeBlock);
+    } catch (const std::bad_alloc&) {
+        raiseError(7);
+    }
+    int handle = openOrCreate(opened.systemPath, OpenAccess::WriteOnly);
+    if (handle < 0) raiseError(errorNumberFor(handle, SystemStep::OutputOpening));
+    requireRegularFile(handle, SystemStep::OutputOpening);
+    opened.handle = handle;
+    installChannel(channel, std::move(opened));
+}
+
+void bindFields(int channel, const std::vector<std::pair<int, FieldRef*>>& fields) {
+    FileChannel* open = findChannel(channel);
+    if (open == nullptr || open->mode != ChannelMode::Record) raiseError(54);
+    int offset = 0;
+    for (const auto& [width, field] : fields) {
+        if (width < 0) raiseError(5);
+        if (width > open->recordLength - offset) raiseError(50);
+        *field = FieldRef{channel, offset, width, open->binding};
+        offset += width;
+    }
+}
+
+void readRecord(int channel, std::int32_t recordNumber) {
+    FileChannel& open = recordChannel(channel);
+    if (recordNumber < 1) raiseError(63);
+    open.nextRecord = recordNumber - 1;
+    readIntoBuffer(open);
+}
+
+void readNextRecord(int channel) { readIntoBuffer(recordChannel(channel)); }
+
+void writeBytes(int channel, std::string_view bytes) {
+    FileChannel* open = findChannel(channel);
+    if (open == nullptr) raiseError(52);
+    if (open->mode != ChannelMode::Output) raiseError(54);
+    while (!bytes.empty()) {
+        if (open->writeBuffer.size() == writeBlock) {
+            if (int result = flushOutput(*open); result < 0)
+                raiseError(abandonOutput(channel, result, SystemStep::WritingOut));
+        }
+        std::size_t room = std::min(writeBlock - open->writeBuffer.size(), bytes.size());
+        open->writeBuffer.append(bytes.substr(0, room));
+        bytes.remove_prefix(room);
+    }
+}
+
+void closeChannels(const std::vector<int>& channels) {
+    std::vector<int> listed = channels;
+    if (listed.empty())
+        for (int channel = 1; channel <= lastChannel; ++channel) listed.push_back(channel);
+    // Every listed channel is closed even when one of them fails, so no other
+    // channel's pending output is lost; the first failure is raised afterwards.
+    int firstError = 0;
+    for (int channel : listed) {
+        if (findChannel(channel) == nullptr) continue;
+        int error = closeChannel(channel);
+        if (firstError == 0) firstError = error;
+    }
+    if (firstError != 0) raiseError(firstError);
+}

@@ -1,0 +1,48 @@
+// A fixture for the file services: a fresh folder that stands as the working
+// directory, the system's own file seam put back and every channel closed
+// after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "files/channels.h"
+#include "files/errors.h"
+#include "files/system.h"
+#include "support/program_run.h"
+
+class FileTest : public ::testing::Test {
+protected:
+    TempDir folder;
+
+    void SetUp() override {
+        fileSystem() = posixFileSystem();
+        std::string here = folder.path.string();
+        fileSystem().currentDirectory = [here](std::string& path) {
+            path = here;
+            return 0;
+        };
+    }
+
+    void TearDown() override {
+        try {
+            closeChannels();
+        } catch (const NumberedError&) {
+        }
+        fileSystem() = posixFileSystem();
+    }
+
+    std::filesystem::path at(const std::string& name) const { return folder.path / name; }
+};
+
+// The number of the error that `action` raises, or 0 when it raises none.
+inline int errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const NumberedError& error) {
+        return error.number;
+    }
+    return 0;
+}

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "file_fixture.h"
+#include "files/names.h"
+
+namespace {
+
+// Resolution only asks the seam for the working directory.
+class NameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fileSystem() = posixFileSystem();
+        fileSystem().currentDirectory = [](std::string& path) {
+            path = "/home/ana/disk1";
+            return 0;
+        };
+    }
+    void TearDown() override { fileSystem() = posixFileSystem(); }
+};
+
+struct Resolution {
+    std::string name;
+    bool forListing;
+    std::string path;  // empty when an error is expected
+    int error;
+};
+
+}  // namespace
+
+TEST_F(NameTest, ResolvesNamesAndRaisesTheirErrors) {
+    const std::string here = "/home/ana/disk1";
+    const std::string eightDeep = "ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/"
+                                  "ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/";
+    const std::vector<Resolution> cases{
+        {"SETUP.s01", false, here + "/SETUP.S01", 0},
+        {"setup.s01", false, here + "/SETUP.S01", 0},
+        {"/x.s01", false, "/X.S01", 0},
+        {"\\dir\\x", false, "/DIR/X", 0},
+        {"sub/data.v01", false, here + "/SUB/DATA.V01", 0},
+        {"../voice.s01", false, "/home/ana/VOICE.S01", 0},
+        {"./a/./b.txt", false, here + "/A/B.TXT", 0},
+        {"a/../b", false, here + "/B", 0},
+        {"SETUPFILE", false, here + "/SETUPFIL.E", 0},
+        {"SETUP.S012", false, here + "/SETUP.S01", 0},
+        {"ABCDEFGHIJKL", false, here + "/ABCDEFGH.IJK", 0},
+        {"ABCDEFGH.S01", false, here + "/ABCDEFGH.S01", 0},
+        {"NAME.", false, here + "/NAME", 0},
+        {"A B.S01", false, here + "/A B.S01", 0},
+        {"*.s??", true, here + "/*.S??", 0},
+        {"", true, here, 0},
+        {"sub/", true, here + "/SUB", 0},
+        {"/", true, "/", 0},
+        {eightDeep + "AB", false, "/home/ana/disk1/" + eightDeep + "AB", 0},
+        {"", false, "", 52},
+        {"A:SETUP.S01", false, "", 68},
+        {"a:", true, "", 68},
+        {"ABCDEFGHI.S01", false, "", 64},
+        {"A.B.C", false, "", 64},
+        {"VOICE.AB.o01", false, "", 64},
+        {"A+B", false, "", 64},
+        {"*.S01", false, "", 64},
+        {"SETUP.S0?", false, "", 64},
+        {std::string("A\0B", 3), false, "", 64},
+        {"A\tB", false, "", 64},
+        {"A\x7f", false, "", 64},
+        {"caf\xc3\xa9", true, "", 64},
+        {"sub/", false, "", 64},
+        {"/..", false, "", 64},
+        {"../../../../x", false, "", 64},
+        {eightDeep + "ABC", false, "", 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (c.forListing ? " (listing)" : ""));
+        if (c.error != 0) {
+            EXPECT_EQ(errorOf([&] { resolveName(c.name, c.forListing); }), c.error);
+        } else {
+            EXPECT_EQ(resolveName(c.name, c.forListing).path, c.path);
+        }
+    }
+    for (char forbidden : std::string("\"+,:;<=>[]|")) {
+        std::string name = std::string("AB") + forbidden + "C";
+        EXPECT_EQ(errorOf([&] { resolveName(name, true); }), 64) << name;
+    }
+}
+
+TEST_F(NameTest, ReportsTheLastComponentAndWildcards) {
+    ResolvedName pattern = resolveName("*.s??", true);
+    EXPECT_EQ(pattern.last, "*.S??");
+    EXPECT_TRUE(pattern.hasWildcard);
+    ResolvedName file = resolveName("sub/setup.s01", false);
+    EXPECT_EQ(file.last, "SETUP.S01");
+    EXPECT_FALSE(file.hasWildcard);
+    EXPECT_EQ(file.folders, (std::vector<std::string>{"home", "ana", "disk1", "SUB"}));
+    EXPECT_EQ(file.hostFolders, 3u);
+    EXPECT_EQ(resolveName("", true).last, "");
+}
+
+TEST_F(NameTest, TheWorkingDirectoryIsTakenAsItIs) {
+    // A deep folder with a long, lower-case, non-8.3 path is not refused.
+    const std::string deep = "/home/ana/" + std::string(300, 'x') + "/My Samples.folder";
+    fileSystem().currentDirectory = [deep](std::string& path) {
+        path = deep;
+        return 0;
+    };
+    EXPECT_EQ(resolveName("setup.s01", false).path, deep + "/SETUP.S01");
+}
+
+TEST_F(NameTest, AWorkingDirectoryThatCannotBeObtainedIsDeviceUnavailable) {
+    fileSystem().currentDirectory = [](std::string&) { return -ENOENT; };
+    EXPECT_EQ(errorOf([] { resolveName("SETUP.S01", false); }), 68);
+    EXPECT_EQ(errorOf([] { resolveName("*.s??", true); }), 68);
+    EXPECT_EQ(resolveName("/SETUP.S01", false).path, "/SETUP.S01");
+}
+
+TEST(ResolvableNames, OnlyNamesThatComeBackUnchanged) {
+    for (std::string name : {"SETUP.S01", "setup.s01", "A", "A.B", "ABCDEFGH.XYZ", "A B"})
+        EXPECT_TRUE(isResolvableName(name)) << name;
+    for (std::string name : {"", ".", "..", ".hidden", "ABCDEFGHI", "A.S012", "A.B.C", "NAME.", "A*", "A?B", "A+B",
+                             "a\\b", "caf\xc3\xa9", "tab\t"})
+        EXPECT_FALSE(isResolvableName(name)) << name;
+}
+
+class LookupTest : public FileTest {};
+
+TEST_F(LookupTest, FindsEntriesWithoutRegardToCaseExactSpellingFirst) {
+    writeFile(at("setup.s01"), "lower");
+    writeFile(at("Setup.S01"), "mixed");
+    // None of exactly that spelling: the first in byte order.
+    EXPECT_EQ(locateFile(resolveName("SETUP.s01", false)), at("Setup.S01").string());
+    writeFile(at("SETUP.S01"), "upper");
+    EXPECT_EQ(locateFile(resolveName("setup.s01", false)), at("SETUP.S01").string());
+    // A missing file is named in upper case, as it is to be created.
+    EXPECT_EQ(locateFile(resolveName("new.o01", false)), at("NEW.O01").string());
+}
+
+TEST_F(LookupTest, FoldersTheNameContributesAreFoundToo) {
+    std::filesystem::create_directory(at("samples"));
+    writeFile(at("samples") / "voice.v01", "v");
+    EXPECT_EQ(locateFile(resolveName("SAMPLES/VOICE.V01", false)), (at("samples") / "voice.v01").string());
+    EXPECT_EQ(locateFolder(resolveName("samples/*.v??", true)), at("samples").string());
+}
