@@ -1,0 +1,366 @@
+// The console's one long-lived state and the operations over it. Output is
+// gathered in `pendingOutput` and written before every read of input, at the
+// bell and at the end, so the number of writes grows with the prompts, not
+// with the characters.
+//
+// On a terminal a line end is CR LF, a character printed at column 80 goes to
+// the next line first, and every byte outside 32..126 shows as its code page
+// 437 glyph. Redirected output gets the bytes exactly, LF line ends and no
+// inserted line ends; the column still counts, so fit test and zones hold.
+//
+// Echo of a typed line on redirected output: only characters added at the
+// end of the line are written, as they come; other edits (deletions, cursor
+// moves, overwriting) write nothing there.
+#include "console/console.h"
+
+#include <vector>
+
+#include "console/host.h"
+#include "console/keys.h"
+#include "console/line_edit.h"
+#include "console/print_form.h"
+#include "console/render.h"
+#include "console/values.h"
+#include "files/errors.h"
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive before a lone
+// Esc is taken as the Esc key.
+constexpr int escapeWaitMs = 50;
+constexpr int keyNone = -1;
+
+struct ConsoleState {
+    ConsoleHost host;
+    int column = 0;
+    std::string pendingOutput;
+    std::string pendingInput;
+    bool inputEnded = false;
+    bool outputGone = false;
+    bool skipLineFeed = false;  // input that is not a terminal: an LF right after a CR
+};
+
+ConsoleState& console() {
+    static ConsoleState state;
+    return state;
+}
+
+bool outputIsTerminal() { return console().host.outputIsTerminal; }
+
+void writePending() {
+    ConsoleState& c = console();
+    if (c.pendingOutput.empty()) return;
+    std::string bytes;
+    bytes.swap(c.pendingOutput);
+    if (c.outputGone || !c.host.writeOutput) return;
+    try {
+        c.host.writeOutput(bytes);
+    } catch (const ProgramEnd&) {
+        c.outputGone = true;
+        throw;
+    }
+}
+
+// ---- Output: the column model ----
+
+void endLine() {
+    ConsoleState& c = console();
+    c.pendingOutput += outputIsTerminal() ? "\r\n" : "\n";
+    c.column = 0;
+}
+
+// One character position: `shown` is what the screen gets for it.
+void emitCharacter(std::string_view shown) {
+    ConsoleState& c = console();
+    if (outputIsTerminal() && c.column >= consoleWidth) endLine();
+    c.pendingOutput += shown;
+    ++c.column;
+}
+
+// Printed bytes without the fit test, wrapping on a terminal.
+void emitText(std::string_view text) {
+    bool terminal = outputIsTerminal();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        emitCharacter(terminal ? terminalGlyphs(text.substr(i, 1)) : std::string(text.substr(i, 1)));
+    }
+}
+
+void fitItem(int length) {
+    if (itemNeedsNewLine(console().column, length)) endLine();
+}
+
+// The host's own text split into characters, one column each: valid UTF-8
+// characters kept, control characters and broken sequences shown as "?".
+std::vector<std::string> hostCharacters(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        unsigned char lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            out.push_back(lead < 0x20 || lead == 0x7F ? std::string("?") : std::string(1, text[at]));
+            ++at;
+            continue;
+        }
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        bool valid = lead >= 0xC2 && lead <= 0xF4 && at + length <= text.size();
+        char32_t c = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        for (std::size_t i = 1; valid && i < length; ++i) {
+            unsigned char next = static_cast<unsigned char>(text[at + i]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            out.push_back("?");
+            ++at;
+            continue;
+        }
+        bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+        bool unusable = overlong || c < 0xA0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+        out.push_back(unusable ? std::string("?") : std::string(text.substr(at, length)));
+        at += length;
+    }
+    return out;
+}
+
+// ---- Input: keys ----
+
+// Reads what the host has (waiting up to `waitMs`, < 0 without limit) into
+// the pending input; writes out what is gathered first. The host's count.
+int readMoreInput(int waitMs) {
+    ConsoleState& c = console();
+    writePending();
+    char buffer[512];
+    int n = c.host.readInput ? c.host.readInput(buffer, static_cast<int>(sizeof buffer), waitMs) : 0;
+    if (n > 0) c.pendingInput.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) c.inputEnded = true;
+    return n;
+}
+
+// The next key, waiting up to `waitMs`; keyNone when none came in time,
+// keyEndOfInput once the input has ended.
+int nextKey(int waitMs) {
+    ConsoleState& c = console();
+    for (;;) {
+        if (!c.pendingInput.empty()) {
+            if (!c.host.inputIsTerminal) {
+                unsigned char byte = static_cast<unsigned char>(c.pendingInput[0]);
+                c.pendingInput.erase(0, 1);
+                bool skip = c.skipLineFeed && byte == '\n';
+                c.skipLineFeed = byte == '\r';
+                if (skip) continue;
+                return pipedKey(byte);
+            }
+            DecodedKey d = decodeTerminalKey(c.pendingInput, !c.inputEnded);
+            if (d.consumed == 0) {
+                if (readMoreInput(escapeWaitMs) > 0) continue;
+                d = decodeTerminalKey(c.pendingInput, false);
+            }
+            c.pendingInput.erase(0, d.consumed);
+            return d.key;
+        }
+        if (c.inputEnded) return keyEndOfInput;
+        if (readMoreInput(waitMs) < 0) return keyNone;
+    }
+}
+
+// Keys typed ahead on a terminal are thrown away (piped input is left alone:
+// it is not typed ahead, and it may never end).
+void discardTypeahead() {
+    ConsoleState& c = console();
+    if (!c.host.inputIsTerminal) return;
+    c.pendingInput.clear();
+    for (int i = 0; i < 1000 && !c.inputEnded && readMoreInput(0) > 0; ++i) c.pendingInput.clear();
+}
+
+// ---- Prompted input ----
+
+struct EditScreen {
+    int startColumn = 0;  // where the typed line starts
+    int cursorRow = 0;    // terminal: screen line of the cursor, from the first
+    int echoed = 0;       // redirected output: bytes echoed
+};
+
+void refresh(EditScreen& screen, const LineEdit& line) {
+    EditRefresh r = renderEditLine(screen.startColumn, screen.cursorRow, line.text, line.cursor);
+    console().pendingOutput += r.bytes;
+    screen.cursorRow = r.cursorRow;
+}
+
+// Puts the cursor behind the typed text and brings the column model there.
+void moveBehindText(EditScreen& screen, LineEdit& line) {
+    ConsoleState& c = console();
+    if (outputIsTerminal()) {
+        line.cursor = line.text.size();
+        refresh(screen, line);
+        // A text ending on the last column leaves the cursor on the next line.
+        c.column = static_cast<int>((static_cast<std::size_t>(screen.startColumn) + line.text.size()) % consoleWidth);
+    } else {
+        c.column = screen.startColumn + screen.echoed;
+    }
+}
+
+[[noreturn]] void breakProgram(EditScreen& screen, LineEdit& line) {
+    ConsoleState& c = console();
+    moveBehindText(screen, line);
+    discardTypeahead();
+    emitText("*Break*");
+    if (c.host.inputIsTerminal && c.host.outputIsTerminal) {
+        endLine();
+        emitText("Hit any key to return to system");
+        writePending();
+        if (c.host.pauseBriefly) c.host.pauseBriefly();
+        discardTypeahead();
+        while (nextKey(-1) == keyNone) {
+        }
+        endLine();
+    }
+    writePending();
+    throw ProgramEnd{};
+}
+
+void echoAppended(EditScreen& screen, const std::string& before, const LineEdit& line) {
+    if (line.text.size() <= before.size() || line.text.compare(0, before.size(), before) != 0) return;
+    std::string_view added = std::string_view(line.text).substr(before.size());
+    console().pendingOutput += added;
+    screen.echoed += static_cast<int>(added.size());
+}
+
+// One line through the line editor, echoed as it is edited.
+std::string readLine() {
+    ConsoleState& c = console();
+    if (outputIsTerminal() && c.column >= consoleWidth) endLine();
+    EditScreen screen{c.column, 0, 0};
+    LineEdit line;
+    for (;;) {
+        int key = nextKey(-1);
+        if (key == keyEndOfInput) raiseError(62);
+        if (key == keyNone) continue;
+        std::string before = line.text;
+        switch (applyKey(line, key)) {
+            case EditOutcome::bell:
+                beep();
+                break;
+            case EditOutcome::breakKey:
+                breakProgram(screen, line);
+            case EditOutcome::accepted: {
+                moveBehindText(screen, line);
+                std::size_t end = static_cast<std::size_t>(screen.startColumn) + line.text.size();
+                bool alreadyBelow = outputIsTerminal() && !line.text.empty() && end % consoleWidth == 0;
+                if (!alreadyBelow) endLine();
+                return line.text;
+            }
+            case EditOutcome::edited:
+                if (outputIsTerminal()) {
+                    refresh(screen, line);
+                } else {
+                    echoAppended(screen, before, line);
+                }
+                break;
+        }
+    }
+}
+
+void showPrompt(std::string_view prompt) {
+    emitText(prompt);
+    emitText("? ");
+}
+
+void redoFromStart() {
+    endLine();
+    emitText("Redo from start");
+    endLine();
+}
+
+}  // namespace
+
+void clearScreen() {
+    if (!outputIsTerminal()) return;
+    console().pendingOutput += "\x1b[H\x1b[2J";
+    console().column = 0;
+}
+
+void printLine(std::string_view text) {
+    fitItem(static_cast<int>(text.size()));
+    emitText(text);
+    endLine();
+}
+
+void printText(std::string_view text) {
+    fitItem(static_cast<int>(text.size()));
+    emitText(text);
+}
+
+void printZoned(std::string_view text) {
+    fitItem(static_cast<int>(text.size()));
+    emitText(text);
+    int pad = zonePadding(console().column);
+    if (pad > 0) {
+        emitText(std::string(static_cast<std::size_t>(pad), ' '));
+    } else if (console().column != 0) {
+        endLine();
+    }
+}
+
+void printHostLine(std::string_view text) {
+    std::vector<std::string> characters = hostCharacters(text);
+    fitItem(static_cast<int>(characters.size()));
+    for (const std::string& character : characters) emitCharacter(character);
+    endLine();
+}
+
+void printInteger(long long value) { printText(numberForm(value)); }
+
+std::string promptText(std::string_view prompt) {
+    for (;;) {
+        showPrompt(prompt);
+        std::optional<std::string> value = readTextValue(readLine());
+        if (value) return *value;
+        redoFromStart();
+    }
+}
+
+std::int16_t promptInteger(std::string_view prompt) {
+    for (;;) {
+        showPrompt(prompt);
+        IntegerReading reading = readIntegerValue(readLine());
+        if (reading.status == IntegerStatus::accepted) return reading.value;
+        if (reading.status != IntegerStatus::unacceptable) {
+            endLine();
+            emitText(reading.status == IntegerStatus::overflow ? "Overflow" : "Type mismatch");
+        }
+        redoFromStart();
+    }
+}
+
+std::string pollKey() {
+    for (;;) {
+        int key = nextKey(0);
+        if (key == keyNone) return {};
+        if (key == keyEndOfInput) throw ProgramEnd{};
+        std::string text = pollKeyText(key);
+        if (!text.empty()) return text;
+    }
+}
+
+void waitForKey() {
+    ConsoleState& c = console();
+    while (c.pendingInput.empty() && !c.inputEnded) {
+        if (readMoreInput(-1) < 0) return;
+    }
+}
+
+void beep() {
+    if (!outputIsTerminal()) return;
+    console().pendingOutput += '\a';
+    writePending();
+}
+
+int consoleColumn() { return console().column; }
+
+void flushConsole() { writePending(); }
+
+void attachConsole(ConsoleHost host) {
+    ConsoleState& c = console();
+    c = ConsoleState{};
+    c.host = std::move(host);
+}

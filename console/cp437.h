@@ -1,0 +1,12 @@
+// How single bytes look on a UTF-8 terminal: every byte outside 32..126 is
+// shown as its code page 437 glyph, so no byte of a name ever acts as a
+// control code. The reverse table takes a typed character back to its byte.
+#pragma once
+
+#include <string_view>
+
+// The UTF-8 bytes that show `byte` in one column (byte 0 shows as a blank).
+std::string_view cp437Glyph(unsigned char byte);
+
+// The byte whose glyph is `codePoint`, or -1 when code page 437 has none.
+int cp437ByteOf(char32_t codePoint);

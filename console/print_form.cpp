@@ -1,0 +1,17 @@
+#include "console/print_form.h"
+
+#include "console/console.h"
+
+std::string numberForm(long long value) {
+    // Unsigned arithmetic keeps the most negative value printable.
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+}
+
+bool itemNeedsNewLine(int column, int length) { return column != 0 && consoleWidth - column < length; }
+
+int zonePadding(int column) {
+    int pad = zoneWidth - column % zoneWidth;
+    return consoleWidth - column >= pad + zoneWidth ? pad : 0;
+}
