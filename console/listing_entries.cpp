@@ -1,0 +1,90 @@
+// What the listing shows, apart from the printing: which entries match, and
+// the cell of each.
+#include <cerrno>
+
+#include "console/listing.h"
+#include "files/errors.h"
+#include "files/names.h"
+#include "files/system.h"
+
+namespace {
+
+constexpr std::size_t nameFieldWidth = 8;
+constexpr std::size_t extensionFieldWidth = 3;
+
+std::string_view namePart(std::string_view name) { return name.substr(0, name.find('.')); }
+
+std::string_view extensionPart(std::string_view name) {
+    auto dot = name.find('.');
+    return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+}
+
+// A part brought to its fixed width: filled with blanks, and from a `*` on
+// every position stands for any character.
+std::string patternField(std::string_view part, std::size_t width) {
+    std::string field(width, ' ');
+    for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+        if (part[i] == '*') {
+            field.replace(i, width - i, width - i, '?');
+            break;
+        }
+        field[i] = part[i];
+    }
+    return field;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string field(text);
+    if (field.size() < width) field.append(width - field.size(), ' ');
+    return field;
+}
+
+}  // namespace
+
+std::string listingCell(std::string_view name, bool isDirectory) {
+    const std::string shown = foldUpper(name);
+    const auto dot = shown.find('.');
+    std::string cell = padded(shown.substr(0, dot), nameFieldWidth);
+    cell += padded(dot == std::string::npos ? std::string{} : shown.substr(dot), extensionFieldWidth + 1);
+    cell += isDirectory ? "<DIR> " : "      ";
+    return cell;
+}
+
+bool matchesPattern(std::string_view pattern, std::string_view name) {
+    const std::string wanted =
+        patternField(namePart(pattern), nameFieldWidth) + patternField(extensionPart(pattern), extensionFieldWidth);
+    const std::string given =
+        padded(namePart(name), nameFieldWidth) + padded(extensionPart(name), extensionFieldWidth);
+    if (given.size() != wanted.size()) return false;
+    const std::string foldedWanted = foldUpper(wanted);
+    const std::string foldedGiven = foldUpper(given);
+    for (std::size_t i = 0; i < foldedWanted.size(); ++i)
+        if (foldedWanted[i] != '?' && foldedWanted[i] != foldedGiven[i]) return false;
+    return true;
+}
+
+bool isListedEntry(std::string_view name) {
+    return !name.empty() && name.front() != '.' && isResolvableName(name);
+}
+
+std::vector<std::string> matchingCells(const std::string& folder, std::string_view pattern) {
+    std::vector<DirectoryEntry> entries;
+    if (int result = fileSystem().readDirectory(folder, entries); result < 0) {
+        // A folder that is not there simply holds no matching entry.
+        if (result == -ENOENT || result == -ENOTDIR) raiseError(53);
+        raiseError(errorNumberFor(result, SystemStep::Listing));
+    }
+    std::vector<std::string> cells;
+    for (const auto& entry : entries)
+        if (isListedEntry(entry.name) && matchesPattern(pattern, entry.name))
+            cells.push_back(listingCell(entry.name, entry.isDirectory));
+    if (cells.empty()) raiseError(53);
+    return cells;
+}
+
+std::int64_t freeBytes(const std::string& folder) {
+    std::int64_t bytes = 0;
+    if (int result = fileSystem().freeSpace(folder, bytes); result < 0)
+        raiseError(errorNumberFor(result, SystemStep::Listing));
+    return bytes;
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/listing.h"
+#include "files/errors.h"
+#include "files/system.h"
+#include "support/program_run.h"
+
+namespace {
+
+int errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const NumberedError& error) {
+        return error.number;
+    }
+    return 0;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> cells) {
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+class ListingEntriesTest : public ::testing::Test {
+protected:
+    TempDir folder;
+    void SetUp() override { fileSystem() = posixFileSystem(); }
+    void TearDown() override { fileSystem() = posixFileSystem(); }
+    std::string here() const { return folder.path.string(); }
+};
+
+}  // namespace
+
+TEST(ListingCell, EighteenCharactersInThreeFields) {
+    struct Case {
+        std::string name;
+        bool isDirectory;
+        std::string cell;
+    };
+    const std::vector<Case> cases{
+        {"VOICES.S01", false, "VOICES  .S01      "},
+        {"setup.s01", false, "SETUP   .S01      "},
+        {"FOO.S01", true, "FOO     .S01<DIR> "},
+        {"ABCDEFGH.XYZ", false, "ABCDEFGH.XYZ      "},
+        {"A.S", false, "A       .S        "},
+        {"README", false, "README            "},
+        {"DISK1", true, "DISK1       <DIR> "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(listingCell(c.name, c.isDirectory), c.cell) << c.name;
+        EXPECT_EQ(listingCell(c.name, c.isDirectory).size(), 18u);
+    }
+}
+
+TEST(PatternMatching, EightThreeFieldsWithWildcards) {
+    struct Case {
+        std::string pattern, name;
+        bool matches;
+    };
+    const std::vector<Case> cases{
+        {"*.S??", "A.S", true},        {"*.S??", "A.S1", true},       {"*.S??", "SETUP.S01", true},
+        {"*.S??", "setup.s01", true},  {"*.S??", "A.O01", false},     {"*.S??", "SETUP", false},
+        {"*.S??", "FOO.S01", true},    {"*.O??", "demo.o01", true},   {"*.O??", "SETUP.S01", false},
+        {"*.*", "README", true},       {"*.*", "A.B", true},          {"A*B.*", "AXYZ.Q", true},
+        {"SETUP.S01", "Setup.S01", true}, {"SETUP.S01", "SETUP.S02", false}, {"SET?P", "SETUP", true},
+        {"SET?P", "SETP", false},      {"??", "A", true},             {"??", "ABC", false},
+        {"*", "ANY", true},            {"*", "ANY.EXT", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+TEST(ListedEntries, HiddenAndUntypeableNamesAreLeftOut) {
+    for (std::string name : {"SETUP.S01", "setup.s01", "A", "FOO.S01"}) EXPECT_TRUE(isListedEntry(name)) << name;
+    for (std::string name : {".", "..", ".hidden.s01", "LONGFILENAME.S01", "A.S012", "A.B.S01", "A+B.S01",
+                             "caf\xc3\xa9.s01", "a\\b.s01", "tab\t.s01"})
+        EXPECT_FALSE(isListedEntry(name)) << name;
+}
+
+TEST_F(ListingEntriesTest, MatchingCellsOfARealFolder) {
+    writeFile(folder.path / "SETUP.S01", "");
+    writeFile(folder.path / "setup.s02", "");
+    writeFile(folder.path / "A.S", "");
+    writeFile(folder.path / "DEMO.O01", "");
+    writeFile(folder.path / ".HIDDEN.S01", "");
+    writeFile(folder.path / "TOOLONGNAME.S01", "");
+    std::filesystem::create_directory(folder.path / "FOO.S01");
+    EXPECT_EQ(sorted(matchingCells(here(), "*.S??")),
+              sorted({"SETUP   .S01      ", "SETUP   .S02      ", "A       .S        ", "FOO     .S01<DIR> "}));
+    EXPECT_EQ(matchingCells(here(), "*.O??"), std::vector<std::string>{"DEMO    .O01      "});
+}
+
+TEST_F(ListingEntriesTest, NothingMatchingIsFileNotFound) {
+    writeFile(folder.path / "DEMO.O01", "");
+    EXPECT_EQ(errorOf([&] { matchingCells(here(), "*.S??"); }), 53);
+    EXPECT_EQ(errorOf([&] { matchingCells(here() + "/NOSUCH", "*.*"); }), 53);
+    EXPECT_EQ(errorOf([&] { matchingCells(here() + "/DEMO.O01", "*.*"); }), 53);
+}
+
+TEST_F(ListingEntriesTest, FaultsOfTheDriveGiveTheirNumbers) {
+    for (auto [code, error] : std::vector<std::pair<int, int>>{{EIO, 57}, {ENOMEDIUM, 71}, {EMEDIUMTYPE, 72}}) {
+        fileSystem().readDirectory = [code = code](const std::string&, std::vector<DirectoryEntry>&) { return -code; };
+        fileSystem().freeSpace = [code = code](const std::string&, std::int64_t&) { return -code; };
+        EXPECT_EQ(errorOf([&] { matchingCells(here(), "*.*"); }), error) << code;
+        EXPECT_EQ(errorOf([&] { freeBytes(here()); }), error) << code;
+    }
+}
+
+TEST_F(ListingEntriesTest, FreeBytesAreNotCutToThirtyTwoBits) {
+    fileSystem().freeSpace = [](const std::string&, std::int64_t& bytes) {
+        bytes = 5'000'000'000;
+        return 0;
+    };
+    EXPECT_EQ(freeBytes(here()), 5'000'000'000);
+    std::int64_t real = -1;
+    EXPECT_EQ(posixFileSystem().freeSpace(here(), real), 0);
+    EXPECT_GE(real, 0);
+}
