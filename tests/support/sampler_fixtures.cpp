@@ -1,0 +1,136 @@
+#include "sampler_fixtures.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "console/host.h"
+#include "files/channels.h"
+
+namespace {
+
+std::string blankFilled(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+}  // namespace
+
+std::string buildSetupFile(char versionMark, const std::vector<std::string>& waveNames) {
+    std::size_t base = versionMark == '\0' ? 247 : 249;
+    std::string file(base + 16 * 64, '\0');
+    file[8] = versionMark;
+    for (std::size_t n = 0; n < 64; ++n) {
+        std::string name = blankFilled(n < waveNames.size() ? waveNames[n] : "", 8);
+        file.replace(base + 16 * n, 8, name);
+    }
+    return file;
+}
+
+std::string buildVoiceFile(char versionMark, const std::vector<FixtureVoice>& voices,
+                           const std::map<int, int>& timbreWaves) {
+    int timbres = timbreWaves.empty() ? 0 : timbreWaves.rbegin()->first + 1;
+    std::string file(4688 + 56 * static_cast<std::size_t>(timbres), '\0');
+    file[8] = versionMark;
+    for (std::size_t v = 1; v <= 32; ++v) {
+        FixtureVoice voice = v <= voices.size() ? voices[v - 1] : FixtureVoice{};
+        std::size_t entry = 146 * (v - 1) + 16;
+        std::size_t count = std::min<std::size_t>(voice.splits.size(), 32);
+        for (std::size_t e = 0; e < count; ++e, entry += 4) {
+            file[entry] = static_cast<char>(voice.splits[e].timbre);
+            file[entry + 1] = static_cast<char>(voice.splits[e].keyByte);
+        }
+        if (count < 32) {
+            file[entry] = static_cast<char>(voice.terminatorTimbre);
+            file[entry + 1] = '\xFF';
+        }
+        file.replace(146 * v + 4, 10, blankFilled(voice.name, 10));
+    }
+    for (const auto& [timbre, wave] : timbreWaves)
+        file[4688 + 56 * static_cast<std::size_t>(timbre)] = static_cast<char>(wave);
+    return file;
+}
+
+std::string buildTemplateFile(std::size_t length, bool signed_) {
+    std::string file(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) file[i] = static_cast<char>(i % 199 + 1);
+    file.replace(0, std::min<std::size_t>(4, length), std::string("FORM").substr(0, std::min<std::size_t>(4, length)));
+    if (signed_ && length >= 13) file.replace(8, 5, "VLKVV");
+    return file;
+}
+
+FolderSession::FolderSession(std::string input) : previous(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder.path);
+    attachConsole(memoryHost(std::move(input), &output));
+}
+
+FolderSession::~FolderSession() {
+    try {
+        closeChannels();
+        flushConsole();
+    } catch (...) {
+    }
+    // The console must not keep writing into this session's output.
+    static std::string discarded;
+    attachConsole(memoryHost("", &discarded));
+    std::error_code ignored;
+    std::filesystem::current_path(previous, ignored);
+}
+
+void FolderSession::put(const std::string& name, const std::string& bytes) const { writeFile(folder.path / name, bytes); }
+
+const std::string& FolderSession::screen() {
+    flushConsole();
+    return output;
+}
+
+namespace {
+
+constexpr int screenWidth = 80;
+constexpr int screenZone = 14;
+
+void endLine(ExpectedScreen& screen) {
+    screen.bytes += '\n';
+    screen.column = 0;
+}
+
+void fitAndPut(ExpectedScreen& screen, std::string_view item) {
+    if (screenWidth - screen.column < static_cast<int>(item.size()) && screen.column != 0) endLine(screen);
+    for (char c : item) {
+        if (screen.column == screenWidth) endLine(screen);
+        screen.bytes += c;
+        ++screen.column;
+    }
+}
+
+}  // namespace
+
+ExpectedScreen& ExpectedScreen::text(std::string_view item) {
+    fitAndPut(*this, item);
+    return *this;
+}
+
+ExpectedScreen& ExpectedScreen::zoned(std::string_view item) {
+    fitAndPut(*this, item);
+    int pad = screenZone - column % screenZone;
+    if (screenWidth - column >= pad + screenZone) {
+        bytes.append(static_cast<std::size_t>(pad), ' ');
+        column += pad;
+    } else if (column != 0) {
+        endLine(*this);
+    }
+    return *this;
+}
+
+ExpectedScreen& ExpectedScreen::line(std::string_view item) {
+    fitAndPut(*this, item);
+    endLine(*this);
+    return *this;
+}
+
+ExpectedScreen& ExpectedScreen::integer(long long value) {
+    return text((value < 0 ? "" : " ") + std::to_string(value) + " ");
+}
+
+ExpectedScreen& ExpectedScreen::entry(long long number, std::string_view name) {
+    return integer(number).text("-").zoned(name);
+}
