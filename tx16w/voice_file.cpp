@@ -50,9 +50,9 @@ std::string voiceFileName(std::string_view setupName) {
     std::size_t start = lastComponentStart(setupName);
     std::size_t dot = setupName.find('.', start);
     // The character after the dot becomes "v"; without a dot the component's
-    // first character does. Either position may lie past the end (5).
+    // first character does. Either position may lie past the end, which the
+    // overwrite refuses (5).
     std::size_t target = dot == std::string_view::npos ? start : dot + 1;
-    if (target >= setupName.size()) raiseError(5);
     std::string name(setupName);
     overwriteAt(name, static_cast<int>(target) + 1, "v");
     return name;
