@@ -3,6 +3,7 @@
 // template (DEMO.O01), so the converter can be tried without a sampler.
 //
 //   make-demo-disk DIR
+//   make-demo-disk --full DIR   every voice with 32 splits (for the benchmark)
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -37,11 +38,11 @@ char keyByte(int note) {
 
 // ---- setup file ----------------------------------------------------------
 
-const std::vector<std::string> waveNames = {
+const std::vector<std::string> demoWaveNames = {
     "PIANO C3", "STR LOW", "STR MID", "STR HIGH", "PAD A", "PAD B", "PAD C",
 };
 
-std::string setupFile() {
+std::string setupFile(const std::vector<std::string>& waveNames) {
     std::string out = samplerHeader();
     out += std::string(233, '\0');  // setup parameters of a version 2 file
     // 64 wave records: 8 name bytes, then the wave's size; unused ones blank.
@@ -69,9 +70,9 @@ struct Voice {
 
 // Timbre t plays wave timbreWaves[t]; timbre 7 points at wave 9, which the
 // setup leaves unnamed, so "PAD MIX" lists only the waves before it.
-const std::vector<int> timbreWaves = {0, 1, 2, 3, 4, 5, 6, 9};
+const std::vector<int> demoTimbreWaves = {0, 1, 2, 3, 4, 5, 6, 9};
 
-const std::vector<Voice> voices = {
+const std::vector<Voice> demoVoices = {
     {"GRAND PNO", {{0, 24, 96}}},
     {"STRINGS", {{1, 24, 47}, {2, 48, 71}, {3, 72, 96}}},
     {"PAD MIX", {{4, 24, 47}, {5, 48, 59}, {7, 60, 71}, {6, 72, 96}}},
@@ -98,7 +99,7 @@ std::string voiceRecord(const Voice& voice) {
     return out;
 }
 
-std::string voiceFile() {
+std::string voiceFile(const std::vector<Voice>& voices, const std::vector<int>& timbreWaves) {
     std::string out = samplerHeader();
     for (std::size_t v = 0; v < 32; ++v)
         out += voiceRecord(v < voices.size() ? voices[v] : Voice{"init voice", {}});
@@ -109,6 +110,28 @@ std::string voiceFile() {
         out += timbre;
     }
     return out;
+}
+
+// The benchmark's disk: 32 named waves, 32 timbres (timbre t plays wave t),
+// and 32 voices of 32 splits each, two keys apart.
+struct FullDisk {
+    std::vector<std::string> waveNames;
+    std::vector<Voice> voices;
+    std::vector<int> timbreWaves;
+};
+
+FullDisk fullDisk() {
+    FullDisk disk;
+    for (int n = 0; n < 32; ++n) {
+        disk.waveNames.push_back("WAVE " + std::to_string(n));
+        disk.timbreWaves.push_back(n);
+    }
+    for (int v = 1; v <= 32; ++v) {
+        Voice voice{"VOICE " + std::to_string(v), {}};
+        for (int e = 0; e < 32; ++e) voice.splits.push_back({(v + e) % 32, 24 + 2 * e, 25 + 2 * e});
+        disk.voices.push_back(voice);
+    }
+    return disk;
 }
 
 // ---- template ------------------------------------------------------------
@@ -150,18 +173,21 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make-demo-disk DIR\n";
+    bool full = argc == 3 && std::string(argv[1]) == "--full";
+    if (argc != 2 && !full) {
+        std::cerr << "usage: make-demo-disk [--full] DIR\n";
         return 2;
     }
-    std::filesystem::path folder = argv[1];
+    std::filesystem::path folder = argv[argc - 1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
         std::cerr << "make-demo-disk: cannot create " << folder.string() << ": " << error.message() << "\n";
         return 1;
     }
-    bool written = writeFile(folder / "SETUP.S01", setupFile()) && writeFile(folder / "SETUP.V01", voiceFile()) &&
+    FullDisk disk = full ? fullDisk() : FullDisk{demoWaveNames, demoVoices, demoTimbreWaves};
+    bool written = writeFile(folder / "SETUP.S01", setupFile(disk.waveNames)) &&
+                   writeFile(folder / "SETUP.V01", voiceFile(disk.voices, disk.timbreWaves)) &&
                    writeFile(folder / "DEMO.O01", templateFile());
     return written ? 0 : 1;
 }
