@@ -1,5 +1,6 @@
 #include "console/keys.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/cp437.h"
@@ -21,12 +22,12 @@ Parameters readParameters(std::string_view p) {
     Parameters out;
     std::size_t i = 0;
     int value = 0;
-    while (i < p.size() && p[i] >= '0' && p[i] <= '9') value = value * 10 + (p[i++] - '0') % 1000;
+    while (i < p.size() && p[i] >= '0' && p[i] <= '9') value = std::min(value * 10 + (p[i++] - '0'), 100000);
     out.first = value;
     if (i < p.size() && p[i] == ';') {
         ++i;
         int modifier = 0;
-        while (i < p.size() && p[i] >= '0' && p[i] <= '9') modifier = modifier * 10 + (p[i++] - '0') % 1000;
+        while (i < p.size() && p[i] >= '0' && p[i] <= '9') modifier = std::min(modifier * 10 + (p[i++] - '0'), 100000);
         out.modifier = modifier;
     }
     return out;

@@ -1,0 +1,172 @@
+// Prompted input and the key poll through an in-memory host: echo, redo
+// sequences, input that ends, the break key, and the rendering of the edited
+// line on a terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "console/host.h"
+#include "files/errors.h"
+
+namespace {
+
+struct Prompted : ::testing::Test {
+    std::string out;
+    void attach(std::string input, bool inputTerminal = false, bool outputTerminal = false) {
+        out.clear();
+        ConsoleHost host = memoryHost(std::move(input), &out);
+        host.inputIsTerminal = inputTerminal;
+        host.outputIsTerminal = outputTerminal;
+        attachConsole(host);
+    }
+    std::string printed() {
+        flushConsole();
+        return out;
+    }
+};
+
+TEST_F(Prompted, IntegerPromptEchoesAndAccepts) {
+    attach("7\r");
+    EXPECT_EQ(promptInteger("Voice to do by number"), 7);
+    EXPECT_EQ(printed(), "Voice to do by number? 7\n");
+    EXPECT_EQ(consoleColumn(), 0);
+}
+
+TEST_F(Prompted, RedoSequences) {
+    attach("abc\r32768\r1.5%\r5\r");
+    EXPECT_EQ(promptInteger("Voice to do by number"), 5);
+    EXPECT_EQ(printed(),
+              "Voice to do by number? abc\n\nRedo from start\n"
+              "Voice to do by number? 32768\n\nOverflow\nRedo from start\n"
+              "Voice to do by number? 1.5%\n\nType mismatch\nRedo from start\n"
+              "Voice to do by number? 5\n");
+    attach("a,b\r  demo.o01  \r");
+    EXPECT_EQ(promptText("Name of Setup File"), "demo.o01");
+    EXPECT_EQ(printed(), "Name of Setup File? a,b\n\nRedo from start\nName of Setup File?   demo.o01  \n");
+}
+
+TEST_F(Prompted, LineEndsOfPipedInput) {
+    // CR, LF and CR LF each end one line; the LF of a CR LF is skipped even
+    // when the key poll took the CR.
+    attach("a\nb\r\nc\r\r\n");
+    EXPECT_EQ(promptText("p"), "a");
+    EXPECT_EQ(promptText("p"), "b");
+    EXPECT_EQ(promptText("p"), "c");
+    EXPECT_EQ(pollKey(), "\r");
+    EXPECT_THROW(pollKey(), ProgramEnd);  // the LF is skipped, then the input ends
+    attach("\r\nx\r");
+    EXPECT_EQ(pollKey(), "\r");
+    EXPECT_EQ(promptText("p"), "x");
+}
+
+TEST_F(Prompted, PipedBytesGoThroughTheEditor) {
+    // Backspace, Esc and Ctrl-U edit; only characters added at the end echo.
+    attach("abc\x08" "d\rjunk\x1bok\rxy\x15z\r");
+    EXPECT_EQ(promptText("p"), "abd");
+    EXPECT_EQ(promptText("p"), "ok");
+    EXPECT_EQ(promptText("p"), "z");
+    EXPECT_EQ(printed(), "p? abcd\np? junkok\np? xyz\n");
+}
+
+TEST_F(Prompted, InputEndingInsideAPromptRaises62) {
+    for (std::string input : {"", "abc", "7"}) {
+        attach(input);
+        try {
+            promptInteger("Voice to do by number");
+            ADD_FAILURE() << "no error for " << input;
+        } catch (const NumberedError& e) {
+            EXPECT_EQ(e.number, 62);
+        }
+        EXPECT_EQ(printed(), "Voice to do by number? " + input);
+        // The key poll at the end of the input ends the program normally.
+        EXPECT_THROW(pollKey(), ProgramEnd);
+    }
+}
+
+TEST_F(Prompted, KeyPollGivesBytesAndNeverWaits) {
+    attach("\x03q");
+    EXPECT_EQ(pollKey(), "\x03");
+    waitForKey();
+    EXPECT_EQ(pollKey(), "q");
+    EXPECT_EQ(printed(), "");
+    EXPECT_THROW(pollKey(), ProgramEnd);
+}
+
+TEST_F(Prompted, BreakKeyOnPipedInput) {
+    attach("abc\x03never read\r");
+    EXPECT_THROW(promptText("Name of Setup File"), ProgramEnd);
+    EXPECT_EQ(printed(), "Name of Setup File? abc*Break*");
+}
+
+TEST_F(Prompted, BreakKeyOnATerminal) {
+    // Typed ahead after the Ctrl-C is discarded; one more key ends the wait.
+    attach("ab\x1b[Dc\x03" "discarded", true, true);
+    EXPECT_THROW(promptText("Name"), ProgramEnd);
+    std::string shown = printed();
+    EXPECT_NE(shown.find("ac\x1b[J*Break*"), std::string::npos) << testing::PrintToString(shown);
+    std::string tail = "*Break*\r\nHit any key to return to system\r\n";
+    ASSERT_GE(shown.size(), tail.size());
+    EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << testing::PrintToString(shown);
+}
+
+TEST_F(Prompted, TerminalEchoIsRenderedLine) {
+    attach("ab\x1b[D\x1b[2~x\r", true, true);
+    EXPECT_EQ(promptText("P"), "axb");
+    EXPECT_EQ(printed(),
+              "P? "
+              "\r\x1b[3Ca\x1b[J"
+              "\r\x1b[3Cab\x1b[J"
+              "\r\x1b[3Cab\x1b[J\r\x1b[4C"    // Left
+              "\r\x1b[3Cab\x1b[J\r\x1b[4C"    // Ins
+              "\r\x1b[3Caxb\x1b[J\r\x1b[5C"   // x inserted
+              "\r\x1b[3Caxb\x1b[J"            // Enter: cursor to the end
+              "\r\n");
+}
+
+TEST_F(Prompted, TerminalLineOverSeveralScreenLines) {
+    // 77 columns of prompt and 83 typed: the line ends on column 80 of the
+    // second screen line; Home goes back up two lines.
+    std::string prompt(75, 'p');
+    std::string typed(83, 'x');
+    attach(typed + "\x1b[H\r", true, true);
+    EXPECT_EQ(promptText(prompt), typed);
+    std::string shown = printed();
+    std::string homeRefresh = "\x1b[2A\r\x1b[77C" + std::string(3, 'x') + "\r\n" + std::string(80, 'x') +
+                              "\r\n\x1b[J\x1b[2A\r\x1b[77C";
+    EXPECT_NE(shown.find(homeRefresh), std::string::npos) << testing::PrintToString(shown);
+    // The accepted line already left the cursor on a new line: no empty line.
+    std::string endRefresh = "\x1b[J";
+    EXPECT_EQ(shown.substr(shown.size() - endRefresh.size()), endRefresh);
+    EXPECT_EQ(consoleColumn(), 0);
+}
+
+TEST_F(Prompted, LineLimitRingsTheBell) {
+    attach(std::string(256, 'k') + "\r", false, true);
+    EXPECT_EQ(promptText("L").size(), 255u);
+    std::string shown = printed();
+    EXPECT_NE(shown.find('\a'), std::string::npos);
+}
+
+TEST_F(Prompted, TypedUtf8IsTakenAsItsByte) {
+    attach("\xc3\xa9\xe2\x82\xac\r", true, false);
+    EXPECT_EQ(promptText("U"), "\x82");
+}
+
+TEST_F(Prompted, WritesGrowWithPromptsNotCharacters) {
+    int writes = 0;
+    std::string sink;
+    ConsoleHost host = memoryHost(std::string(200, 'z') + "\r" + std::string(200, 'y') + "\r", &sink);
+    host.outputIsTerminal = true;
+    host.writeOutput = [&](std::string_view bytes) {
+        ++writes;
+        sink.append(bytes);
+    };
+    attachConsole(host);
+    promptText("a");
+    promptText("b");
+    flushConsole();
+    EXPECT_LE(writes, 4);
+}
+
+}  // namespace
