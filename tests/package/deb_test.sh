@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the packages; the .deb lists the program and its manual page and
+# carries dependencies found by the shared-library tooling. In CI (as root)
+# it is installed with dpkg -i, run, and removed again.
+#   deb_test.sh BUILD_DIR DEMO_GENERATOR
+set -euo pipefail
+build=$1
+generator=$2
+packages=$(mktemp -d)
+trap 'rm -rf "$packages"' EXIT
+
+(cd "$build" && cpack -B "$packages" >/dev/null)
+deb=$(ls "$packages"/*.deb)
+ls "$packages"/*.tar.gz >/dev/null
+files=$(dpkg-deb -c "$deb")
+grep -q '\./usr/bin/tx2velkara$' <<<"$files"
+grep -q '\./usr/share/man/man1/tx2velkara\.1' <<<"$files"
+dpkg-deb -f "$deb" Depends | grep -q 'libc6'
+
+if [ "${CI:-}" != true ] || [ "$(id -u)" != 0 ]; then
+  echo "package built and listed; dpkg -i runs only in CI as root"
+  exit 0
+fi
+if dpkg -s tx2velkara >/dev/null 2>&1; then
+  echo "a tx2velkara package is installed already; not touching it"
+  exit 0
+fi
+dpkg -i "$deb" >/dev/null
+trap 'dpkg -r tx2velkara >/dev/null 2>&1 || true; rm -rf "$packages"' EXIT
+"$generator" "$packages/disk" >/dev/null
+cd "$packages/disk"
+printf 'k\n1\n\n0\ny\n' | /usr/bin/tx2velkara >/dev/null
+test -s GRAND_PN.O01
+echo "package installed with dpkg -i and converted a demo voice"

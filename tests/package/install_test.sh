@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs into a temporary DESTDIR and runs the installed program on the demo
+# disk; the manual page renders without warnings.
+#   install_test.sh BUILD_DIR DEMO_GENERATOR
+set -euo pipefail
+build=$1
+generator=$2
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
+test -x "$root/usr/bin/tx2velkara"
+test -f "$root/usr/share/man/man1/tx2velkara.1"
+
+warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/tx2velkara.1" 2>&1 >/dev/null || true)
+if [ -n "$warnings" ]; then echo "manual page warnings: $warnings"; exit 1; fi
+MANWIDTH=80 man -l "$root/usr/share/man/man1/tx2velkara.1" 2>/dev/null | grep -q "EXIT STATUS"
+
+"$generator" "$root/disk" >/dev/null
+cd "$root/disk"
+output=$(printf 'k\n1\n\n0\ny\n' | "$root/usr/bin/tx2velkara")
+status=$?
+[ "$status" = 0 ]
+if grep -q "Error somewhere" <<<"$output"; then echo "$output"; exit 1; fi
+test -s GRAND_PN.O01
+echo "installed program converted a demo voice"
