@@ -2,7 +2,6 @@
 // dialogue, and the bytes of the group files it leaves in the folder.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "support/program_run.h"
@@ -13,10 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string templatePrompt = "Name of Velkara Voice File for templet: (or <cntrl> C to exit): ? ";
-
-std::string maskFreeSpace(const std::string& output) {
-    return std::regex_replace(output, std::regex("\n [0-9]+ Bytes free\n"), "\n N Bytes free\n");
-}
 
 // Everything after the first occurrence of `marker` (the start screen and the
 // first listing are the dialogue tests' business).

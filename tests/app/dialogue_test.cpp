@@ -2,7 +2,6 @@
 // piped input, redirected output compared exactly.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,11 +35,6 @@ const std::string helpBlock =
     "Hit key to exit";
 
 const std::string errorHeading = "Error somewhere.  Please check the following:\n";
-
-// The free-space figure depends on the machine; tests compare everything else.
-std::string maskFreeSpace(const std::string& output) {
-    return std::regex_replace(output, std::regex("\n [0-9]+ Bytes free\n"), "\n N Bytes free\n");
-}
 
 // A setup file whose 64 wave slots are all blanks (none listed), and a voice
 // file whose 32 voices are all named "init" (none listed), so the dialogue's

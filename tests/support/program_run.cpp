@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -42,6 +43,29 @@ std::string readFile(const std::filesystem::path& file) {
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+std::string maskFreeSpace(std::string_view output) {
+    const std::string_view tail = " Bytes free\n";
+    std::string masked;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        // A candidate line starts after a line end with a blank and digits.
+        std::size_t start = output.find("\n ", at);
+        if (start == std::string_view::npos) break;
+        std::size_t digits = start + 2;
+        std::size_t end = digits;
+        while (end < output.size() && output[end] >= '0' && output[end] <= '9') ++end;
+        masked.append(output.substr(at, digits - at));
+        if (end > digits && output.substr(end, tail.size()) == tail) {
+            masked += 'N';
+            at = end;
+        } else {
+            at = digits;
+        }
+    }
+    masked.append(output.substr(std::min(at, output.size())));
+    return masked;
 }
 
 ProgramRun runProgram(const std::filesystem::path& directory, std::string_view input, int timeoutSeconds,

@@ -30,5 +30,9 @@ struct ProgramRun {
 // Runs `program` (the built tx2velkara by default) in `directory` with `input`
 // as its whole standard input (a pipe, closed after the bytes) and standard
 // output and error captured through pipes. Kills it after `timeoutSeconds`.
+// `output` with the figure of every free-space line ("\n 1234 Bytes free\n")
+// replaced by "N", since it depends on the machine.
+std::string maskFreeSpace(std::string_view output);
+
 ProgramRun runProgram(const std::filesystem::path& directory, std::string_view input, int timeoutSeconds = 20,
                       const std::string& program = TX2VELKARA_BINARY);
