@@ -22,6 +22,7 @@ termios savedSettings;
 bool settingsSaved = false;
 
 int selfPipe[2] = {-1, -1};
+bool outputClosed = false;
 volatile sig_atomic_t interruptsPending = 0;
 volatile sig_atomic_t endRequested = 0;
 
@@ -51,6 +52,18 @@ void makeSelfPipe() {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+}
+
+// A standard descriptor that was not open would be reused by the self-pipe;
+// /dev/null takes its place (an input that has ended, an output that is gone).
+bool reserveDescriptor(int fd, int flags) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
+    int opened = open("/dev/null", flags);
+    if (opened >= 0 && opened != fd) {
+        dup2(opened, fd);
+        close(opened);
+    }
+    return true;
 }
 
 void installSignals() {
@@ -123,6 +136,7 @@ int readStandardInput(char* buffer, int capacity, int timeoutMs) {
 }
 
 void writeStandardOutput(std::string_view bytes) {
+    if (outputClosed) throw ProgramEnd{};
     while (!bytes.empty()) {
         ssize_t n = write(1, bytes.data(), bytes.size());
         if (n > 0) {
@@ -149,6 +163,9 @@ void pauseBriefly() {
 }  // namespace
 
 ConsoleHost openTerminal() {
+    reserveDescriptor(0, O_RDONLY);
+    outputClosed = reserveDescriptor(1, O_WRONLY);
+    reserveDescriptor(2, O_WRONLY);
     makeSelfPipe();
     installSignals();
     enterRawMode();
