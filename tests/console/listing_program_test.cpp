@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,7 +51,15 @@ Listing listingOf(const TempDir& folder) {
     return listing;
 }
 
-const std::regex freeLine(R"( \d+ Bytes free)");
+// " 1234 Bytes free": a blank, the figure, a blank and the text. Checked by
+// hand: <regex> does not build warning-free in the sanitizer build.
+bool isFreeSpaceLine(const std::string& line) {
+    const std::string tail = " Bytes free";
+    if (line.size() <= tail.size() + 1 || line[0] != ' ') return false;
+    if (line.compare(line.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const std::string figure = line.substr(1, line.size() - tail.size() - 1);
+    return std::all_of(figure.begin(), figure.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 }  // namespace
 
@@ -78,7 +85,7 @@ TEST(ListingProgram, FourMatchesLeaveAnEmptyLineBeforeTheFreeSpace) {
               sorted({"A       .S01      ", "B       .S02      ", "SETUP   .S01      ", "VOICES  .S        "}));
     EXPECT_EQ(listing.lines[0].size(), 72u);
     EXPECT_EQ(listing.lines[1], "");
-    EXPECT_TRUE(std::regex_match(listing.lines[2], freeLine)) << listing.lines[2];
+    EXPECT_TRUE(isFreeSpaceLine(listing.lines[2])) << listing.lines[2];
 }
 
 TEST(ListingProgram, FiveMatchesMakeTwoLinesAndASubdirectoryIsTagged) {
@@ -95,5 +102,5 @@ TEST(ListingProgram, FiveMatchesMakeTwoLinesAndASubdirectoryIsTagged) {
     cells.insert(cells.end(), second.begin(), second.end());
     EXPECT_EQ(sorted(cells), sorted({"A       .S01      ", "B       .S01      ", "C       .S01      ",
                                      "D       .S01      ", "FOO     .S01<DIR> "}));
-    EXPECT_TRUE(std::regex_match(listing.lines[2], freeLine)) << listing.lines[2];
+    EXPECT_TRUE(isFreeSpaceLine(listing.lines[2])) << listing.lines[2];
 }
