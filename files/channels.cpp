@@ -54,7 +54,13 @@ FileChannel* findChannel(int channel) {
     return slot ? &*slot : nullptr;
 }
 
-bool isRefusal(int result) { return result == -EACCES || result == -EPERM || result == -EROFS; }
+// A refusal of the access asked for, a lock or busy file included: a lesser
+// access may still be granted.
+bool isRefusal(int result) {
+    for (int code : {EACCES, EPERM, EROFS, EAGAIN, EBUSY, ETXTBSY})
+        if (result == -code) return true;
+    return false;
+}
 
 // Opens an existing file; a missing one is created empty, closed and opened
 // again with the same access.
@@ -115,11 +121,12 @@ int flushOutput(FileChannel& output) {
 }
 
 // A failed output file is closed, removed so that no partial file is taken
-// for a good one, and its channel freed.
+// for a good one, and its channel freed. A file not yet cut still holds its
+// old contents whole and is kept.
 int abandonOutput(int channel, int systemError, SystemStep step) {
     FileChannel& output = *findChannel(channel);
-    fileSystem().close(output.handle);
-    fileSystem().unlink(output.systemPath);
+    if (output.handle >= 0) fileSystem().close(output.handle);
+    if (!output.truncatePending) fileSystem().unlink(output.systemPath);
     freeChannel(channel);
     return errorNumberFor(systemError, step);
 }

@@ -143,6 +143,16 @@ TEST_F(FaultTest, OutputGoesOutInBlocksOf512AndTheRestAtClosing) {
     EXPECT_EQ(written, (std::vector<std::size_t>{512, 512, 276}));
 }
 
+TEST_F(FaultTest, AFailedCutKeepsTheOldFileWhole) {
+    writeFile(at("BAD.O01"), "old group");
+    fileSystem().truncate = [](int, std::int64_t) { return -EIO; };
+    openOutputFile("BAD.O01", 2);
+    writeBytes(2, "new");
+    EXPECT_EQ(errorOf([] { closeChannels({2}); }), 57);
+    EXPECT_EQ(readFile(at("BAD.O01")), "old group");  // nothing of it was touched
+    EXPECT_TRUE(channelIsFree(2));
+}
+
 TEST_F(FaultTest, AWriteThatMakesNoProgressIsADiskFull) {
     fileSystem().write = [](int, const char*, std::size_t) -> long { return 0; };
     openOutputFile("OUT.O01", 2);
@@ -212,7 +222,8 @@ TEST_F(FaultTest, OpeningFaultsGiveTheirNumbers) {
 TEST_F(FaultTest, AReadOnlyMediumStillLetsTheSetupFileBeRead) {
     writeFile(at("SETUP.S01"), "S");
     std::vector<OpenAccess> tried;
-    for (int refusal : {EROFS, EACCES, EPERM}) {
+    // A write lock or busy file refuses only the writing accesses too.
+    for (int refusal : {ETXTBSY, EBUSY, EAGAIN, EROFS, EACCES, EPERM}) {
         tried.clear();
         auto realOpen = posixFileSystem().open;
         fileSystem().open = [&tried, realOpen, refusal](const std::string& path, OpenAccess access, bool createNew) {
