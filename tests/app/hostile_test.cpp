@@ -142,6 +142,9 @@ TEST(Hostile, OutputThatGoesAwayEndsTheProgramQuietly) {
                                    " | head -c 10; exit ${PIPESTATUS[1]}"),
               0);
     EXPECT_EQ(shell(disk.path, "printf \"k\\n1\\n\\n0\\ny\\n\" | " + program + " >/dev/full"), 0);
+    // Standard input closed from the start: the first key wait meets its end.
+    EXPECT_EQ(shell(disk.path, "timeout 10 " + program + " <&- >/dev/null"), 0);
+    EXPECT_EQ(shell(disk.path, "timeout 10 " + program + " <&- >&-"), 0);
 }
 
 TEST(Hostile, AReadOnlyDiskIsReadAndTheGroupFileFailsWithTheErrorScreen) {

@@ -1,0 +1,140 @@
+// The built program in a real terminal (tmux): a whole conversion, the error
+// screen, the break key and signals from outside, each ending with status 0
+// and the terminal settings as they were; and names from the disk that hold
+// control sequences, which must reach the screen as harmless characters.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/sampler_fixtures.h"
+#include "support/tmux_pane.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#define REQUIRE_TMUX() \
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed"
+
+void makeDemoDisk(const fs::path& folder) {
+    std::string command = std::string(TX2VELKARA_DEMO_GENERATOR) + " " + shellQuote(folder.string());
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+void expectCleanEnd(const TmuxPane& pane) {
+    ASSERT_TRUE(pane.waitForEnd()) << pane.screen();
+    EXPECT_EQ(pane.exitStatus(), "0");
+    EXPECT_FALSE(pane.settingsBefore().empty());
+    EXPECT_EQ(pane.settingsAfter(), pane.settingsBefore());
+}
+
+TEST(TerminalProgram, ConvertsAVoiceAndGivesTheTerminalBack) {
+    REQUIRE_TMUX();
+    TempDir disk;
+    makeDemoDisk(disk.path);
+    TmuxPane pane(TX2VELKARA_BINARY, disk.path.string());
+    ASSERT_TRUE(pane.waitFor("Hit key to exit")) << pane.screen();
+    pane.press("Up");  // a key that sends a sequence: none of it may reach the prompt
+    ASSERT_TRUE(pane.waitFor("Name of Setup File? \n")) << pane.screen();
+    pane.press("Enter");
+    ASSERT_TRUE(pane.waitFor("Voice to do by number? ")) << pane.screen();
+    pane.type("3");
+    pane.press("Enter");
+    ASSERT_TRUE(pane.waitFor("(or <cntrl> C to exit): ? ")) << pane.screen();
+    pane.press("Enter");
+    // The name fields' zero bytes show as blanks.
+    ASSERT_TRUE(pane.waitFor("PAD A   \nPAD B   \n Voices available:")) << pane.screen();
+    std::string screen = pane.screen();
+    EXPECT_EQ(screen.find("[A"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Waves in PAD MIX   \nPAD A         PAD B         \n"), std::string::npos) << screen;
+    pane.type("0");
+    pane.press("Enter");
+    ASSERT_TRUE(pane.waitFor("Exit program? (Y)? ")) << pane.screen();
+    pane.type("y");
+    pane.press("Enter");
+    expectCleanEnd(pane);
+    EXPECT_EQ(fs::file_size(disk.path / "PAD_MIX.O01"), 310u);
+}
+
+TEST(TerminalProgram, ErrorScreenWaitsForAKeyThenGivesTheTerminalBack) {
+    REQUIRE_TMUX();
+    TempDir disk;  // no setup file: the listing fails
+    TmuxPane pane(TX2VELKARA_BINARY, disk.path.string());
+    ASSERT_TRUE(pane.waitFor("Hit key to exit")) << pane.screen();
+    pane.press("Space");
+    ASSERT_TRUE(pane.waitFor("Error somewhere.  Please check the following:")) << pane.screen();
+    EXPECT_TRUE(pane.exitStatus().empty()) << "ended before the key";
+    pane.press("Space");
+    expectCleanEnd(pane);
+}
+
+TEST(TerminalProgram, BreakKeyEndsWithoutTheErrorScreen) {
+    REQUIRE_TMUX();
+    TempDir disk;
+    makeDemoDisk(disk.path);
+    TmuxPane pane(TX2VELKARA_BINARY, disk.path.string());
+    ASSERT_TRUE(pane.waitFor("Hit key to exit")) << pane.screen();
+    pane.press("Space");
+    ASSERT_TRUE(pane.waitFor("Name of Setup File? ")) << pane.screen();
+    pane.type("abc");
+    pane.press("C-c");
+    ASSERT_TRUE(pane.waitFor("Name of Setup File? abc*Break*\nHit any key to return to system")) << pane.screen();
+    // Keys typed during the brief pause are thrown away; keep pressing.
+    for (int i = 0; i < 50 && !pane.waitForEnd(200); ++i) pane.press("Space");
+    expectCleanEnd(pane);
+    EXPECT_EQ(pane.screen().find("Error somewhere"), std::string::npos) << pane.screen();
+}
+
+TEST(TerminalProgram, SignalsFromOutsideGiveTheTerminalBack) {
+    REQUIRE_TMUX();
+    for (int signal : {SIGTERM, SIGHUP}) {
+        TempDir disk;
+        makeDemoDisk(disk.path);
+        TmuxPane pane(TX2VELKARA_BINARY, disk.path.string());
+        ASSERT_TRUE(pane.waitFor("Hit key to exit")) << pane.screen();
+        pane.press("Space");
+        ASSERT_TRUE(pane.waitFor("Name of Setup File? ")) << pane.screen();
+        ASSERT_GT(pane.pid(), 0);
+        kill(pane.pid(), signal);
+        SCOPED_TRACE(signal);
+        expectCleanEnd(pane);
+    }
+}
+
+TEST(TerminalProgram, ControlSequencesInNamesLeaveTheScreenAlone) {
+    REQUIRE_TMUX();
+    TempDir disk;
+    // Wave and voice names that would clear the screen, retitle the window
+    // and move the cursor home if they reached the terminal as they are.
+    writeFile(disk.path / "SETUP.S01", buildSetupFile('2', {"\x1b[2J\x1b[H", "\x1b]0;XX\x07", "OK WAVE"}));
+    std::vector<FixtureVoice> voices(32, FixtureVoice{"init", {}, 0});
+    voices[0] = {"\x1b" "c\x1b[1;1H", {{1, 36}}, 0};
+    writeFile(disk.path / "SETUP.V01", buildVoiceFile('2', voices, {{1, 1}}));
+    TmuxPane pane(TX2VELKARA_BINARY, disk.path.string());
+    ASSERT_TRUE(pane.waitFor("Hit key to exit")) << pane.screen();
+    std::string title = pane.title();
+    pane.press("Space");
+    ASSERT_TRUE(pane.waitFor("Name of Setup File? ")) << pane.screen();
+    pane.press("Enter");
+    ASSERT_TRUE(pane.waitFor("Voice to do by number? ")) << pane.screen();
+    std::string screen = pane.screen();
+    // Everything printed before the names is still there, in order.
+    EXPECT_NE(screen.find("Name of Setup File? \n\nSETUP.s01     Version: 2    Waves Used:"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("2 -OK WAVE"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" Voices available:"), std::string::npos) << screen;
+    // The escape byte shows as its glyph.
+    EXPECT_NE(screen.find("\u2190[2J\u2190[H"), std::string::npos) << screen;
+    EXPECT_EQ(pane.title(), title);
+    pane.type("0");
+    pane.press("Enter");
+    ASSERT_TRUE(pane.waitFor("Exit program? (Y)? ")) << pane.screen();
+    pane.type("y");
+    pane.press("Enter");
+    expectCleanEnd(pane);
+}
+
+}  // namespace

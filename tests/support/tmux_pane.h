@@ -1,0 +1,42 @@
+// A program in a real terminal for tests: a tmux pane of 80x24 on a private
+// server, keys sent with send-keys, the screen read with capture-pane. The
+// pane's script records `stty -g` before and after the program and its exit
+// status, so every way out can be checked to give the terminal back as it was.
+#pragma once
+
+#include <string>
+
+#include "program_run.h"
+
+bool tmuxAvailable();
+
+// Quotes `text` for the shell.
+std::string shellQuote(const std::string& text);
+
+struct TmuxPane {
+    TempDir files;       // the pane's script and what it records
+    std::string socket;  // the private server's name
+
+    // Runs `program` in `folder` in a new pane.
+    TmuxPane(const std::string& program, const std::string& folder);
+    ~TmuxPane();
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    std::string tmux(const std::string& arguments) const;
+    void type(const std::string& literal) const;  // characters as typed
+    void press(const std::string& keys) const;    // tmux key names: Enter, C-c, Left ...
+    std::string screen() const;                    // the visible screen, one line per row
+    std::string title() const;                     // the pane's title
+
+    // Waits (generously) until the screen shows `text`.
+    bool waitFor(const std::string& text) const;
+    // The program's process id, once it has started.
+    int pid() const;
+    // Waits (up to `milliseconds`) until the program has ended.
+    bool waitForEnd(int milliseconds = 20000) const;
+    // The program's exit status ("" while it runs).
+    std::string exitStatus() const;
+    std::string settingsBefore() const;
+    std::string settingsAfter() const;
+};
