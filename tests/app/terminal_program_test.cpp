@@ -31,30 +31,36 @@ void expectCleanEnd(const TmuxPane& pane) {
     EXPECT_EQ(pane.settingsAfter(), pane.settingsBefore());
 }
 
+// Waits for `prompt`, then types `answer` and Enter.
+void answer(const TmuxPane& pane, const std::string& prompt, const std::string& typed) {
+    ASSERT_TRUE(pane.waitFor(prompt)) << pane.screen();
+    if (!typed.empty()) pane.type(typed);
+    pane.press("Enter");
+}
+
+// Past the introduction's key wait to the setup prompt.
+void passIntroduction(const TmuxPane& pane, const std::string& key = "Space") {
+    ASSERT_TRUE(pane.waitFor("Hit key to exit")) << pane.screen();
+    pane.press(key);
+    ASSERT_TRUE(pane.waitFor("Name of Setup File? ")) << pane.screen();
+}
+
 TEST(TerminalProgram, ConvertsAVoiceAndGivesTheTerminalBack) {
     REQUIRE_TMUX();
     TempDir disk;
     makeDemoDisk(disk.path);
     TmuxPane pane(TX2VELKARA_BINARY, disk.path.string());
-    ASSERT_TRUE(pane.waitFor("Hit key to exit")) << pane.screen();
-    pane.press("Up");  // a key that sends a sequence: none of it may reach the prompt
-    ASSERT_TRUE(pane.waitFor("Name of Setup File? \n")) << pane.screen();
-    pane.press("Enter");
-    ASSERT_TRUE(pane.waitFor("Voice to do by number? ")) << pane.screen();
-    pane.type("3");
-    pane.press("Enter");
-    ASSERT_TRUE(pane.waitFor("(or <cntrl> C to exit): ? ")) << pane.screen();
-    pane.press("Enter");
+    passIntroduction(pane, "Up");  // a key that sends a sequence: none of it may reach the prompt
+    answer(pane, "Name of Setup File? \n", "");
+    answer(pane, "Voice to do by number? ", "3");
+    answer(pane, "(or <cntrl> C to exit): ? ", "");
     // The name fields' zero bytes show as blanks.
     ASSERT_TRUE(pane.waitFor("PAD A   \nPAD B   \n Voices available:")) << pane.screen();
     std::string screen = pane.screen();
     EXPECT_EQ(screen.find("[A"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Waves in PAD MIX   \nPAD A         PAD B         \n"), std::string::npos) << screen;
-    pane.type("0");
-    pane.press("Enter");
-    ASSERT_TRUE(pane.waitFor("Exit program? (Y)? ")) << pane.screen();
-    pane.type("y");
-    pane.press("Enter");
+    answer(pane, "Voice to do by number? ", "0");
+    answer(pane, "Exit program? (Y)? ", "y");
     expectCleanEnd(pane);
     EXPECT_EQ(fs::file_size(disk.path / "PAD_MIX.O01"), 310u);
 }
@@ -76,9 +82,7 @@ TEST(TerminalProgram, BreakKeyEndsWithoutTheErrorScreen) {
     TempDir disk;
     makeDemoDisk(disk.path);
     TmuxPane pane(TX2VELKARA_BINARY, disk.path.string());
-    ASSERT_TRUE(pane.waitFor("Hit key to exit")) << pane.screen();
-    pane.press("Space");
-    ASSERT_TRUE(pane.waitFor("Name of Setup File? ")) << pane.screen();
+    passIntroduction(pane);
     pane.type("abc");
     pane.press("C-c");
     ASSERT_TRUE(pane.waitFor("Name of Setup File? abc*Break*\nHit any key to return to system")) << pane.screen();
@@ -94,9 +98,7 @@ TEST(TerminalProgram, SignalsFromOutsideGiveTheTerminalBack) {
         TempDir disk;
         makeDemoDisk(disk.path);
         TmuxPane pane(TX2VELKARA_BINARY, disk.path.string());
-        ASSERT_TRUE(pane.waitFor("Hit key to exit")) << pane.screen();
-        pane.press("Space");
-        ASSERT_TRUE(pane.waitFor("Name of Setup File? ")) << pane.screen();
+        passIntroduction(pane);
         ASSERT_GT(pane.pid(), 0);
         kill(pane.pid(), signal);
         SCOPED_TRACE(signal);
@@ -116,9 +118,8 @@ TEST(TerminalProgram, ControlSequencesInNamesLeaveTheScreenAlone) {
     TmuxPane pane(TX2VELKARA_BINARY, disk.path.string());
     ASSERT_TRUE(pane.waitFor("Hit key to exit")) << pane.screen();
     std::string title = pane.title();
-    pane.press("Space");
-    ASSERT_TRUE(pane.waitFor("Name of Setup File? ")) << pane.screen();
-    pane.press("Enter");
+    passIntroduction(pane);
+    answer(pane, "Name of Setup File? ", "");
     ASSERT_TRUE(pane.waitFor("Voice to do by number? ")) << pane.screen();
     std::string screen = pane.screen();
     // Everything printed before the names is still there, in order.
@@ -129,11 +130,8 @@ TEST(TerminalProgram, ControlSequencesInNamesLeaveTheScreenAlone) {
     // The escape byte shows as its glyph.
     EXPECT_NE(screen.find("\u2190[2J\u2190[H"), std::string::npos) << screen;
     EXPECT_EQ(pane.title(), title);
-    pane.type("0");
-    pane.press("Enter");
-    ASSERT_TRUE(pane.waitFor("Exit program? (Y)? ")) << pane.screen();
-    pane.type("y");
-    pane.press("Enter");
+    answer(pane, "Voice to do by number? ", "0");
+    answer(pane, "Exit program? (Y)? ", "y");
     expectCleanEnd(pane);
 }
 
