@@ -138,6 +138,9 @@ int readStandardInput(char* buffer, int capacity, int timeoutMs) {
 void writeStandardOutput(std::string_view bytes) {
     if (outputClosed) throw ProgramEnd{};
     while (!bytes.empty()) {
+        // A write blocked by a reader that does not read returns on a signal
+        // (no restart); SIGTERM and SIGHUP must end the program even then.
+        checkEndRequested();
         ssize_t n = write(1, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<size_t>(n));

@@ -3,6 +3,7 @@
 //   console_probe poll PIDFILE         shows each polled key until "q"
 //   console_probe escape PIDFILE       prints bytes that would move or clear
 //   console_probe busy PIDFILE GOFILE  waits for GOFILE before its prompt
+//   console_probe flood PIDFILE        prints far more than a pipe holds
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +59,13 @@ void waitThenPrompt(const std::string& goFile) {
     printLine("not reached");
 }
 
+void flood() {
+    for (int i = 0; i < 100000; ++i) {
+        printLine(std::string(70, 'f'));
+        flushConsole();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +82,7 @@ int main(int argc, char** argv) {
         if (mode == "poll") showKeys();
         if (mode == "escape") printEscapes();
         if (mode == "busy") waitThenPrompt(argc > 3 ? argv[3] : "");
+        if (mode == "flood") flood();
     } catch (const ProgramEnd&) {
     } catch (const NumberedError& e) {
         try {

@@ -2,8 +2,10 @@
 // 80x24 on a private server; keys are sent with send-keys and the screen is
 // read with capture-pane. The pane's script records `stty -g` before and
 // after the probe, so every way out can be checked to restore the terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -227,6 +229,44 @@ TEST(RealTerminal, PrintedEscapeBytesLeaveTheScreenIntact) {
     EXPECT_EQ(probe.tmux("display-message -p -t probe '#{pane_title}'").find("retitled"), std::string::npos);
     probe.press("Enter");
     probe.expectCleanEnd();
+}
+
+// Output that nobody reads blocks the write; SIGTERM must still end the
+// program, with status 0.
+TEST(StalledOutput, SigtermEndsAWriteThatCannotGoOn) {
+    TempDir dir;
+    std::string pidFile = (dir.path / "pid").string();
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, 0);
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execl(TX2VELKARA_CONSOLE_PROBE, "console_probe", "flood", pidFile.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    close(out[1]);
+    // The first bytes show the console is up; from here on nobody reads.
+    char first;
+    ASSERT_EQ(read(out[0], &first, 1), 1);
+    kill(child, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    close(out[0]);
+    EXPECT_TRUE(ended) << "still writing 10 s after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
