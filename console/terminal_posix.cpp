@@ -23,13 +23,17 @@ bool settingsSaved = false;
 
 int selfPipe[2] = {-1, -1};
 bool outputClosed = false;
-volatile sig_atomic_t interruptsPending = 0;
+// SIGINTs counted by the handler and those handed on as Ctrl-C by the reader:
+// each counter has one writer, so no interrupt is lost between a read and a
+// write of the other side.
+volatile sig_atomic_t interruptsArrived = 0;
+sig_atomic_t interruptsTaken = 0;
 volatile sig_atomic_t endRequested = 0;
 
 void onSignal(int signal) {
     int saved = errno;
     if (signal == SIGINT) {
-        interruptsPending = interruptsPending + 1;
+        interruptsArrived = interruptsArrived + 1;
     } else {
         endRequested = 1;
     }
@@ -104,8 +108,8 @@ int readStandardInput(char* buffer, int capacity, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         checkEndRequested();
-        if (interruptsPending > 0) {
-            interruptsPending = interruptsPending - 1;
+        if (interruptsArrived != interruptsTaken) {
+            interruptsTaken = interruptsTaken + 1;
             buffer[0] = 3;
             return 1;
         }
@@ -183,6 +187,7 @@ ConsoleHost openTerminal() {
 
 void restoreTerminal() {
     if (!settingsSaved) return;
-    tcsetattr(0, TCSADRAIN, &savedSettings);
+    while (tcsetattr(0, TCSADRAIN, &savedSettings) != 0 && errno == EINTR) {
+    }
     settingsSaved = false;
 }
