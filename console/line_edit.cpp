@@ -26,8 +26,7 @@ bool isTableKey(int key) {
     }
 }
 
-}  // namespace
-
+// The verbs behind the keys; false where the bell should sound.
 bool typeCharacter(LineEdit& line, char c) {
     if (!line.insertMode && line.cursor < line.text.size()) {
         line.text[line.cursor++] = c;
@@ -93,6 +92,8 @@ bool tabToNextStop(LineEdit& line) {
     }
     return true;
 }
+
+}  // namespace
 
 EditOutcome applyKey(LineEdit& line, int key) {
     if (isBellKey(key)) return EditOutcome::bell;

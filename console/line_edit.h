@@ -1,6 +1,6 @@
-// The line editor's state and its verbs, apart from any screen: a key changes
-// the text, the cursor or the insert mode, and says whether the line is done,
-// the break key was pressed or the bell should sound.
+// The line editor's state and what a key does to it, apart from any screen:
+// a key changes the text, the cursor or the insert mode, and says whether the
+// line is done, the break key was pressed or the bell should sound.
 #pragma once
 
 #include <cstddef>
@@ -18,15 +18,3 @@ enum class EditOutcome { edited, accepted, breakKey, bell };
 
 // Applies one key (a code of keys.h) to the line.
 EditOutcome applyKey(LineEdit& line, int key);
-
-// The verbs behind the keys; false where the bell should sound.
-bool typeCharacter(LineEdit& line, char c);
-void deleteLeft(LineEdit& line);
-void deleteUnderCursor(LineEdit& line);
-void moveLeft(LineEdit& line);
-bool moveRight(LineEdit& line);
-void moveToPreviousWord(LineEdit& line);
-void moveToNextWord(LineEdit& line);
-void deleteToEnd(LineEdit& line);
-void deleteAll(LineEdit& line);
-bool tabToNextStop(LineEdit& line);
