@@ -20,6 +20,7 @@
 #include "console/line_edit.h"
 #include "console/print_form.h"
 #include "console/render.h"
+#include "console/utf8.h"
 #include "console/values.h"
 #include "files/errors.h"
 
@@ -101,19 +102,14 @@ std::vector<std::string> hostCharacters(std::string_view text) {
             ++at;
             continue;
         }
-        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        bool valid = lead >= 0xC2 && lead <= 0xF4 && at + length <= text.size();
-        char32_t c = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-        for (std::size_t i = 1; valid && i < length; ++i) {
-            unsigned char next = static_cast<unsigned char>(text[at + i]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid) {
+        Utf8Sequence sequence = readUtf8Sequence(text.substr(at));
+        if (!sequence.complete) {
             out.push_back("?");
             ++at;
             continue;
         }
+        std::size_t length = sequence.length;
+        char32_t c = sequence.codePoint;
         bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
         bool unusable = overlong || c < 0xA0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
         out.push_back(unusable ? std::string("?") : std::string(text.substr(at, length)));

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -121,20 +122,13 @@ DecodedKey decodeEscape(std::string_view b, bool moreMayCome) {
 }
 
 DecodedKey decodeUtf8(std::string_view b, bool moreMayCome) {
-    unsigned char lead = static_cast<unsigned char>(b[0]);
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (lead < 0xC2 || lead > 0xF4) return {keyRefused, 1};
-    char32_t c = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i == b.size()) return moreMayCome ? DecodedKey{keyRefused, 0} : DecodedKey{keyRefused, i};
-        unsigned char next = static_cast<unsigned char>(b[i]);
-        if ((next & 0xC0) != 0x80) return {keyRefused, i};
-        c = (c << 6) | (next & 0x3F);
-    }
-    int byte = cp437ByteOf(c);
-    if (byte < 0) return {keyRefused, length};
-    if (byte < 32 || byte == 127) return {keyLiteral + byte, length};
-    return {byte, length};
+    Utf8Sequence sequence = readUtf8Sequence(b);
+    if (sequence.cut && moreMayCome) return {keyRefused, 0};
+    if (!sequence.complete) return {keyRefused, sequence.length};
+    int byte = cp437ByteOf(sequence.codePoint);
+    if (byte < 0) return {keyRefused, sequence.length};
+    if (byte < 32 || byte == 127) return {keyLiteral + byte, sequence.length};
+    return {byte, sequence.length};
 }
 
 }  // namespace

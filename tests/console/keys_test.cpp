@@ -70,6 +70,8 @@ TEST(KeyDecoder, SequencesAreConsumedWhole) {
         {"\xf0\x9f\x98\x80", keyRefused, 4},
         {"\x80", keyRefused, 1},
         {"\xc3" "a", keyRefused, 1},
+        {"\xe2\x98" "a", keyRefused, 2},  // a broken sequence goes whole, the stray byte stays
+        {"\xed\xa0\x80", keyRefused, 3},  // a surrogate
     };
     for (const Case& c : cases) {
         DecodedKey d = decodeTerminalKey(c.bytes, true);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/host.h"
@@ -138,6 +139,29 @@ TEST_F(PrintForms, HostLineKeepsUtf8AndReplacesControls) {
     printText(std::string(75, 'x'));
     printHostLine("\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc");  // five characters fit in five columns
     EXPECT_EQ(printed(), std::string(75, 'x') + "\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc\r\n");
+}
+
+TEST_F(PrintForms, HostLineShowsEachBrokenOrUnusableCharacterAsOneQuestionMark) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a\xe2\x98", "a??"},                     // cut at the end: each byte on its own
+        {"\xe2\x98" "b", "??b"},                  // broken by a byte that is no continuation
+        {"\xc0\xaf", "??"},                       // a lead byte that never starts a character
+        {"\xe0\x81\x81", "?"},                   // overlong
+        {"\xf0\x80\x80\xaf", "?"},               // overlong
+        {"\xed\xa0\x80", "?"},                   // a surrogate
+        {"\xf4\x90\x80\x80", "?"},               // past the last code point
+        {"\xc2\x85", "?"},                       // a control character of the upper half
+        {"\xc2\xa0\xf0\x9f\x98\x80", "\xc2\xa0\xf0\x9f\x98\x80"},  // usable ones stay
+    };
+    for (const Case& c : cases) {
+        attach(false);
+        printHostLine(c.text);
+        EXPECT_EQ(printed(), c.shown + "\n") << testing::PrintToString(c.text);
+    }
 }
 
 TEST_F(PrintForms, OutputIsWrittenInOnePieceAtTheEnd) {
