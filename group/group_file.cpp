@@ -15,7 +15,7 @@ constexpr std::string_view groupExtension = ".o01";
 }  // namespace
 
 std::string buildGroupImage(const std::string& header) {
-    return composeGroupImage(header, voiceSplits, waveNameTable, printLine).bytes;
+    return composeGroupImage(header, voiceSplits, waveNameTable, printLine);
 }
 
 std::string groupFileName(std::string_view voiceName) {

@@ -45,16 +45,13 @@ std::string waveNameField(const WaveNameTable& waves, int wave) {
     return field;
 }
 
-GroupImage composeGroupImage(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves,
-                             const std::function<void(std::string_view)>& showNameField) {
-    GroupImage result;
-    std::string& image = result.bytes;
-    image = header.substr(0, templateHeaderLength);
+std::string composeGroupImage(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves,
+                              const std::function<void(std::string_view)>& showNameField) {
+    std::string image = header.substr(0, templateHeaderLength);
     image.resize(templateHeaderLength, '\0');
 
     auto addNameField = [&](int wave) {
         std::string field = waveNameField(waves, wave);
-        result.nameFields.push_back(field);
         if (showNameField) showNameField(field);
         return field;
     };
@@ -83,5 +80,5 @@ GroupImage composeGroupImage(const std::string& header, const VoiceSplits& split
     putWord(image, 6, length - 8);    // the whole form after its 8-byte head
     putWord(image, 42, length - 44);  // the group chunk after its head
     image.replace(52, 4, std::string_view{"\0\x60\0\x7F", 4});
-    return result;
+    return image;
 }

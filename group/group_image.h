@@ -6,16 +6,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tx16w/tables.h"
 
 inline constexpr int templateHeaderLength = 240;
-
-struct GroupImage {
-    std::string bytes;
-    std::vector<std::string> nameFields;  // each wave's 8-byte name field, in order of addition
-};
 
 // A wave's 8-byte name field: its table entry without trailing blanks, filled
 // up with zero bytes. An empty slot, or a wave number outside the table, gives
@@ -27,5 +21,5 @@ std::string waveNameField(const WaveNameTable& waves, int wave);
 // splits is written as if its split 1 were wave 0. `showNameField`, when
 // given, receives each name field at the moment it is added. A byte value
 // outside 0..255 (a wave number of 255) raises 5.
-GroupImage composeGroupImage(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves,
-                             const std::function<void(std::string_view)>& showNameField = {});
+std::string composeGroupImage(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves,
+                              const std::function<void(std::string_view)>& showNameField = {});

@@ -44,6 +44,12 @@ VoiceSplits splitsOf(std::initializer_list<VoiceSplit> rows, int listed) {
     return splits;
 }
 
+// The image, with the name fields noted as they are shown.
+std::string composeNoting(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves,
+                          std::vector<std::string>& shown) {
+    return composeGroupImage(header, splits, waves, [&](std::string_view field) { shown.emplace_back(field); });
+}
+
 // Every byte of the header outside the patched fields is the template's.
 void expectHeaderKept(const std::string& image, const std::string& header) {
     for (std::size_t i = 0; i < 240; ++i) {
@@ -59,8 +65,8 @@ TEST(GroupImage, TwoSplitsGiveThreeHundredTenBytes) {
     const std::string header = numberedHeader();
     WaveNameTable waves = tableWith({{5, "PIANO_C3"}, {6, "PIANO_C5"}});
     VoiceSplits splits = splitsOf({{5, 28, 5}, {6, 46, 6}}, 2);
-    GroupImage image = composeGroupImage(header, splits, waves);
-    const std::string& b = image.bytes;
+    std::vector<std::string> shown;
+    const std::string b = composeNoting(header, splits, waves, shown);
 
     ASSERT_EQ(b.size(), 310u);
     expectHeaderKept(b, header);
@@ -83,7 +89,7 @@ TEST(GroupImage, TwoSplitsGiveThreeHundredTenBytes) {
     EXPECT_EQ(b.substr(290, 8), "PIANO_C5");
     EXPECT_EQ(b.substr(298, 4), bytes({0, 0, 0, 7}));
 
-    EXPECT_EQ(image.nameFields, (std::vector<std::string>{"PIANO_C3", "PIANO_C5"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"PIANO_C3", "PIANO_C5"}));
 }
 
 TEST(GroupImage, NoneOrOneListedWaveGivesTwoHundredSixtyFourBytes) {
@@ -91,15 +97,15 @@ TEST(GroupImage, NoneOrOneListedWaveGivesTwoHundredSixtyFourBytes) {
     WaveNameTable waves = tableWith({{5, "PIANO_C3"}});
     for (int listed : {0, 1}) {
         VoiceSplits splits = splitsOf({{5, 28, 5}, {6, 46, 6}}, listed);
-        GroupImage image = composeGroupImage(header, splits, waves);
-        const std::string& b = image.bytes;
+        std::vector<std::string> shown;
+        const std::string b = composeNoting(header, splits, waves, shown);
         ASSERT_EQ(b.size(), 264u) << listed;
         expectHeaderKept(b, header);
         EXPECT_EQ(b.substr(6, 2), bytes({1, 0})) << listed;
         EXPECT_EQ(b.substr(42, 2), bytes({0, 220})) << listed;
         // Split 1 is written in either case.
         EXPECT_EQ(b.substr(240, 24), bytes({0, 0, 0, 20}) + "PIANO_C3" + bytes({0, 0, 0, 6}) + std::string(8, '\0'));
-        EXPECT_EQ(image.nameFields, std::vector<std::string>{"PIANO_C3"});
+        EXPECT_EQ(shown, std::vector<std::string>{"PIANO_C3"});
     }
 }
 
@@ -108,12 +114,13 @@ TEST(GroupImage, ThirtyTwoSplitsGiveTheLargestImage) {
     VoiceSplits splits;
     for (int e = 1; e <= 32; ++e) splits.rows[e] = {e, static_cast<std::int16_t>(e), 1};
     splits.splitCount = splits.listedWaveCount = 32;
-    GroupImage image = composeGroupImage(numberedHeader(), splits, waves);
-    ASSERT_EQ(image.bytes.size(), 1690u);
-    EXPECT_EQ(image.bytes.substr(6, 2), bytes({(1682 >> 8), 1682 & 0xFF}));
-    EXPECT_EQ(image.bytes.substr(42, 2), bytes({(1646 >> 8), 1646 & 0xFF}));
-    EXPECT_EQ(byteAt(image.bytes, 264 + 46 * 30 + 16), 32);  // key of split 32
-    EXPECT_EQ(image.nameFields.size(), 32u);
+    std::vector<std::string> shown;
+    const std::string image = composeNoting(numberedHeader(), splits, waves, shown);
+    ASSERT_EQ(image.size(), 1690u);
+    EXPECT_EQ(image.substr(6, 2), bytes({(1682 >> 8), 1682 & 0xFF}));
+    EXPECT_EQ(image.substr(42, 2), bytes({(1646 >> 8), 1646 & 0xFF}));
+    EXPECT_EQ(byteAt(image, 264 + 46 * 30 + 16), 32);  // key of split 32
+    EXPECT_EQ(shown.size(), 32u);
 }
 
 TEST(GroupImage, NameFieldsDropTrailingBlanksOnlyAndFillWithZeros) {
@@ -142,9 +149,9 @@ TEST(GroupImage, NameFieldsDropTrailingBlanksOnlyAndFillWithZeros) {
 TEST(GroupImage, AnEmptyFirstSlotStillGivesAWaveBlock) {
     WaveNameTable waves;  // every slot empty
     VoiceSplits splits = splitsOf({{2, 10, 9}}, 0);
-    GroupImage image = composeGroupImage(numberedHeader(), splits, waves);
-    ASSERT_EQ(image.bytes.size(), 264u);
-    EXPECT_EQ(image.bytes.substr(244, 12), std::string(8, '\0') + bytes({0, 0, 0, 10}));
+    const std::string image = composeGroupImage(numberedHeader(), splits, waves);
+    ASSERT_EQ(image.size(), 264u);
+    EXPECT_EQ(image.substr(244, 12), std::string(8, '\0') + bytes({0, 0, 0, 10}));
 }
 
 TEST(GroupImage, AVoiceWithoutSplitsIsWrittenAsWaveZero) {
@@ -152,9 +159,9 @@ TEST(GroupImage, AVoiceWithoutSplitsIsWrittenAsWaveZero) {
     VoiceSplits splits = splitsOf({{3, 40, 7}, {4, 41, 7}}, 2);  // rows left by an earlier voice
     splits.splitCount = 0;
     splits.listedWaveCount = 0;
-    GroupImage image = composeGroupImage(numberedHeader(), splits, waves);
-    ASSERT_EQ(image.bytes.size(), 264u);
-    EXPECT_EQ(image.bytes.substr(244, 12), "FIRST\0\0\0"s + bytes({0, 0, 0, 1}));
+    const std::string image = composeGroupImage(numberedHeader(), splits, waves);
+    ASSERT_EQ(image.size(), 264u);
+    EXPECT_EQ(image.substr(244, 12), "FIRST\0\0\0"s + bytes({0, 0, 0, 1}));
 }
 
 TEST(GroupImage, AWaveNumberOf255RaisesFiveWithoutAnImage) {
@@ -168,14 +175,14 @@ TEST(GroupImage, AWaveNumberOf255RaisesFiveWithoutAnImage) {
     }
     // 254 is the last number that fits: it is written as 255.
     splits.rows[1].wave = 254;
-    EXPECT_EQ(byteAt(composeGroupImage(numberedHeader(), splits, waves).bytes, 255), 255);
+    EXPECT_EQ(byteAt(composeGroupImage(numberedHeader(), splits, waves), 255), 255);
 }
 
 TEST(GroupImage, NameFieldsAreShownAsTheyAreAdded) {
     WaveNameTable waves = tableWith({{1, "ONE     "}, {2, "TWO     "}});
     VoiceSplits splits = splitsOf({{1, 5, 1}, {2, 6, 2}}, 2);
     std::vector<std::string> shown;
-    composeGroupImage(numberedHeader(), splits, waves, [&](std::string_view field) { shown.emplace_back(field); });
+    composeNoting(numberedHeader(), splits, waves, shown);
     EXPECT_EQ(shown, (std::vector<std::string>{"ONE\0\0\0\0\0"s, "TWO\0\0\0\0\0"s}));
 }
 

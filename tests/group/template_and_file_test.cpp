@@ -99,8 +99,7 @@ protected:
 TEST_F(ConvertVoiceTest, WritesTheImageUnderTheVoicesName) {
     prepare(1);
     convertVoice(1);
-    const std::string expected =
-        composeGroupImage(buildTemplateFile(240, true), voiceSplits, waveNameTable).bytes;
+    const std::string expected = composeGroupImage(buildTemplateFile(240, true), voiceSplits, waveNameTable);
     EXPECT_EQ(expected.size(), 310u);
     EXPECT_EQ(readFile(session.folder.path / "GRAND_PN.O01"), expected);
     // The name fields are shown, each on a line of its own, after the prompt.
