@@ -93,13 +93,12 @@ void endLine(ExpectedScreen& screen) {
     screen.column = 0;
 }
 
+// Redirected output inserts no line ends: a long item runs past column 80
+// and the column just counts on.
 void fitAndPut(ExpectedScreen& screen, std::string_view item) {
     if (screenWidth - screen.column < static_cast<int>(item.size()) && screen.column != 0) endLine(screen);
-    for (char c : item) {
-        if (screen.column == screenWidth) endLine(screen);
-        screen.bytes += c;
-        ++screen.column;
-    }
+    screen.bytes += item;
+    screen.column += static_cast<int>(item.size());
 }
 
 }  // namespace

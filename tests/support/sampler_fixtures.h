@@ -60,9 +60,10 @@ struct FolderSession {
     const std::string& screen();
 };
 
-// Expected console output built with the console's layout rules (80 columns,
-// print zones of 14, the fit test before each item), so tests can state long
-// listings by their items rather than by counting blanks.
+// Expected redirected console output built with the console's layout rules
+// (80 columns, print zones of 14, the fit test before each item; no inserted
+// line ends), so tests can state long listings by their items rather than by
+// counting blanks.
 struct ExpectedScreen {
     std::string bytes;
     int column = 0;
