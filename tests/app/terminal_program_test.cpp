@@ -24,13 +24,6 @@ void makeDemoDisk(const fs::path& folder) {
     ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
-void expectCleanEnd(const TmuxPane& pane) {
-    ASSERT_TRUE(pane.waitForEnd()) << pane.screen();
-    EXPECT_EQ(pane.exitStatus(), "0");
-    EXPECT_FALSE(pane.settingsBefore().empty());
-    EXPECT_EQ(pane.settingsAfter(), pane.settingsBefore());
-}
-
 // Waits for `prompt`, then types `answer` and Enter.
 void answer(const TmuxPane& pane, const std::string& prompt, const std::string& typed) {
     ASSERT_TRUE(pane.waitFor(prompt)) << pane.screen();
@@ -86,8 +79,7 @@ TEST(TerminalProgram, BreakKeyEndsWithoutTheErrorScreen) {
     pane.type("abc");
     pane.press("C-c");
     ASSERT_TRUE(pane.waitFor("Name of Setup File? abc*Break*\nHit any key to return to system")) << pane.screen();
-    // Keys typed during the brief pause are thrown away; keep pressing.
-    for (int i = 0; i < 50 && !pane.waitForEnd(200); ++i) pane.press("Space");
+    pressKeysUntilEnd(pane);
     expectCleanEnd(pane);
     EXPECT_EQ(pane.screen().find("Error somewhere"), std::string::npos) << pane.screen();
 }

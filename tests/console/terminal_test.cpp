@@ -1,103 +1,35 @@
 // The console in a real terminal: the probe program runs in a tmux pane of
-// 80x24 on a private server; keys are sent with send-keys and the screen is
-// read with capture-pane. The pane's script records `stty -g` before and
-// after the probe, so every way out can be checked to restore the terminal.
+// 80x24 (see support/tmux_pane.h); every way out must restore the terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+// The probe in a pane, in `folder`, where it notes its process id in "pid"
+// and, in busy mode, waits for the file "go".
+TmuxPane startProbe(const std::string& mode, const TempDir& folder) {
+    return TmuxPane(TX2VELKARA_CONSOLE_PROBE, folder.path.string(), {mode, "pid", "go"});
 }
-
-// Runs a command line; its standard output.
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
-bool tmuxAvailable() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-struct TmuxProbe {
-    TempDir dir;
-    std::string socket;
-
-    explicit TmuxProbe(const std::string& mode) {
-        static std::atomic<int> counter{0};
-        socket = "txconsole-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        std::string d = dir.path.string();
-        writeFile(dir.path / "run.sh", "stty -g > " + d + "/before\n" + shellQuote(TX2VELKARA_CONSOLE_PROBE) + " " +
-                                           mode + " " + d + "/pid " + d + "/go\n" + "echo probe-exit=$?\n" +
-                                           "stty -g > " + d + "/after\n" + "echo PANE-DONE\n" + "sleep 300\n");
-        tmux("new-session -d -x 80 -y 24 -s probe " + shellQuote("sh " + d + "/run.sh"));
-    }
-    ~TmuxProbe() { tmux("kill-server"); }
-
-    std::string tmux(const std::string& arguments) const {
-        return run("tmux -L " + socket + " -f /dev/null " + arguments);
-    }
-    void type(const std::string& literal) const { tmux("send-keys -t probe -l " + shellQuote(literal)); }
-    void press(const std::string& keys) const { tmux("send-keys -t probe " + keys); }
-    std::string screen() const { return tmux("capture-pane -p -t probe"); }
-
-    // Waits (generously) until the screen shows `text`.
-    bool waitFor(const std::string& text) const {
-        for (int i = 0; i < 400; ++i) {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    int pid() const { return std::stoi(readFile(dir.path / "pid")); }
-    std::string settingsBefore() const { return readFile(dir.path / "before"); }
-    std::string settingsAfter() const { return readFile(dir.path / "after"); }
-
-    // The break key's wait throws away keys typed during its pause, so keep
-    // pressing a key until the probe has gone.
-    void pressKeysUntilDone() const {
-        for (int i = 0; i < 100 && screen().find("PANE-DONE") == std::string::npos; ++i) {
-            press("Space");
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-    }
-
-    // The probe has ended with status 0 and the terminal is as it was.
-    void expectCleanEnd() const {
-        ASSERT_TRUE(waitFor("PANE-DONE")) << screen();
-        EXPECT_NE(screen().find("probe-exit=0"), std::string::npos) << screen();
-        EXPECT_FALSE(settingsBefore().empty());
-        EXPECT_EQ(settingsAfter(), settingsBefore());
-    }
-};
 
 #define SKIP_WITHOUT_TMUX() \
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: real-terminal tests skipped"
 
 TEST(RealTerminal, EditingKeys) {
     SKIP_WITHOUT_TMUX();
-    TmuxProbe probe("lines");
+    TempDir folder;
+    TmuxPane probe = startProbe("lines", folder);
     ASSERT_TRUE(probe.waitFor("Type?")) << probe.screen();
     struct Case {
         std::vector<std::string> steps;  // "=text" typed literally, else key names
@@ -134,52 +66,56 @@ TEST(RealTerminal, EditingKeys) {
     }
     probe.type("quit");
     probe.press("Enter");
-    probe.expectCleanEnd();
+    expectCleanEnd(probe);
 }
 
 TEST(RealTerminal, LineLimitOf255Bytes) {
     SKIP_WITHOUT_TMUX();
-    TmuxProbe probe("lines");
+    TempDir folder;
+    TmuxPane probe = startProbe("lines", folder);
     ASSERT_TRUE(probe.waitFor("Type?")) << probe.screen();
     probe.type(std::string(260, 'k'));
     probe.press("Enter");
     EXPECT_TRUE(probe.waitFor("got 255 [")) << probe.screen();
     probe.type("quit");
     probe.press("Enter");
-    probe.expectCleanEnd();
+    expectCleanEnd(probe);
 }
 
 TEST(RealTerminal, BreakKeyAtAPrompt) {
     SKIP_WITHOUT_TMUX();
-    TmuxProbe probe("lines");
+    TempDir folder;
+    TmuxPane probe = startProbe("lines", folder);
     ASSERT_TRUE(probe.waitFor("Type?")) << probe.screen();
     probe.type("abc");
     probe.press("C-c");
     ASSERT_TRUE(probe.waitFor("Hit any key to return to system")) << probe.screen();
     EXPECT_NE(probe.screen().find("Type? abc*Break*\nHit any key to return to system"), std::string::npos)
         << probe.screen();
-    probe.pressKeysUntilDone();
-    probe.expectCleanEnd();
+    pressKeysUntilEnd(probe);
+    expectCleanEnd(probe);
     EXPECT_EQ(probe.screen().find("got "), std::string::npos);
 }
 
 TEST(RealTerminal, CtrlCTypedAheadBreaksTheNextPrompt) {
     SKIP_WITHOUT_TMUX();
-    TmuxProbe probe("busy");
+    TempDir folder;
+    TmuxPane probe = startProbe("busy", folder);
     ASSERT_TRUE(probe.waitFor("busy")) << probe.screen();
     probe.press("C-c");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    writeFile(probe.dir.path / "go", "");
+    writeFile(folder.path / "go", "");
     ASSERT_TRUE(probe.waitFor("After busy? *Break*")) << probe.screen();
     ASSERT_TRUE(probe.waitFor("Hit any key to return to system")) << probe.screen();
-    probe.pressKeysUntilDone();
-    probe.expectCleanEnd();
+    pressKeysUntilEnd(probe);
+    expectCleanEnd(probe);
     EXPECT_EQ(probe.screen().find("not reached"), std::string::npos);
 }
 
 TEST(RealTerminal, KeyPollTakesCtrlCAndWholeSequences) {
     SKIP_WITHOUT_TMUX();
-    TmuxProbe probe("poll");
+    TempDir folder;
+    TmuxPane probe = startProbe("poll", folder);
     ASSERT_TRUE(probe.waitFor("Polling")) << probe.screen();
     probe.press("C-c");
     EXPECT_TRUE(probe.waitFor("key 03")) << probe.screen();
@@ -188,47 +124,50 @@ TEST(RealTerminal, KeyPollTakesCtrlCAndWholeSequences) {
     probe.press("Escape");
     EXPECT_TRUE(probe.waitFor("key 1b")) << probe.screen();
     probe.type("q");
-    probe.expectCleanEnd();
+    expectCleanEnd(probe);
     EXPECT_EQ(probe.screen().find("key 5b"), std::string::npos) << probe.screen();  // no "[" leaked
 }
 
 TEST(RealTerminal, SignalsFromOutsideEndTheProgramAndRestoreTheTerminal) {
     SKIP_WITHOUT_TMUX();
     for (int signal : {SIGTERM, SIGHUP}) {
-        TmuxProbe probe("lines");
+        TempDir folder;
+        TmuxPane probe = startProbe("lines", folder);
         ASSERT_TRUE(probe.waitFor("Type?")) << probe.screen();
         probe.type("abc");
         ASSERT_TRUE(probe.waitFor("Type? abc")) << probe.screen();
         EXPECT_NE(probe.settingsBefore(), "");
         kill(probe.pid(), signal);
-        probe.expectCleanEnd();
+        expectCleanEnd(probe);
     }
 }
 
 TEST(RealTerminal, SigintFromOutsideIsACtrlC) {
     SKIP_WITHOUT_TMUX();
-    TmuxProbe probe("lines");
+    TempDir folder;
+    TmuxPane probe = startProbe("lines", folder);
     ASSERT_TRUE(probe.waitFor("Type?")) << probe.screen();
     probe.type("zz");
     ASSERT_TRUE(probe.waitFor("Type? zz")) << probe.screen();
     kill(probe.pid(), SIGINT);
     ASSERT_TRUE(probe.waitFor("Type? zz*Break*")) << probe.screen();
     ASSERT_TRUE(probe.waitFor("Hit any key to return to system")) << probe.screen();
-    probe.pressKeysUntilDone();
-    probe.expectCleanEnd();
+    pressKeysUntilEnd(probe);
+    expectCleanEnd(probe);
 }
 
 TEST(RealTerminal, PrintedEscapeBytesLeaveTheScreenIntact) {
     SKIP_WITHOUT_TMUX();
-    TmuxProbe probe("escape");
+    TempDir folder;
+    TmuxPane probe = startProbe("escape", folder);
     ASSERT_TRUE(probe.waitFor("Done?")) << probe.screen();
     std::string shown = probe.screen();
     EXPECT_NE(shown.find("top line stays"), std::string::npos) << shown;
     EXPECT_NE(shown.find("end of escapes"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\xe2\x86\x90[2J"), std::string::npos) << shown;  // ESC shown as its glyph
-    EXPECT_EQ(probe.tmux("display-message -p -t probe '#{pane_title}'").find("retitled"), std::string::npos);
+    EXPECT_EQ(probe.title().find("retitled"), std::string::npos);
     probe.press("Enter");
-    probe.expectCleanEnd();
+    expectCleanEnd(probe);
 }
 
 // Output that nobody reads blocks the write; SIGTERM must still end the

@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
@@ -40,15 +41,17 @@ std::string shellQuote(const std::string& text) {
     return out + "'";
 }
 
-TmuxPane::TmuxPane(const std::string& program, const std::string& folder) {
+TmuxPane::TmuxPane(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments) {
     static std::atomic<int> counter{0};
     socket = "txpane-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     std::string d = files.path.string();
+    std::string command = shellQuote(program);
+    for (const std::string& argument : arguments) command += " " + shellQuote(argument);
     // The program replaces a shell that first notes its process id, so the
     // program keeps the pane's terminal as its standard input and output.
     writeFile(files.path / "run.sh", "cd " + shellQuote(folder) + " || exit 1\n" + "stty -g > " + d + "/before\n" +
-                                         "sh -c 'echo $$ > \"$1\"; exec \"$2\"' sh " + d + "/pid " +
-                                         shellQuote(program) + "\n" + "echo $? > " + d + "/status.tmp\n" +
+                                         "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + d + "/pid " +
+                                         command + "\n" + "echo $? > " + d + "/status.tmp\n" +
                                          "stty -g > " + d + "/after\n" + "mv " + d + "/status.tmp " + d +
                                          "/status\n" + "sleep 300\n");
     tmux("new-session -d -x 80 -y 24 -s pane " + shellQuote("sh " + d + "/run.sh"));
@@ -92,3 +95,14 @@ std::string TmuxPane::exitStatus() const {
 std::string TmuxPane::settingsBefore() const { return readFile(files.path / "before"); }
 
 std::string TmuxPane::settingsAfter() const { return readFile(files.path / "after"); }
+
+void expectCleanEnd(const TmuxPane& pane) {
+    ASSERT_TRUE(pane.waitForEnd()) << pane.screen();
+    EXPECT_EQ(pane.exitStatus(), "0");
+    EXPECT_FALSE(pane.settingsBefore().empty());
+    EXPECT_EQ(pane.settingsAfter(), pane.settingsBefore());
+}
+
+void pressKeysUntilEnd(const TmuxPane& pane) {
+    for (int i = 0; i < 100 && !pane.waitForEnd(200); ++i) pane.press("Space");
+}

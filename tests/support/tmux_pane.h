@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "program_run.h"
 
@@ -17,8 +18,8 @@ struct TmuxPane {
     TempDir files;       // the pane's script and what it records
     std::string socket;  // the private server's name
 
-    // Runs `program` in `folder` in a new pane.
-    TmuxPane(const std::string& program, const std::string& folder);
+    // Runs `program` with `arguments` in `folder` in a new pane.
+    TmuxPane(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments = {});
     ~TmuxPane();
     TmuxPane(const TmuxPane&) = delete;
     TmuxPane& operator=(const TmuxPane&) = delete;
@@ -40,3 +41,10 @@ struct TmuxPane {
     std::string settingsBefore() const;
     std::string settingsAfter() const;
 };
+
+// The program has ended with status 0 and the terminal is as it was.
+void expectCleanEnd(const TmuxPane& pane);
+
+// The break key's wait throws away keys typed during its pause, so this
+// keeps pressing a key until the program has ended.
+void pressKeysUntilEnd(const TmuxPane& pane);
