@@ -65,14 +65,18 @@ const std::string quietSetupPass =
 
 std::string startScreen() { return introduction + helpBlock + "\n"; }
 
+// Everything up to the first voice prompt, the default setup name taken.
+std::string untilVoicePrompt(const std::filesystem::path& folder) {
+    return startScreen() + listingOfSetup(folder) + "Name of Setup File? \n" + quietSetupPass;
+}
+
 TEST(Dialogue, StartsWithIntroductionAndEndsQuietlyAtTheLeaveQuestion) {
     for (std::string answer : {"y", "Y"}) {
         TempDir disk;
         writeQuietDisk(disk.path);
         ProgramRun run = runProgram(disk.path, "k\n0\n" + answer + "\n");
         EXPECT_EQ(run.exitStatus, 0);
-        EXPECT_EQ(maskFreeSpace(run.output), startScreen() + listingOfSetup(disk.path) + "Name of Setup File? \n" +
-                                                 quietSetupPass + "Voice to do by number? 0\n" +
+        EXPECT_EQ(maskFreeSpace(run.output), untilVoicePrompt(disk.path) + "Voice to do by number? 0\n" +
                                                  "Exit program? (Y)? " + answer + "\n")
             << "answer " << answer;
     }
@@ -88,7 +92,7 @@ TEST(Dialogue, AnyOtherAnswerReturnsToTheSetupPrompt) {
         EXPECT_EQ(run.exitStatus, 0);
         std::string echoed = answer;
         EXPECT_EQ(maskFreeSpace(run.output),
-                  startScreen() + listingOfSetup(disk.path) + "Name of Setup File? \n" + quietSetupPass +
+                  untilVoicePrompt(disk.path) +
                       "Voice to do by number? 0\n" + "Exit program? (Y)? " + echoed + "\n" + "\n" +
                       listingOfSetup(disk.path) + "Name of Setup File? " + errorHeading + helpBlock)
             << "answer '" << answer << "'";
@@ -126,7 +130,7 @@ TEST(Dialogue, VoicePromptRedoesLinesItCannotTake) {
     ProgramRun run = runProgram(disk.path, "k\nabc\n32768\n5,6\n0\ny\n");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(maskFreeSpace(run.output),
-              startScreen() + listingOfSetup(disk.path) + "Name of Setup File? \n" + quietSetupPass +
+              untilVoicePrompt(disk.path) +
                   "Voice to do by number? abc\n\nRedo from start\n" +
                   "Voice to do by number? 32768\n\nOverflow\nRedo from start\n" +
                   "Voice to do by number? 5,6\n\nRedo from start\n" + "Voice to do by number? 0\n" +
@@ -140,7 +144,7 @@ TEST(Dialogue, VoiceNumberOutsideTheFileShowsTheListAgain) {
     EXPECT_EQ(run.exitStatus, 0);
     const std::string voiceList = " Voices available:\n\n\n";
     EXPECT_EQ(maskFreeSpace(run.output),
-              startScreen() + listingOfSetup(disk.path) + "Name of Setup File? \n" + quietSetupPass +
+              untilVoicePrompt(disk.path) +
                   "Voice to do by number? 33\n" + voiceList + "Voice to do by number? -1\n" + voiceList +
                   "Voice to do by number? 0\n" + "Exit program? (Y)? y\n");
 }
@@ -150,8 +154,7 @@ TEST(Dialogue, CarriageReturnLineEndsWorkLikeLineFeeds) {
     writeQuietDisk(disk.path);
     ProgramRun run = runProgram(disk.path, "\r\n\r\n0\r\ny\r\n");
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(maskFreeSpace(run.output), startScreen() + listingOfSetup(disk.path) + "Name of Setup File? \n" +
-                                             quietSetupPass + "Voice to do by number? 0\n" +
+    EXPECT_EQ(maskFreeSpace(run.output), untilVoicePrompt(disk.path) + "Voice to do by number? 0\n" +
                                              "Exit program? (Y)? y\n");
 }
 
@@ -160,8 +163,7 @@ TEST(Dialogue, BreakKeyAtAPromptEndsWithoutTheErrorScreen) {
     writeQuietDisk(disk.path);
     ProgramRun run = runProgram(disk.path, "k\nab\x03");
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(maskFreeSpace(run.output), startScreen() + listingOfSetup(disk.path) + "Name of Setup File? \n" +
-                                             quietSetupPass + "Voice to do by number? ab*Break*");
+    EXPECT_EQ(maskFreeSpace(run.output), untilVoicePrompt(disk.path) + "Voice to do by number? ab*Break*");
 }
 
 }  // namespace
