@@ -82,6 +82,14 @@ TEST(RealTerminal, LineLimitOf255Bytes) {
     expectCleanEnd(probe);
 }
 
+// After a break: `shown` and the key wait on the screen, then a key ends the
+// probe cleanly.
+void expectBreakEnd(const TmuxPane& probe, const std::string& shown) {
+    ASSERT_TRUE(probe.waitFor(shown + "\nHit any key to return to system")) << probe.screen();
+    pressKeysUntilEnd(probe);
+    expectCleanEnd(probe);
+}
+
 TEST(RealTerminal, BreakKeyAtAPrompt) {
     SKIP_WITHOUT_TMUX();
     TempDir folder;
@@ -89,11 +97,7 @@ TEST(RealTerminal, BreakKeyAtAPrompt) {
     ASSERT_TRUE(probe.waitFor("Type?")) << probe.screen();
     probe.type("abc");
     probe.press("C-c");
-    ASSERT_TRUE(probe.waitFor("Hit any key to return to system")) << probe.screen();
-    EXPECT_NE(probe.screen().find("Type? abc*Break*\nHit any key to return to system"), std::string::npos)
-        << probe.screen();
-    pressKeysUntilEnd(probe);
-    expectCleanEnd(probe);
+    expectBreakEnd(probe, "Type? abc*Break*");
     EXPECT_EQ(probe.screen().find("got "), std::string::npos);
 }
 
@@ -105,10 +109,7 @@ TEST(RealTerminal, CtrlCTypedAheadBreaksTheNextPrompt) {
     probe.press("C-c");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     writeFile(folder.path / "go", "");
-    ASSERT_TRUE(probe.waitFor("After busy? *Break*")) << probe.screen();
-    ASSERT_TRUE(probe.waitFor("Hit any key to return to system")) << probe.screen();
-    pressKeysUntilEnd(probe);
-    expectCleanEnd(probe);
+    expectBreakEnd(probe, "After busy? *Break*");
     EXPECT_EQ(probe.screen().find("not reached"), std::string::npos);
 }
 
@@ -150,10 +151,7 @@ TEST(RealTerminal, SigintFromOutsideIsACtrlC) {
     probe.type("zz");
     ASSERT_TRUE(probe.waitFor("Type? zz")) << probe.screen();
     kill(probe.pid(), SIGINT);
-    ASSERT_TRUE(probe.waitFor("Type? zz*Break*")) << probe.screen();
-    ASSERT_TRUE(probe.waitFor("Hit any key to return to system")) << probe.screen();
-    pressKeysUntilEnd(probe);
-    expectCleanEnd(probe);
+    expectBreakEnd(probe, "Type? zz*Break*");
 }
 
 TEST(RealTerminal, PrintedEscapeBytesLeaveTheScreenIntact) {
