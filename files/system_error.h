@@ -1,0 +1,30 @@
+// The platform-neutral codes of the file seam: each platform maps its own
+// error codes to these, and one table turns them into numbered errors.
+#pragma once
+
+// What went wrong, in the platform's own terms brought to one small set.
+// Each platform maps its codes here; `errorNumberFor` turns them into the
+// program's numbered errors.
+enum class SystemError {
+    None = 0,
+    NotFound,        // no such file or folder
+    NotAFolder,      // a component of the path is not a folder
+    LinkLoop,        // too many levels of links
+    AccessDenied,    // permission refused
+    NotPermitted,    // operation not permitted
+    IsAFolder,       // a folder where a file was needed
+    BadHandle,
+    Locked,          // busy, locked, or would block
+    ReadOnly,        // read-only file system or write-protected medium
+    NoSpace,         // the medium or a quota is full
+    TooLarge,        // past the file-size limit
+    DeviceFault,     // input/output error, damaged medium
+    NameTooLong,
+    OutOfMemory,
+    TooManyHandles,  // the process or the system has no handle left
+    NoMedium,        // no disk in the drive
+    UnknownMedium,   // the medium cannot be recognised
+    Exists,          // an exclusive creation met an existing name
+    NoDrive,         // a drive letter the platform does not have
+    Other,
+};
