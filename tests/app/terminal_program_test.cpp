@@ -162,6 +162,14 @@ TEST(TerminalProgram, StoppedFromOutsideAndContinuedItTakesTheTerminalAgain) {
     ASSERT_GT(program, 0);
     kill(program, SIGTSTP);
     ASSERT_TRUE(pane.waitFor("Stopped")) << pane.screen();
+    // Continued in the background first, it stops again to wait for the
+    // terminal, as a job reading there would; the shell waits until it has.
+    pane.type("bg");
+    pane.press("Enter");
+    ASSERT_TRUE(pane.waitFor(std::string(TX2VELKARA_BINARY) + " &\n")) << pane.screen();
+    pane.type("until [[ \"$(jobs)\" == *Stopped* ]]; do sleep 0.05; done; echo \"again: $(jobs)\"");
+    pane.press("Enter");
+    ASSERT_TRUE(pane.waitFor("again: [1]+  Stopped")) << pane.screen();
     pane.type("fg");
     pane.press("Enter");
     // The edit line comes back whole below the shell's lines, and Enter ends
