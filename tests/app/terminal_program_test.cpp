@@ -149,8 +149,9 @@ TEST(TerminalProgram, StoppedFromOutsideAndContinuedItTakesTheTerminalAgain) {
     makeDemoDisk(disk.path);
     TempDir records;
     const std::string r = records.path.string();
-    // A shell with job control in the pane starts the program as its job.
-    TmuxPane pane("bash", disk.path.string(), {"--norc", "--noprofile", "-i"});
+    // A shell with job control in the pane (keeping no history) starts the
+    // program as its job.
+    TmuxPane pane("env", disk.path.string(), {"HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "-i"});
     int shell = pane.pid();
     ASSERT_GT(shell, 0);
     pane.type("stty -g > " + r + "/before; " + std::string(TX2VELKARA_BINARY));
