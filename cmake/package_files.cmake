@@ -8,8 +8,9 @@
 
 # gzip at its best and without the name or time stamp, so that the same input
 # gives the same bytes.
+find_program(GZIP_PROGRAM gzip REQUIRED)
 function(tx_gzip input output)
-  execute_process(COMMAND gzip -9 -n -c "${input}" OUTPUT_FILE "${output}" RESULT_VARIABLE failed)
+  execute_process(COMMAND "${GZIP_PROGRAM}" -9 -n -c "${input}" OUTPUT_FILE "${output}" RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "gzip ${input} failed")
   endif()
