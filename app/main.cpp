@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/command_line.h"
 #include "app/driver.h"
 #include "app/memory_reserve.h"
 #include "console/console.h"
@@ -45,7 +46,10 @@ int endProgram() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Options answer before the terminal or any file is touched.
+    CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+    if (commandLine.action != CommandAction::runDialogue) return answerCommandLine(commandLine);
     std::set_terminate(endAtOnce);
     std::optional<NumberedError> shownError;
     int status = 0;

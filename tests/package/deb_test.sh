@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the packages; the .deb lists the program and its manual page and
-# carries dependencies found by the shared-library tooling. In CI (as root)
-# it is installed with dpkg -i, run, and removed again.
+# Builds the packages; the .deb lists the program, its manual page, the
+# copyright file and the changelog, carries dependencies found by the
+# shared-library tooling, and passes lintian (where installed) but for the
+# placeholder maintainer address. In CI (as root) it is installed with
+# dpkg -i, run, and removed again.
 #   deb_test.sh BUILD_DIR DEMO_GENERATOR
 set -euo pipefail
 build=$1
@@ -14,8 +16,28 @@ deb=$(ls "$packages"/*.deb)
 ls "$packages"/*.tar.gz >/dev/null
 files=$(dpkg-deb -c "$deb")
 grep -q '\./usr/bin/tx2velkara$' <<<"$files"
-grep -q '\./usr/share/man/man1/tx2velkara\.1' <<<"$files"
+grep -q '\./usr/share/man/man1/tx2velkara\.1\.gz$' <<<"$files"
+grep -q '\./usr/share/doc/tx2velkara/copyright$' <<<"$files"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6'
+# The changelog's latest entry is the package's version.
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tx2velkara/changelog.gz | gunzip |
+  head -n 1 | grep -q "^tx2velkara ($version) "
+test "$("$build/tx2velkara" --version)" = "tx2velkara $version"
+
+# Only the tags of the placeholder maintainer address may remain (the changelog
+# carries the same address).
+if command -v lintian >/dev/null; then
+  if ! report=$(lintian --fail-on error,warning \
+                  --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog "$deb" 2>&1); then
+    echo "lintian: $report"
+    exit 1
+  fi
+elif [ "${CI:-}" = true ]; then
+  echo "lintian is not installed"; exit 1
+else
+  echo "lintian is not installed; the package is not checked with it"
+fi
 
 if [ "${CI:-}" != true ] || [ "$(id -u)" != 0 ]; then
   echo "package built and listed; dpkg -i runs only in CI as root"
@@ -31,4 +53,7 @@ trap 'dpkg -r tx2velkara >/dev/null 2>&1 || true; rm -rf "$packages"' EXIT
 cd "$packages/disk"
 printf 'k\n1\n\n0\ny\n' | /usr/bin/tx2velkara >/dev/null
 test -s GRAND_PN.O01
+test "$(/usr/bin/tx2velkara --version)" = "tx2velkara $version"
+test -f /usr/share/man/man1/tx2velkara.1.gz
+test -f /usr/share/doc/tx2velkara/copyright
 echo "package installed with dpkg -i and converted a demo voice"

@@ -10,11 +10,17 @@ trap 'rm -rf "$root"' EXIT
 
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 test -x "$root/usr/bin/tx2velkara"
-test -f "$root/usr/share/man/man1/tx2velkara.1"
+manual="$root/usr/share/man/man1/tx2velkara.1.gz"
+test -f "$manual"
+test -f "$root/usr/share/doc/tx2velkara/copyright"
 
-warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/tx2velkara.1" 2>&1 >/dev/null || true)
+warnings=$(MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null || true)
 if [ -n "$warnings" ]; then echo "manual page warnings: $warnings"; exit 1; fi
-MANWIDTH=80 man -l "$root/usr/share/man/man1/tx2velkara.1" 2>/dev/null | grep -q "EXIT STATUS"
+page=$(MANWIDTH=80 man -l "$manual" 2>/dev/null)
+grep -q "EXIT STATUS" <<<"$page"
+# The manual page names the version the program prints.
+version=$("$root/usr/bin/tx2velkara" --version)
+grep -q "$version" <<<"$page"
 
 "$generator" "$root/disk" >/dev/null
 cd "$root/disk"

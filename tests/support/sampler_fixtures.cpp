@@ -127,7 +127,12 @@ ExpectedScreen& ExpectedScreen::line(std::string_view item) {
 }
 
 ExpectedScreen& ExpectedScreen::integer(long long value) {
-    return text((value < 0 ? "" : " ") + std::to_string(value) + " ");
+    // Appended in order: joined in front of the digits, g++ 12 at -O3 warns
+    // of an overlap that is not there.
+    std::string form = value < 0 ? "" : " ";
+    form += std::to_string(value);
+    form += ' ';
+    return text(form);
 }
 
 ExpectedScreen& ExpectedScreen::entry(long long number, std::string_view name) {

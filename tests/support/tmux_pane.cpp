@@ -46,7 +46,12 @@ TmuxPane::TmuxPane(const std::string& program, const std::string& folder, const 
     socket = "txpane-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     std::string d = files.path.string();
     std::string command = shellQuote(program);
-    for (const std::string& argument : arguments) command += " " + shellQuote(argument);
+    // Appended piece by piece: a blank joined in front of the quoted argument
+    // makes g++ 12 at -O3 warn of an overlap that is not there.
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += shellQuote(argument);
+    }
     // The program replaces a shell that first notes its process id, so the
     // program keeps the pane's terminal as its standard input and output.
     writeFile(files.path / "run.sh", "cd " + shellQuote(folder) + " || exit 1\n" + "stty -g > " + d + "/before\n" +
