@@ -6,7 +6,9 @@
 // On a terminal a line end is CR LF, a character printed at column 80 goes to
 // the next line first, and every byte outside 32..126 shows as its code page
 // 437 glyph. Redirected output gets the bytes exactly, LF line ends and no
-// inserted line ends; the column still counts, so fit test and zones hold.
+// inserted line ends; the column counts every byte written (print forms,
+// prompts, echo, "*Break*") and wraps at 80 as on the screen, so fit test and
+// zones come out the same.
 //
 // Echo of a typed line on redirected output: only characters added at the
 // end of the line are written, as they come; other edits (deletions, cursor
@@ -70,15 +72,28 @@ void endLine() {
     c.column = 0;
 }
 
+// A character printed at column 80 goes to column 0 of the next line first:
+// a terminal gets the line end, redirected output only the count (no line
+// end is inserted there), so both keep the same column.
+void wrapIfFull() {
+    ConsoleState& c = console();
+    if (c.column < consoleWidth) return;
+    if (outputIsTerminal()) {
+        endLine();
+    } else {
+        c.column = 0;
+    }
+}
+
 // One character position: `shown` is what the screen gets for it.
 void emitCharacter(std::string_view shown) {
     ConsoleState& c = console();
-    if (outputIsTerminal() && c.column >= consoleWidth) endLine();
+    wrapIfFull();
     c.pendingOutput += shown;
     ++c.column;
 }
 
-// Printed bytes without the fit test, wrapping on a terminal.
+// Printed bytes without the fit test, wrapping at 80.
 void emitText(std::string_view text) {
     bool terminal = outputIsTerminal();
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -173,7 +188,6 @@ void discardTypeahead() {
 struct EditScreen {
     int startColumn = 0;  // where the typed line starts
     int cursorRow = 0;    // terminal: screen line of the cursor, from the first
-    int echoed = 0;       // redirected output: bytes echoed
 };
 
 void refresh(EditScreen& screen, const LineEdit& line) {
@@ -183,16 +197,14 @@ void refresh(EditScreen& screen, const LineEdit& line) {
 }
 
 // Puts the cursor behind the typed text and brings the column model there.
+// Redirected output: the echo has counted every byte it wrote already.
 void moveBehindText(EditScreen& screen, LineEdit& line) {
-    ConsoleState& c = console();
-    if (outputIsTerminal()) {
-        line.cursor = line.text.size();
-        refresh(screen, line);
-        // A text ending on the last column leaves the cursor on the next line.
-        c.column = static_cast<int>((static_cast<std::size_t>(screen.startColumn) + line.text.size()) % consoleWidth);
-    } else {
-        c.column = screen.startColumn + screen.echoed;
-    }
+    if (!outputIsTerminal()) return;
+    line.cursor = line.text.size();
+    refresh(screen, line);
+    // A text ending on the last column leaves the cursor on the next line.
+    console().column =
+        static_cast<int>((static_cast<std::size_t>(screen.startColumn) + line.text.size()) % consoleWidth);
 }
 
 [[noreturn]] void breakProgram(EditScreen& screen, LineEdit& line) {
@@ -214,18 +226,18 @@ void moveBehindText(EditScreen& screen, LineEdit& line) {
     throw ProgramEnd{};
 }
 
-void echoAppended(EditScreen& screen, const std::string& before, const LineEdit& line) {
+// Redirected output: the characters added at the end, counted like printed
+// ones, so the column is right wherever the input stops.
+void echoAppended(const std::string& before, const LineEdit& line) {
     if (line.text.size() <= before.size() || line.text.compare(0, before.size(), before) != 0) return;
-    std::string_view added = std::string_view(line.text).substr(before.size());
-    console().pendingOutput += added;
-    screen.echoed += static_cast<int>(added.size());
+    emitText(std::string_view(line.text).substr(before.size()));
 }
 
 // One line through the line editor, echoed as it is edited.
 std::string readLine() {
     ConsoleState& c = console();
     if (outputIsTerminal() && c.column >= consoleWidth) endLine();
-    EditScreen screen{c.column, 0, 0};
+    EditScreen screen{c.column, 0};
     LineEdit line;
     for (;;) {
         int key = nextKey(-1);
@@ -249,7 +261,7 @@ std::string readLine() {
                 if (outputIsTerminal()) {
                     refresh(screen, line);
                 } else {
-                    echoAppended(screen, before, line);
+                    echoAppended(before, line);
                 }
                 break;
         }

@@ -100,13 +100,23 @@ TEST(Dialogue, AnyOtherAnswerReturnsToTheSetupPrompt) {
 }
 
 TEST(Dialogue, InputEndingInsidePromptShowsErrorScreenAndEndsAtKeyWait) {
-    TempDir disk;
-    writeQuietDisk(disk.path);
-    ProgramRun run = runProgram(disk.path, "kSETUP");
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(maskFreeSpace(run.output),
-              startScreen() + listingOfSetup(disk.path) + "Name of Setup File? SETUP" + errorHeading + helpBlock);
+    // The characters echoed before the input ended count for the heading's
+    // fit test, the column wrapping at 80 as on the screen: after 20 + 50
+    // the heading does not fit; after 20 + 65 the column is 5 and it does.
+    struct Case {
+        std::string typed;
+        std::string beforeHeading;
+    };
+    for (const Case& c : {Case{"SETUP", ""}, Case{std::string(50, 'x'), "\n"}, Case{std::string(65, 'x'), ""}}) {
+        TempDir disk;
+        writeQuietDisk(disk.path);
+        ProgramRun run = runProgram(disk.path, "k" + c.typed);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(maskFreeSpace(run.output), startScreen() + listingOfSetup(disk.path) + "Name of Setup File? " +
+                                                 c.typed + c.beforeHeading + errorHeading + helpBlock)
+            << c.typed;
+    }
 }
 
 TEST(Dialogue, EmptyInputEndsAtTheFirstKeyWait) {

@@ -79,8 +79,51 @@ TEST_F(Prompted, InputEndingInsideAPromptRaises62) {
             EXPECT_EQ(e.number, 62);
         }
         EXPECT_EQ(printed(), "Voice to do by number? " + input);
+        EXPECT_EQ(consoleColumn(), 23 + static_cast<int>(input.size()));
         // The key poll at the end of the input ends the program normally.
         EXPECT_THROW(pollKey(), ProgramEnd);
+    }
+}
+
+TEST_F(Prompted, EchoOnRedirectedOutputAdvancesTheColumnAsOnTheScreen) {
+    // The prompt leaves column 66; what is echoed counts on from there and
+    // wraps at 80 without a line end byte, wherever the input stops.
+    struct Case {
+        std::string typed;
+        int column;
+    };
+    const std::string before(62, '.');
+    for (const Case& c : {Case{std::string(20, 'e'), 6}, Case{std::string(14, 'e'), 80}, Case{"e", 67},
+                          Case{std::string(20, 'e') + "\x03", 13}}) {
+        SCOPED_TRACE(c.typed);
+        attach(c.typed);
+        printText(before);
+        bool broke = false;
+        try {
+            promptText("ab");
+            ADD_FAILURE() << "the prompt returned";
+        } catch (const NumberedError& e) {
+            EXPECT_EQ(e.number, 62);
+        } catch (const ProgramEnd&) {
+            broke = true;
+        }
+        std::string echoed = c.typed.substr(0, c.typed.find('\x03'));
+        EXPECT_EQ(printed(), before + "ab? " + echoed + (broke ? "*Break*" : ""));
+        EXPECT_EQ(consoleColumn(), c.column);
+    }
+}
+
+TEST_F(Prompted, TypedLineEndingOnColumn80EndsOneLine) {
+    // On the screen the edit line is already below (nothing more is written);
+    // redirected output gets the one line end that ends its 80 columns.
+    for (bool terminal : {false, true}) {
+        attach(std::string(77, 'f') + "\r", false, terminal);
+        EXPECT_EQ(promptText("p"), std::string(77, 'f'));
+        std::string shown = printed();
+        EXPECT_EQ(consoleColumn(), 0);
+        std::string end = terminal ? std::string(77, 'f') + "\r\n\x1b[J" : "p? " + std::string(77, 'f') + "\n";
+        ASSERT_GE(shown.size(), end.size());
+        EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << testing::PrintToString(shown);
     }
 }
 

@@ -93,12 +93,13 @@ void endLine(ExpectedScreen& screen) {
     screen.column = 0;
 }
 
-// Redirected output inserts no line ends: a long item runs past column 80
-// and the column just counts on.
+// Redirected output inserts no line ends: a long item runs on past column 80
+// in the bytes, while the column wraps as on the screen (a character at
+// column 80 counts as column 0 of the next line).
 void fitAndPut(ExpectedScreen& screen, std::string_view item) {
     if (screenWidth - screen.column < static_cast<int>(item.size()) && screen.column != 0) endLine(screen);
     screen.bytes += item;
-    screen.column += static_cast<int>(item.size());
+    for (std::size_t i = 0; i < item.size(); ++i) screen.column = screen.column % screenWidth + 1;
 }
 
 }  // namespace

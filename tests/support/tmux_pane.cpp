@@ -70,6 +70,8 @@ void TmuxPane::press(const std::string& keys) const { tmux("send-keys -t pane " 
 // -N keeps the blanks at the ends of lines.
 std::string TmuxPane::screen() const { return tmux("capture-pane -p -N -t pane"); }
 
+std::string TmuxPane::history() const { return tmux("capture-pane -p -N -S - -t pane"); }
+
 std::string TmuxPane::title() const { return tmux("display-message -p -t pane '#{pane_title}'"); }
 
 bool TmuxPane::waitFor(const std::string& text) const {

@@ -28,6 +28,7 @@ struct TmuxPane {
     void type(const std::string& literal) const;  // characters as typed
     void press(const std::string& keys) const;    // tmux key names: Enter, C-c, Left ...
     std::string screen() const;                    // the visible screen, one line per row
+    std::string history() const;                   // every row so far, scrolled off ones first
     std::string title() const;                     // the pane's title
 
     // Waits (generously) until the screen shows `text`.
