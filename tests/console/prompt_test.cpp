@@ -3,6 +3,8 @@
 // line on a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "console/console.h"
@@ -143,7 +145,8 @@ TEST_F(Prompted, BreakKeyOnPipedInput) {
 }
 
 TEST_F(Prompted, BreakKeyOnATerminal) {
-    // Typed ahead after the Ctrl-C is discarded; one more key ends the wait.
+    // What follows the Ctrl-C never reaches the line (see BreakWait for the
+    // keys typed ahead).
     attach("ab\x1b[Dc\x03" "discarded", true, true);
     EXPECT_THROW(promptText("Name"), ProgramEnd);
     std::string shown = printed();
@@ -151,6 +154,62 @@ TEST_F(Prompted, BreakKeyOnATerminal) {
     std::string tail = "*Break*\r\nHit any key to return to system\r\n";
     ASSERT_GE(shown.size(), tail.size());
     EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << testing::PrintToString(shown);
+}
+
+TEST(BreakWait, OnlyAKeyTypedAfterThePauseEndsIt) {
+    // A terminal host whose keys come in three rounds: the line and the
+    // break key with a key typed ahead behind it, a key typed during the
+    // pause, and one more key that arrives only when the program waits.
+    struct Keys {
+        std::string waiting = "ab\x03" "x";
+        bool keyAfterPauseTaken = false;
+    };
+    auto keys = std::make_shared<Keys>();
+    std::string out;
+    ConsoleHost host;
+    host.inputIsTerminal = true;
+    host.outputIsTerminal = true;
+    host.readInput = [keys](char* buffer, int capacity, int timeoutMs) {
+        if (keys->waiting.empty()) {
+            if (timeoutMs >= 0 || keys->keyAfterPauseTaken) return -1;
+            keys->keyAfterPauseTaken = true;
+            keys->waiting = "e";
+        }
+        int n = std::min(capacity, static_cast<int>(keys->waiting.size()));
+        keys->waiting.copy(buffer, static_cast<std::size_t>(n));
+        keys->waiting.erase(0, static_cast<std::size_t>(n));
+        return n;
+    };
+    host.writeOutput = [&out](std::string_view bytes) { out.append(bytes); };
+    host.pauseBriefly = [keys] { keys->waiting += "d"; };
+    attachConsole(host);
+    EXPECT_THROW(promptText("Name"), ProgramEnd);
+    EXPECT_TRUE(keys->keyAfterPauseTaken) << "a key typed during the pause ended the wait";
+    std::string tail = "ab\x1b[J*Break*\r\nHit any key to return to system\r\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << testing::PrintToString(out);
+}
+
+TEST_F(Prompted, PromptEndingOnColumn80StartsTheEditLineBelow) {
+    // The cursor of the edit line must stand where the rendering believes it
+    // is: at column 0 of the next line, not on column 80 of this one.
+    attach("a\r", false, true);
+    printText(std::string(77, '.'));
+    EXPECT_EQ(promptText("p"), "a");
+    EXPECT_EQ(printed(), std::string(77, '.') + "p? \r\n" + "\ra\x1b[J" + "\ra\x1b[J" + "\r\n");
+}
+
+TEST_F(Prompted, TheBellWritesAtOnceOnlyOnATerminal) {
+    // Everything gathered before it goes out with the bell, without a flush.
+    attach("", false, true);
+    printText("abc");
+    beep();
+    EXPECT_EQ(out, "abc\a");
+    EXPECT_EQ(consoleColumn(), 3);
+    attach("", false, false);
+    printText("abc");
+    beep();
+    EXPECT_EQ(printed(), "abc");
 }
 
 TEST_F(Prompted, TerminalEchoIsRenderedLine) {
