@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-// The exception every Part raises. Only the number travels; the text is looked
-// up from it.
+// The exception every failing operation raises. Only the number travels; the
+// text is looked up from it.
 struct NumberedError {
     int number;
 };

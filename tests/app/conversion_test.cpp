@@ -50,7 +50,8 @@ struct Disk {
     }
 };
 
-// The image the Part's two-split example gives, over this disk's template.
+// The group image of a voice with two splits, built by hand over this disk's
+// template.
 std::string grandPianoImage() {
     std::string header = buildTemplateFile().substr(0, 240);
     header.replace(6, 2, bytes({1, 46}));
