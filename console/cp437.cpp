@@ -68,3 +68,17 @@ int cp437ByteOf(char32_t codePoint) {
     }
     return -1;
 }
+
+std::string terminalGlyphs(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 32 && b < 127) {
+            out += c;
+        } else {
+            out += cp437Glyph(b);
+        }
+    }
+    return out;
+}

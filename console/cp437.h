@@ -3,7 +3,12 @@
 // control code. The reverse table takes a typed character back to its byte.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+// What a terminal shows for printed or typed bytes: 32..126 as themselves,
+// every other byte as its code page 437 glyph.
+std::string terminalGlyphs(std::string_view bytes);
 
 // The UTF-8 bytes that show `byte` in one column (byte 0 shows as a blank).
 std::string_view cp437Glyph(unsigned char byte);

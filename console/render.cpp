@@ -1,7 +1,7 @@
 #include "console/render.h"
 
-#include "console/console.h"
 #include "console/cp437.h"
+#include "console/screen_size.h"
 
 namespace {
 
@@ -15,20 +15,6 @@ void moveToColumn(std::string& out, int column) {
 }
 
 }  // namespace
-
-std::string terminalGlyphs(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 32 && b < 127) {
-            out += c;
-        } else {
-            out += cp437Glyph(b);
-        }
-    }
-    return out;
-}
 
 EditRefresh renderEditLine(int startColumn, int cursorRow, std::string_view text, std::size_t cursor) {
     EditRefresh r;

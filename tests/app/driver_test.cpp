@@ -5,7 +5,7 @@
 
 #include "app/driver.h"
 #include "console/console.h"
-#include "console/host.h"
+#include "support/memory_host.h"
 
 namespace {
 
@@ -13,14 +13,12 @@ TEST(ErrorScreen, RingsTheBellBeforeTheHeading) {
     std::string out;
     ConsoleHost host = memoryHost("k", &out);
     host.outputIsTerminal = true;
-    attachConsole(host);
+    ConsoleGuard guard(host);
     errorScreen();
     flushConsole();
     const std::string start = "\aError somewhere.  Please check the following:\r\n";
     EXPECT_EQ(out.substr(0, start.size()), start) << testing::PrintToString(out.substr(0, 80));
     EXPECT_EQ(out.substr(out.size() - 15), "Hit key to exit");
-    static std::string discarded;
-    attachConsole(memoryHost("", &discarded));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/host.h"
+#include "support/memory_host.h"
 #include "console/listing.h"
 #include "files/errors.h"
 #include "files/system.h"
@@ -18,6 +18,7 @@ namespace {
 class ListingTest : public ::testing::Test {
 protected:
     std::string out;
+    ConsoleGuard console;
     std::vector<DirectoryEntry> entries;
     std::vector<std::string> foldersRead;
 

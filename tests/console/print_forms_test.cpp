@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/host.h"
+#include "support/memory_host.h"
 
 namespace {
 
 struct PrintForms : ::testing::Test {
     std::string out;
+    ConsoleGuard guard;
     void attach(bool terminal) {
         out.clear();
         ConsoleHost host = memoryHost("", &out);
@@ -178,7 +179,7 @@ TEST_F(PrintForms, OutputIsWrittenInOnePieceAtTheEnd) {
         ++writes;
         sink.append(bytes);
     };
-    attachConsole(host);
+    ConsoleGuard scoped(host);
     for (int i = 0; i < 100; ++i) printLine("line");
     EXPECT_EQ(writes, 0);
     flushConsole();

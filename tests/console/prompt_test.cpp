@@ -8,13 +8,14 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/host.h"
+#include "support/memory_host.h"
 #include "files/errors.h"
 
 namespace {
 
 struct Prompted : ::testing::Test {
     std::string out;
+    ConsoleGuard guard;
     void attach(std::string input, bool inputTerminal = false, bool outputTerminal = false) {
         out.clear();
         ConsoleHost host = memoryHost(std::move(input), &out);
@@ -182,7 +183,7 @@ TEST(BreakWait, OnlyAKeyTypedAfterThePauseEndsIt) {
     };
     host.writeOutput = [&out](std::string_view bytes) { out.append(bytes); };
     host.pauseBriefly = [keys] { keys->waiting += "d"; };
-    attachConsole(host);
+    ConsoleGuard guard(host);
     EXPECT_THROW(promptText("Name"), ProgramEnd);
     EXPECT_TRUE(keys->keyAfterPauseTaken) << "a key typed during the pause ended the wait";
     std::string tail = "ab\x1b[J*Break*\r\nHit any key to return to system\r\n";
@@ -264,7 +265,7 @@ TEST_F(Prompted, WritesGrowWithPromptsNotCharacters) {
         ++writes;
         sink.append(bytes);
     };
-    attachConsole(host);
+    ConsoleGuard scoped(host);
     promptText("a");
     promptText("b");
     flushConsole();

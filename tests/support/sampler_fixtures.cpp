@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "console/host.h"
 #include "files/channels.h"
 
 namespace {
@@ -58,9 +57,9 @@ std::string buildTemplateFile(std::size_t length, bool signed_) {
     return file;
 }
 
-FolderSession::FolderSession(std::string input) : previous(std::filesystem::current_path()) {
+FolderSession::FolderSession(std::string input)
+    : previous(std::filesystem::current_path()), console(memoryHost(std::move(input), &output)) {
     std::filesystem::current_path(folder.path);
-    attachConsole(memoryHost(std::move(input), &output));
 }
 
 FolderSession::~FolderSession() {
@@ -69,9 +68,6 @@ FolderSession::~FolderSession() {
         flushConsole();
     } catch (...) {
     }
-    // The console must not keep writing into this session's output.
-    static std::string discarded;
-    attachConsole(memoryHost("", &discarded));
     std::error_code ignored;
     std::filesystem::current_path(previous, ignored);
 }
