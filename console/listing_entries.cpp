@@ -2,7 +2,7 @@
 // the cell of each.
 #include <cerrno>
 
-#include "console/listing.h"
+#include "console/listing_entries.h"
 #include "files/errors.h"
 #include "files/names.h"
 #include "files/system.h"

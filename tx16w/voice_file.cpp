@@ -1,5 +1,7 @@
 #include "tx16w/voice_file.h"
 
+#include "tx16w/convert_key.h"
+
 #include "console/console.h"
 #include "files/channels.h"
 #include "files/errors.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/listing.h"
+#include "console/listing_entries.h"
 #include "files/errors.h"
 #include "files/system.h"
 #include "support/program_run.h"

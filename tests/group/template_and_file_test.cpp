@@ -8,6 +8,7 @@
 #include "files/errors.h"
 #include "group/group_file.h"
 #include "group/group_image.h"
+#include "group/template_choice.h"
 #include "support/sampler_fixtures.h"
 #include "tx16w/setup_file.h"
 #include "tx16w/tables.h"

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "group/group_file.h"
+#include "group/template_choice.h"
 #include "support/sampler_fixtures.h"
 #include "tx16w/setup_file.h"
 #include "tx16w/tables.h"

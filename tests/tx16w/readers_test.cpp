@@ -10,6 +10,7 @@
 #include "support/sampler_fixtures.h"
 #include "tx16w/setup_file.h"
 #include "tx16w/tables.h"
+#include "tx16w/convert_key.h"
 #include "tx16w/voice_file.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/errors.h"
+#include "tx16w/convert_key.h"
 #include "tx16w/voice_file.h"
 
 namespace {
