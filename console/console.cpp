@@ -98,7 +98,13 @@ void emitCharacter(std::string_view shown) {
 void emitText(std::string_view text) {
     bool terminal = outputIsTerminal();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        emitCharacter(terminal ? terminalGlyphs(text.substr(i, 1)) : std::string(text.substr(i, 1)));
+        std::string shown;
+        if (terminal) {
+            appendTerminalGlyphs(shown, text.substr(i, 1));
+        } else {
+            shown.assign(1, text[i]);
+        }
+        emitCharacter(shown);
     }
 }
 

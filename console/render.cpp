@@ -23,7 +23,7 @@ EditRefresh renderEditLine(int startColumn, int cursorRow, std::string_view text
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::size_t position = static_cast<std::size_t>(startColumn) + i;
         if (position > 0 && position % consoleWidth == 0) r.bytes += "\r\n";
-        r.bytes += terminalGlyphs(text.substr(i, 1));
+        appendTerminalGlyphs(r.bytes, text.substr(i, 1));
     }
     std::size_t end = static_cast<std::size_t>(startColumn) + text.size();
     if (!text.empty() && end % consoleWidth == 0) r.bytes += "\r\n";
