@@ -12,6 +12,7 @@
 #include "console/listing.h"
 #include "files/errors.h"
 #include "files/system.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -47,12 +48,7 @@ protected:
 
     // The listing's output, and the number of the error it raised (0: none).
     int list(std::string_view pattern) {
-        int error = 0;
-        try {
-            listDirectory(pattern);
-        } catch (const NumberedError& raised) {
-            error = raised.number;
-        }
+        int error = errorOf([&] { listDirectory(pattern); });
         flushConsole();
         return error;
     }

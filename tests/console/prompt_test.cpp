@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "support/memory_host.h"
 #include "files/errors.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -75,12 +76,7 @@ TEST_F(Prompted, PipedBytesGoThroughTheEditor) {
 TEST_F(Prompted, InputEndingInsideAPromptRaises62) {
     for (std::string input : {"", "abc", "7"}) {
         attach(input);
-        try {
-            promptInteger("Voice to do by number");
-            ADD_FAILURE() << "no error for " << input;
-        } catch (const NumberedError& e) {
-            EXPECT_EQ(e.number, 62);
-        }
+        EXPECT_EQ(errorOf([] { promptInteger("Voice to do by number"); }), 62) << input;
         EXPECT_EQ(printed(), "Voice to do by number? " + input);
         EXPECT_EQ(consoleColumn(), 23 + static_cast<int>(input.size()));
         // The key poll at the end of the input ends the program normally.
