@@ -119,7 +119,7 @@ void fitItem(int length) {
 int readMoreInput(int waitMs) {
     ConsoleState& c = console();
     writePending();
-    char buffer[512];
+    char buffer[512];  // a paste arrives in a few reads; a key is a few bytes
     int n = c.host.readInput ? c.host.readInput(buffer, static_cast<int>(sizeof buffer), waitMs) : 0;
     if (n > 0) c.pendingInput.append(buffer, static_cast<std::size_t>(n));
     if (n == 0) c.inputEnded = true;
@@ -154,12 +154,15 @@ int nextKey(int waitMs) {
 }
 
 // Keys typed ahead on a terminal are thrown away (piped input is left alone:
-// it is not typed ahead, and it may never end).
+// it is not typed ahead, and it may never end). The reads are bounded so that
+// a terminal that never stops sending cannot hold the program here.
+constexpr int mostTypeaheadReads = 1000;
+
 void discardTypeahead() {
     ConsoleState& c = console();
     if (!c.host.inputIsTerminal) return;
     c.pendingInput.clear();
-    for (int i = 0; i < 1000 && !c.inputEnded && readMoreInput(0) > 0; ++i) c.pendingInput.clear();
+    for (int i = 0; i < mostTypeaheadReads && !c.inputEnded && readMoreInput(0) > 0; ++i) c.pendingInput.clear();
 }
 
 // ---- Prompted input ----
