@@ -10,11 +10,11 @@
 #include "group/group_file.h"
 #include "tx16w/setup_file.h"
 #include "tx16w/voice_file.h"
+#include "tx16w/voice_layout.h"
 
 namespace {
 
 constexpr std::string_view defaultSetupName = "SETUP.s01";
-constexpr int voiceCount = 32;
 
 constexpr std::array<std::string_view, 20> helpLines = {
     "On a disk with the tx16w setup and voice files (samename.Sxx and samename.Vxx),",

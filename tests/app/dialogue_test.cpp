@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "tx16w/voice_layout.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ void writeQuietDisk(const std::filesystem::path& folder) {
     std::string setup(247 + 64 * 16, ' ');
     setup[8] = '\0';
     writeFile(folder / "SETUP.S01", setup);
-    std::string voices(146 * 33 + 14, '\0');
-    for (int v = 1; v <= 32; ++v) voices.replace(static_cast<size_t>(146 * v + 4), 10, "init      ");
+    std::string voices(static_cast<std::size_t>(timbreRecordsOffset), '\0');
+    for (int v = 1; v <= voiceCount; ++v) voices.replace(static_cast<size_t>(voiceNameOffset(v)), 10, "init      ");
     writeFile(folder / "SETUP.V01", voices);
 }
 

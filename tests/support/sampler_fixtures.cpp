@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "files/channels.h"
+#include "tx16w/voice_layout.h"
 
 namespace {
 
@@ -28,24 +29,26 @@ std::string buildSetupFile(char versionMark, const std::vector<std::string>& wav
 std::string buildVoiceFile(char versionMark, const std::vector<FixtureVoice>& voices,
                            const std::map<int, int>& timbreWaves) {
     int timbres = timbreWaves.empty() ? 0 : timbreWaves.rbegin()->first + 1;
-    std::string file(4688 + 56 * static_cast<std::size_t>(timbres), '\0');
-    file[8] = versionMark;
-    for (std::size_t v = 1; v <= 32; ++v) {
-        FixtureVoice voice = v <= voices.size() ? voices[v - 1] : FixtureVoice{};
-        std::size_t entry = 146 * (v - 1) + 16;
-        std::size_t count = std::min<std::size_t>(voice.splits.size(), 32);
-        for (std::size_t e = 0; e < count; ++e, entry += 4) {
+    std::string file(static_cast<std::size_t>(timbreRecordOffset(timbres)), '\0');
+    file[versionMarkOffset] = versionMark;
+    for (int v = 1; v <= voiceCount; ++v) {
+        FixtureVoice voice = static_cast<std::size_t>(v) <= voices.size() ? voices[static_cast<std::size_t>(v) - 1]
+                                                                           : FixtureVoice{};
+        auto entry = static_cast<std::size_t>(voiceRecordOffset(v));
+        std::size_t count = std::min<std::size_t>(voice.splits.size(), splitEntryCount);
+        for (std::size_t e = 0; e < count; ++e, entry += splitEntryLength) {
             file[entry] = static_cast<char>(voice.splits[e].timbre);
             file[entry + 1] = static_cast<char>(voice.splits[e].keyByte);
         }
-        if (count < 32) {
+        if (count < splitEntryCount) {
             file[entry] = static_cast<char>(voice.terminatorTimbre);
-            file[entry + 1] = '\xFF';
+            file[entry + 1] = static_cast<char>(endOfSplits);
         }
-        file.replace(146 * v + 4, 10, blankFilled(voice.name, 10));
+        file.replace(static_cast<std::size_t>(voiceNameOffset(v)), voiceNameLength,
+                     blankFilled(voice.name, voiceNameLength));
     }
     for (const auto& [timbre, wave] : timbreWaves)
-        file[4688 + 56 * static_cast<std::size_t>(timbre)] = static_cast<char>(wave);
+        file[static_cast<std::size_t>(timbreRecordOffset(timbre))] = static_cast<char>(wave);
     return file;
 }
 
