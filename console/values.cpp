@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "files/text.h"
+
 namespace {
 
 bool isLeadingBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -144,8 +146,7 @@ std::optional<std::string> readTextValue(std::string_view line) {
     }
     std::string_view rest = line.substr(at);
     if (rest.find(',') != std::string_view::npos) return std::nullopt;
-    std::size_t end = rest.find_last_not_of(' ');
-    return std::string(rest.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    return trimTrailingBlanks(rest);
 }
 
 IntegerReading readIntegerValue(std::string_view line) {
