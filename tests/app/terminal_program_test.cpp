@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed"
 
 void makeDemoDisk(const fs::path& folder) {
-    std::string command = std::string(TX2VELKARA_DEMO_GENERATOR) + " " + shellQuote(folder.string());
+    std::string command = shellQuote(TX2VELKARA_DEMO_GENERATOR) + " " + shellQuote(folder.string());
     ASSERT_EQ(std::system(command.c_str()), 0);
 }
 

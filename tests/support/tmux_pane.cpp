@@ -35,26 +35,20 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000) {
 
 bool tmuxAvailable() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-std::string shellQuote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 TmuxPane::TmuxPane(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments) {
     static std::atomic<int> counter{0};
     socket = "txpane-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    std::string d = files.path.string();
+    auto at = [this](const char* name) { return shellQuote((files.path / name).string()); };
     std::string command = shellQuote(program);
     for (const std::string& argument : arguments) command += " " + shellQuote(argument);
     // The program replaces a shell that first notes its process id, so the
     // program keeps the pane's terminal as its standard input and output.
-    writeFile(files.path / "run.sh", "cd " + shellQuote(folder) + " || exit 1\n" + "stty -g > " + d + "/before\n" +
-                                         "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + d + "/pid " +
-                                         command + "\n" + "echo $? > " + d + "/status.tmp\n" +
-                                         "stty -g > " + d + "/after\n" + "mv " + d + "/status.tmp " + d +
-                                         "/status\n" + "sleep 300\n");
-    tmux("new-session -d -x 80 -y 24 -s pane " + shellQuote("sh " + d + "/run.sh"));
+    writeFile(files.path / "run.sh", "cd " + shellQuote(folder) + " || exit 1\n" + "stty -g > " + at("before") +
+                                         "\n" + "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + at("pid") +
+                                         " " + command + "\n" + "echo $? > " + at("status.tmp") + "\n" +
+                                         "stty -g > " + at("after") + "\n" + "mv " + at("status.tmp") + " " +
+                                         at("status") + "\n" + "sleep 300\n");
+    tmux("new-session -d -x 80 -y 24 -s pane " + shellQuote("sh " + at("run.sh")));
 }
 
 TmuxPane::~TmuxPane() { tmux("kill-server"); }

@@ -11,9 +11,6 @@
 
 bool tmuxAvailable();
 
-// Quotes `text` for the shell.
-std::string shellQuote(const std::string& text);
-
 struct TmuxPane {
     TempDir files;       // the pane's script and what it records
     std::string socket;  // the private server's name
