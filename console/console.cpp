@@ -15,6 +15,7 @@
 // moves, overwriting) write nothing there.
 #include "console/console.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "console/cp437.h"
@@ -94,17 +95,22 @@ void emitCharacter(std::string_view shown) {
     ++c.column;
 }
 
-// Printed bytes without the fit test, wrapping at 80.
+// Printed bytes without the fit test, wrapping at 80. Each byte is one
+// column, so the text goes out in runs up to the end of the line: what is
+// decided per item is decided once, not per character.
 void emitText(std::string_view text) {
-    bool terminal = outputIsTerminal();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string shown;
+    ConsoleState& c = console();
+    bool terminal = c.host.outputIsTerminal;
+    while (!text.empty()) {
+        wrapIfFull();
+        std::size_t run = std::min(text.size(), static_cast<std::size_t>(consoleWidth - c.column));
         if (terminal) {
-            appendTerminalGlyphs(shown, text.substr(i, 1));
+            appendTerminalGlyphs(c.pendingOutput, text.substr(0, run));
         } else {
-            shown.assign(1, text[i]);
+            c.pendingOutput.append(text.substr(0, run));
         }
-        emitCharacter(shown);
+        c.column += static_cast<int>(run);
+        text.remove_prefix(run);
     }
 }
 
@@ -285,7 +291,9 @@ void printZoned(std::string_view text) {
     emitText(text);
     int pad = zonePadding(console().column);
     if (pad > 0) {
-        emitText(std::string(static_cast<std::size_t>(pad), ' '));
+        constexpr std::string_view blanks = "              ";
+        static_assert(blanks.size() == zoneWidth);
+        emitText(blanks.substr(0, static_cast<std::size_t>(pad)));
     } else if (console().column != 0) {
         endLine();
     }
