@@ -1,5 +1,7 @@
 #include "console/render.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
 #include "console/screen_size.h"
 
@@ -20,10 +22,13 @@ EditRefresh renderEditLine(int startColumn, int cursorRow, std::string_view text
     EditRefresh r;
     moveUp(r.bytes, cursorRow);
     moveToColumn(r.bytes, startColumn);
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // One run of glyphs per screen line.
+    for (std::size_t i = 0; i < text.size();) {
         std::size_t position = static_cast<std::size_t>(startColumn) + i;
         if (position > 0 && position % consoleWidth == 0) r.bytes += "\r\n";
-        appendTerminalGlyphs(r.bytes, text.substr(i, 1));
+        std::size_t run = std::min(text.size() - i, consoleWidth - position % consoleWidth);
+        appendTerminalGlyphs(r.bytes, text.substr(i, run));
+        i += run;
     }
     std::size_t end = static_cast<std::size_t>(startColumn) + text.size();
     if (!text.empty() && end % consoleWidth == 0) r.bytes += "\r\n";
