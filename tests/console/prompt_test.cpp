@@ -8,9 +8,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "support/memory_host.h"
 #include "files/errors.h"
 #include "support/error_of.h"
+#include "support/memory_host.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "files/channels.h"
 #include "files/errors.h"
 #include "files/system.h"
-#include "support/program_run.h"
 #include "support/error_of.h"
+#include "support/program_run.h"
 
 class FileTest : public ::testing::Test {
 protected:
