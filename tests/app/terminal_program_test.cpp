@@ -103,7 +103,8 @@ TEST(TerminalProgram, SignalsFromOutsideGiveTheTerminalBack) {
 // Text as rows of an 80-column screen: each line cut into rows of 80 (a line
 // of exactly 80 characters fills one row), trailing blanks dropped, the
 // free-space figure masked (it may change between two runs), and the empty
-// rows at the end left out.
+// rows at either end left out (a terminal may keep the empty screen that the
+// first clearing scrolled away).
 std::vector<std::string> screenRows(const std::string& text) {
     std::vector<std::string> rows;
     std::istringstream in(maskFreeSpace(text));
@@ -118,6 +119,7 @@ std::vector<std::string> screenRows(const std::string& text) {
         } while (at < line.size());
     }
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    rows.erase(rows.begin(), std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return !row.empty(); }));
     return rows;
 }
 
