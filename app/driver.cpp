@@ -10,11 +10,11 @@
 #include "group/group_file.h"
 #include "tx16w/setup_file.h"
 #include "tx16w/voice_file.h"
+#include "tx16w/voice_layout.h"
 
 namespace {
 
 constexpr std::string_view defaultSetupName = "SETUP.s01";
-constexpr int voiceCount = 32;
 
 constexpr std::array<std::string_view, 20> helpLines = {
     "On a disk with the tx16w setup and voice files (samename.Sxx and samename.Vxx),",
@@ -44,9 +44,9 @@ void waitForAnyKey() {
     while (pollKey().empty()) waitForKey();
 }
 
-// One pass of the voice loop; false once the user has answered the leave
-// question by declining (back to the setup prompt).
-bool leaveOrConvert(DialogueState& state) {
+// One pass of the voice loop: the list, the voice prompt, then a conversion
+// or the leave question; declining to leave sets `restart`.
+void voicePass(DialogueState& state) {
     listVoices();
     state.voiceNumber = promptInteger("Voice to do by number");
     state.restart = false;
@@ -55,14 +55,13 @@ bool leaveOrConvert(DialogueState& state) {
         state.answer = promptText("Exit program? (Y)");
         if (state.answer == "Y" || state.answer == "y") throw ProgramEnd{};
         state.restart = true;
-        return false;
+        return;
     }
     // Only 1..32 name a voice; any other number shows the list again.
-    if (state.voiceNumber < 1 || state.voiceNumber > voiceCount) return true;
+    if (state.voiceNumber < 1 || state.voiceNumber > voiceCount) return;
     readVoiceSplits(state.voiceNumber);
     listVoiceWaves(state.voiceNumber);
     convertVoice(state.voiceNumber);
-    return true;
 }
 
 void setupPass(DialogueState& state) {
@@ -74,8 +73,9 @@ void setupPass(DialogueState& state) {
     printZoned(state.setupName);
     readWaveNames(state.setupName);
     readVoiceNames(state.setupName);
-    while (leaveOrConvert(state)) {
-    }
+    do {
+        voicePass(state);
+    } while (!state.restart);
 }
 
 }  // namespace

@@ -6,15 +6,19 @@
 // On a terminal a line end is CR LF, a character printed at column 80 goes to
 // the next line first, and every byte outside 32..126 shows as its code page
 // 437 glyph. Redirected output gets the bytes exactly, LF line ends and no
-// inserted line ends; the column still counts, so fit test and zones hold.
+// inserted line ends; the column counts every byte written (print forms,
+// prompts, echo, "*Break*") and wraps at 80 as on the screen, so fit test and
+// zones come out the same.
 //
 // Echo of a typed line on redirected output: only characters added at the
 // end of the line are written, as they come; other edits (deletions, cursor
 // moves, overwriting) write nothing there.
 #include "console/console.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/host.h"
 #include "console/keys.h"
 #include "console/line_edit.h"
@@ -71,52 +75,48 @@ void endLine() {
     c.column = 0;
 }
 
+// A character printed at column 80 goes to column 0 of the next line first:
+// a terminal gets the line end, redirected output only the count (no line
+// end is inserted there), so both keep the same column.
+void wrapIfFull() {
+    ConsoleState& c = console();
+    if (c.column < consoleWidth) return;
+    if (outputIsTerminal()) {
+        endLine();
+    } else {
+        c.column = 0;
+    }
+}
+
 // One character position: `shown` is what the screen gets for it.
 void emitCharacter(std::string_view shown) {
     ConsoleState& c = console();
-    if (outputIsTerminal() && c.column >= consoleWidth) endLine();
+    wrapIfFull();
     c.pendingOutput += shown;
     ++c.column;
 }
 
-// Printed bytes without the fit test, wrapping on a terminal.
+// Printed bytes without the fit test, wrapping at 80. Each byte is one
+// column, so the text goes out in runs up to the end of the line: what is
+// decided per item is decided once, not per character.
 void emitText(std::string_view text) {
-    bool terminal = outputIsTerminal();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        emitCharacter(terminal ? terminalGlyphs(text.substr(i, 1)) : std::string(text.substr(i, 1)));
+    ConsoleState& c = console();
+    bool terminal = c.host.outputIsTerminal;
+    while (!text.empty()) {
+        wrapIfFull();
+        std::size_t run = std::min(text.size(), static_cast<std::size_t>(consoleWidth - c.column));
+        if (terminal) {
+            appendTerminalGlyphs(c.pendingOutput, text.substr(0, run));
+        } else {
+            c.pendingOutput.append(text.substr(0, run));
+        }
+        c.column += static_cast<int>(run);
+        text.remove_prefix(run);
     }
 }
 
 void fitItem(int length) {
     if (itemNeedsNewLine(console().column, length)) endLine();
-}
-
-// The host's own text split into characters, one column each: valid UTF-8
-// characters kept, control characters and broken sequences shown as "?".
-std::vector<std::string> hostCharacters(std::string_view text) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[at]);
-        if (lead < 0x80) {
-            out.push_back(lead < 0x20 || lead == 0x7F ? std::string("?") : std::string(1, text[at]));
-            ++at;
-            continue;
-        }
-        Utf8Sequence sequence = readUtf8Sequence(text.substr(at));
-        if (!sequence.complete) {
-            out.push_back("?");
-            ++at;
-            continue;
-        }
-        std::size_t length = sequence.length;
-        char32_t c = sequence.codePoint;
-        bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-        bool unusable = overlong || c < 0xA0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
-        out.push_back(unusable ? std::string("?") : std::string(text.substr(at, length)));
-        at += length;
-    }
-    return out;
 }
 
 // ---- Input: keys ----
@@ -126,7 +126,7 @@ std::vector<std::string> hostCharacters(std::string_view text) {
 int readMoreInput(int waitMs) {
     ConsoleState& c = console();
     writePending();
-    char buffer[512];
+    char buffer[512];  // a paste arrives in a few reads; a key is a few bytes
     int n = c.host.readInput ? c.host.readInput(buffer, static_cast<int>(sizeof buffer), waitMs) : 0;
     if (n > 0) c.pendingInput.append(buffer, static_cast<std::size_t>(n));
     if (n == 0) c.inputEnded = true;
@@ -162,12 +162,15 @@ int nextKey(int waitMs) {
 }
 
 // Keys typed ahead on a terminal are thrown away (piped input is left alone:
-// it is not typed ahead, and it may never end).
+// it is not typed ahead, and it may never end). The reads are bounded so that
+// a terminal that never stops sending cannot hold the program here.
+constexpr int mostTypeaheadReads = 1000;
+
 void discardTypeahead() {
     ConsoleState& c = console();
     if (!c.host.inputIsTerminal) return;
     c.pendingInput.clear();
-    for (int i = 0; i < 1000 && !c.inputEnded && readMoreInput(0) > 0; ++i) c.pendingInput.clear();
+    for (int i = 0; i < mostTypeaheadReads && !c.inputEnded && readMoreInput(0) > 0; ++i) c.pendingInput.clear();
 }
 
 // ---- Prompted input ----
@@ -175,7 +178,6 @@ void discardTypeahead() {
 struct EditScreen {
     int startColumn = 0;  // where the typed line starts
     int cursorRow = 0;    // terminal: screen line of the cursor, from the first
-    int echoed = 0;       // redirected output: bytes echoed
 };
 
 void refresh(EditScreen& screen, const LineEdit& line) {
@@ -185,16 +187,14 @@ void refresh(EditScreen& screen, const LineEdit& line) {
 }
 
 // Puts the cursor behind the typed text and brings the column model there.
+// Redirected output: the echo has counted every byte it wrote already.
 void moveBehindText(EditScreen& screen, LineEdit& line) {
-    ConsoleState& c = console();
-    if (outputIsTerminal()) {
-        line.cursor = line.text.size();
-        refresh(screen, line);
-        // A text ending on the last column leaves the cursor on the next line.
-        c.column = static_cast<int>((static_cast<std::size_t>(screen.startColumn) + line.text.size()) % consoleWidth);
-    } else {
-        c.column = screen.startColumn + screen.echoed;
-    }
+    if (!outputIsTerminal()) return;
+    line.cursor = line.text.size();
+    refresh(screen, line);
+    // A text ending on the last column leaves the cursor on the next line.
+    console().column =
+        static_cast<int>((static_cast<std::size_t>(screen.startColumn) + line.text.size()) % consoleWidth);
 }
 
 [[noreturn]] void breakProgram(EditScreen& screen, LineEdit& line) {
@@ -216,11 +216,11 @@ void moveBehindText(EditScreen& screen, LineEdit& line) {
     throw ProgramEnd{};
 }
 
-void echoAppended(EditScreen& screen, const std::string& before, const LineEdit& line) {
+// Redirected output: the characters added at the end, counted like printed
+// ones, so the column is right wherever the input stops.
+void echoAppended(const std::string& before, const LineEdit& line) {
     if (line.text.size() <= before.size() || line.text.compare(0, before.size(), before) != 0) return;
-    std::string_view added = std::string_view(line.text).substr(before.size());
-    console().pendingOutput += added;
-    screen.echoed += static_cast<int>(added.size());
+    emitText(std::string_view(line.text).substr(before.size()));
 }
 
 void showPrompt(std::string_view prompt) {
@@ -238,7 +238,7 @@ void redrawEditLine(std::string_view prompt, EditScreen& screen, const LineEdit&
     c.pendingOutput += "\r";
     c.column = 0;
     showPrompt(prompt);
-    screen = EditScreen{c.column, 0, 0};
+    screen = EditScreen{c.column, 0};
     refresh(screen, line);
 }
 
@@ -247,7 +247,7 @@ void redrawEditLine(std::string_view prompt, EditScreen& screen, const LineEdit&
 std::string readLine(std::string_view prompt) {
     ConsoleState& c = console();
     if (outputIsTerminal() && c.column >= consoleWidth) endLine();
-    EditScreen screen{c.column, 0, 0};
+    EditScreen screen{c.column, 0};
     LineEdit line;
     c.resumed = false;
     for (;;) {
@@ -273,7 +273,7 @@ std::string readLine(std::string_view prompt) {
                 if (outputIsTerminal()) {
                     refresh(screen, line);
                 } else {
-                    echoAppended(screen, before, line);
+                    echoAppended(before, line);
                 }
                 break;
         }
@@ -310,7 +310,9 @@ void printZoned(std::string_view text) {
     emitText(text);
     int pad = zonePadding(console().column);
     if (pad > 0) {
-        emitText(std::string(static_cast<std::size_t>(pad), ' '));
+        constexpr std::string_view blanks = "              ";
+        static_assert(blanks.size() == zoneWidth);
+        emitText(blanks.substr(0, static_cast<std::size_t>(pad)));
     } else if (console().column != 0) {
         endLine();
     }

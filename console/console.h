@@ -9,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr int consoleWidth = 80;
-inline constexpr int zoneWidth = 14;
+#include "console/screen_size.h"
 
 // Clears the screen and puts the cursor at the top-left corner; column 0.
 void clearScreen();

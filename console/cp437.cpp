@@ -57,8 +57,6 @@ const std::array<std::string, 256>& glyphTable() {
 
 }  // namespace
 
-std::string_view cp437Glyph(unsigned char byte) { return glyphTable()[byte]; }
-
 int cp437ByteOf(char32_t codePoint) {
     if (codePoint >= 32 && codePoint < 127) return static_cast<int>(codePoint);
     // Byte 0 shows as a blank but a typed blank is byte 32, so start at 1.
@@ -67,4 +65,20 @@ int cp437ByteOf(char32_t codePoint) {
         if (glyphCodePoint(static_cast<unsigned char>(b)) == codePoint) return b;
     }
     return -1;
+}
+
+void appendTerminalGlyphs(std::string& out, std::string_view bytes) {
+    const std::array<std::string, 256>& glyphs = glyphTable();
+    std::size_t run = 0;  // printable bytes not yet appended, which go as they are
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 32 && b < 127) {
+            ++run;
+            continue;
+        }
+        out.append(bytes.substr(i - run, run));
+        run = 0;
+        out += glyphs[b];
+    }
+    out.append(bytes.substr(bytes.size() - run));
 }

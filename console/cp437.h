@@ -3,10 +3,13 @@
 // control code. The reverse table takes a typed character back to its byte.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-// The UTF-8 bytes that show `byte` in one column (byte 0 shows as a blank).
-std::string_view cp437Glyph(unsigned char byte);
+// Appends what a terminal shows for printed or typed bytes: 32..126 as
+// themselves, every other byte as the UTF-8 form of its code page 437 glyph
+// (byte 0 shows as a blank), one column each.
+void appendTerminalGlyphs(std::string& out, std::string_view bytes);
 
 // The byte whose glyph is `codePoint`, or -1 when code page 437 has none.
 int cp437ByteOf(char32_t codePoint);

@@ -1,6 +1,6 @@
 // The seam between the console and the operating system: where input bytes
 // come from and where output bytes go. The POSIX terminal version lives in
-// terminal_posix.cpp; tests attach an in-memory host.
+// terminal_posix.cpp; tests attach an in-memory host (tests/support).
 #pragma once
 
 #include <functional>
@@ -37,7 +37,3 @@ inline constexpr int inputResumed = -2;
 // Attaches the console to `host` and resets its state: column 0, insert mode
 // off, nothing buffered, no key waiting.
 void attachConsole(ConsoleHost host);
-
-// A host over fixed input bytes whose redirected output is appended to
-// `*output`; neither side is a terminal. For tests.
-ConsoleHost memoryHost(std::string input, std::string* output);

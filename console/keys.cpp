@@ -19,16 +19,20 @@ struct Parameters {
     int modifier = 1;
 };
 
+// Numbers are capped far above any key's code (the largest is 24) so that a
+// long run of digits in a hostile sequence cannot overflow.
+constexpr int parameterCap = 100000;
+
 Parameters readParameters(std::string_view p) {
     Parameters out;
     std::size_t i = 0;
     int value = 0;
-    while (i < p.size() && p[i] >= '0' && p[i] <= '9') value = std::min(value * 10 + (p[i++] - '0'), 100000);
+    while (i < p.size() && p[i] >= '0' && p[i] <= '9') value = std::min(value * 10 + (p[i++] - '0'), parameterCap);
     out.first = value;
     if (i < p.size() && p[i] == ';') {
         ++i;
         int modifier = 0;
-        while (i < p.size() && p[i] >= '0' && p[i] <= '9') modifier = std::min(modifier * 10 + (p[i++] - '0'), 100000);
+        while (i < p.size() && p[i] >= '0' && p[i] <= '9') modifier = std::min(modifier * 10 + (p[i++] - '0'), parameterCap);
         out.modifier = modifier;
     }
     return out;

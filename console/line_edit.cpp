@@ -4,22 +4,40 @@
 
 namespace {
 
+// The control bytes of the editing table, named by the key that types them.
+constexpr int ctrlB = 2;              // word left
+constexpr int ctrlE = 5;              // delete to the end
+constexpr int ctrlF = 6;              // word right
+constexpr int ctrlG = 7;              // bell
+constexpr int backspace = 8;          // Ctrl-H
+constexpr int tab = 9;                // Ctrl-I
+constexpr int lineFeed = 10;          // Ctrl-J: ignored
+constexpr int ctrlK = 11;             // home
+constexpr int ctrlL = 12;             // bell
+constexpr int ctrlN = 14;             // end
+constexpr int ctrlR = 18;             // insert mode
+constexpr int ctrlT = 20;             // function-key labels (none here)
+constexpr int ctrlU = 21;             // delete the whole text
+constexpr int ctrlBackslash = 28;     // right
+constexpr int ctrlRightBracket = 29;  // left
+constexpr int deleteByte = 127;       // what most terminals send for Backspace
+
 bool isWordByte(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 bool isBellKey(int key) {
-    return key == keyUp || key == keyDown || key == keyCtrlHome || key == keyCtrlPageDown || key == 7 ||
-           key == 12 || (key >= keyAltLetter && key < keyAltLetter + 26) || key == keyRefused;
+    return key == keyUp || key == keyDown || key == keyCtrlHome || key == keyCtrlPageDown || key == ctrlG ||
+           key == ctrlL || (key >= keyAltLetter && key < keyAltLetter + 26) || key == keyRefused;
 }
 
 // The keys of the editing table that switch the insert mode off: all but
 // Backspace, Del, Ins/Ctrl-R and Tab.
 bool isTableKey(int key) {
     switch (key) {
-        case keyEnter: case keyBreak: case keyLeft: case 29: case keyRight: case 28: case keyHome: case 11:
-        case keyEnd: case 14: case keyCtrlLeft: case 2: case keyCtrlRight: case 6: case keyCtrlEnd: case 5:
-        case keyEscape: case 21: case 10:
+        case keyEnter: case keyBreak: case keyLeft: case ctrlRightBracket: case keyRight: case ctrlBackslash:
+        case keyHome: case ctrlK: case keyEnd: case ctrlN: case keyCtrlLeft: case ctrlB: case keyCtrlRight:
+        case ctrlF: case keyCtrlEnd: case ctrlE: case keyEscape: case ctrlU: case lineFeed:
             return true;
         default:
             return false;
@@ -86,7 +104,8 @@ void deleteAll(LineEdit& line) {
 }
 
 bool tabToNextStop(LineEdit& line) {
-    std::size_t blanks = 8 - line.cursor % 8;
+    constexpr std::size_t tabStop = 8;
+    std::size_t blanks = tabStop - line.cursor % tabStop;
     for (std::size_t i = 0; i < blanks; ++i) {
         if (!typeCharacter(line, ' ')) return false;
     }
@@ -102,20 +121,20 @@ EditOutcome applyKey(LineEdit& line, int key) {
     switch (key) {
         case keyEnter: return EditOutcome::accepted;
         case keyBreak: return EditOutcome::breakKey;
-        case 8: case 127: deleteLeft(line); break;
+        case backspace: case deleteByte: deleteLeft(line); break;
         case keyDelete: deleteUnderCursor(line); break;
-        case keyLeft: case 29: moveLeft(line); break;
-        case keyRight: case 28: ok = moveRight(line); break;
-        case keyHome: case 11: line.cursor = 0; break;
-        case keyEnd: case 14: line.cursor = line.text.size(); break;
-        case keyCtrlLeft: case 2: moveToPreviousWord(line); break;
-        case keyCtrlRight: case 6: moveToNextWord(line); break;
-        case keyCtrlEnd: case 5: deleteToEnd(line); break;
-        case keyEscape: case 21: deleteAll(line); break;
-        case keyInsert: case 18: line.insertMode = !line.insertMode; break;
-        case 9: ok = tabToNextStop(line); break;
+        case keyLeft: case ctrlRightBracket: moveLeft(line); break;
+        case keyRight: case ctrlBackslash: ok = moveRight(line); break;
+        case keyHome: case ctrlK: line.cursor = 0; break;
+        case keyEnd: case ctrlN: line.cursor = line.text.size(); break;
+        case keyCtrlLeft: case ctrlB: moveToPreviousWord(line); break;
+        case keyCtrlRight: case ctrlF: moveToNextWord(line); break;
+        case keyCtrlEnd: case ctrlE: deleteToEnd(line); break;
+        case keyEscape: case ctrlU: deleteAll(line); break;
+        case keyInsert: case ctrlR: line.insertMode = !line.insertMode; break;
+        case tab: ok = tabToNextStop(line); break;
         // Ctrl-J and Ctrl-T (no function-key labels here) change nothing.
-        case 10: case 20: break;
+        case lineFeed: case ctrlT: break;
         default:
             if (key >= 0 && key < 256) {
                 ok = typeCharacter(line, static_cast<char>(key));

@@ -3,6 +3,7 @@
 #include "console/listing.h"
 
 #include "console/console.h"
+#include "console/listing_entries.h"
 #include "files/errors.h"
 #include "files/names.h"
 #include "files/system.h"

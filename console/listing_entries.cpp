@@ -1,6 +1,6 @@
 // What the listing shows, apart from the printing: which entries match, and
 // the cell of each.
-#include "console/listing.h"
+#include "console/listing_entries.h"
 #include "files/errors.h"
 #include "files/names.h"
 #include "files/system.h"

@@ -1,6 +1,6 @@
 #include "console/print_form.h"
 
-#include "console/console.h"
+#include "console/screen_size.h"
 
 std::string numberForm(long long value) {
     // Unsigned arithmetic keeps the most negative value printable.

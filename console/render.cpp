@@ -1,7 +1,9 @@
 #include "console/render.h"
 
-#include "console/console.h"
+#include <algorithm>
+
 #include "console/cp437.h"
+#include "console/screen_size.h"
 
 namespace {
 
@@ -16,28 +18,17 @@ void moveToColumn(std::string& out, int column) {
 
 }  // namespace
 
-std::string terminalGlyphs(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 32 && b < 127) {
-            out += c;
-        } else {
-            out += cp437Glyph(b);
-        }
-    }
-    return out;
-}
-
 EditRefresh renderEditLine(int startColumn, int cursorRow, std::string_view text, std::size_t cursor) {
     EditRefresh r;
     moveUp(r.bytes, cursorRow);
     moveToColumn(r.bytes, startColumn);
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // One run of glyphs per screen line.
+    for (std::size_t i = 0; i < text.size();) {
         std::size_t position = static_cast<std::size_t>(startColumn) + i;
         if (position > 0 && position % consoleWidth == 0) r.bytes += "\r\n";
-        r.bytes += terminalGlyphs(text.substr(i, 1));
+        std::size_t run = std::min(text.size() - i, consoleWidth - position % consoleWidth);
+        appendTerminalGlyphs(r.bytes, text.substr(i, run));
+        i += run;
     }
     std::size_t end = static_cast<std::size_t>(startColumn) + text.size();
     if (!text.empty() && end % consoleWidth == 0) r.bytes += "\r\n";

@@ -14,10 +14,6 @@
 #include <string>
 #include <string_view>
 
-// What a terminal shows for printed or typed bytes: 32..126 as themselves,
-// every other byte as its code page 437 glyph.
-std::string terminalGlyphs(std::string_view bytes);
-
 struct EditRefresh {
     std::string bytes;
     int cursorRow = 0;  // screen line of the cursor afterwards, counted from the line's first

@@ -13,3 +13,29 @@ Utf8Sequence readUtf8Sequence(std::string_view bytes) {
     }
     return {true, false, c, length};
 }
+
+std::vector<std::string> hostCharacters(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        unsigned char lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            out.push_back(lead < 0x20 || lead == 0x7F ? std::string("?") : std::string(1, text[at]));
+            ++at;
+            continue;
+        }
+        Utf8Sequence sequence = readUtf8Sequence(text.substr(at));
+        if (!sequence.complete) {
+            out.push_back("?");
+            ++at;
+            continue;
+        }
+        std::size_t length = sequence.length;
+        char32_t c = sequence.codePoint;
+        bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+        bool unusable = overlong || c < 0xA0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+        out.push_back(unusable ? std::string("?") : std::string(text.substr(at, length)));
+        at += length;
+    }
+    return out;
+}

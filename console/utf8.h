@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct Utf8Sequence {
     bool complete = false;  // a lead byte 0xC2..0xF4 with all its continuation bytes
@@ -17,3 +19,8 @@ struct Utf8Sequence {
 // Reads the sequence at the start of `bytes`, whose first byte is 0x80 or
 // above. Overlong forms and surrogates are read as they stand.
 Utf8Sequence readUtf8Sequence(std::string_view bytes);
+
+// The host's own text (a folder's path) split into characters, one column
+// each: valid UTF-8 characters kept, control characters and broken or
+// unusable sequences shown as "?".
+std::vector<std::string> hostCharacters(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "files/text.h"
+
 namespace {
 
 bool isLeadingBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -16,8 +18,15 @@ int digitValue(char c, int base) {
     return d < base ? d : -1;
 }
 
-// Anything past this magnitude is outside every range checked here.
+// Anything past this magnitude is outside every range checked here (the
+// widest is the 32-bit range of the "&" mark), and it leaves room to
+// multiply by 16 once more without overflow.
 constexpr long long huge = 1LL << 40;
+// 10^13 is past `huge`: more digits before the point need not be read.
+constexpr long long mostWholeDigits = 13;
+// An exponent past this moves every digit beyond both ends of any value
+// (a line holds at most 255 digits), so larger ones need not be counted.
+constexpr long long exponentCap = 1000000;
 
 struct Number {
     bool ok = false;
@@ -52,7 +61,7 @@ Number readRadixNumber(std::string_view s, std::size_t& at) {
 long long roundScaled(const std::string& digits, long long scale) {
     if (digits.empty()) return 0;
     long long whole = static_cast<long long>(digits.size()) + scale;  // digits before the point
-    if (whole > 13) return huge;
+    if (whole > mostWholeDigits) return huge;
     long long value = 0;
     for (long long i = 0; i < whole; ++i) {
         std::size_t index = static_cast<std::size_t>(i);
@@ -112,7 +121,7 @@ Number readDecimalNumber(std::string_view s, std::size_t& at) {
             skipBlanks();
             if (at >= s.size() || !isDigit(s[at])) break;
             exponent = exponent * 10 + (s[at++] - '0');
-            if (exponent > 1000000) exponent = 1000000;
+            if (exponent > exponentCap) exponent = exponentCap;
         }
         scale += negativeExponent ? -exponent : exponent;
     }
@@ -137,8 +146,7 @@ std::optional<std::string> readTextValue(std::string_view line) {
     }
     std::string_view rest = line.substr(at);
     if (rest.find(',') != std::string_view::npos) return std::nullopt;
-    std::size_t end = rest.find_last_not_of(' ');
-    return std::string(rest.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    return trimTrailingBlanks(rest);
 }
 
 IntegerReading readIntegerValue(std::string_view line) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tx16w/voice_layout.h"
+
 namespace {
 
 // Every sampler file starts with the same 16 bytes: the maker's mark, a zero
@@ -82,7 +84,7 @@ const std::vector<Voice> demoVoices = {
 std::string voiceRecord(const Voice& voice) {
     std::string out;
     // 32 split entries: timbre, low key, high key, fade; 255 as low key ends the list.
-    for (std::size_t e = 0; e < 32; ++e) {
+    for (std::size_t e = 0; e < splitEntryCount; ++e) {
         if (e < voice.splits.size()) {
             const Split& split = voice.splits[e];
             out += static_cast<char>(split.timbre);
@@ -90,22 +92,22 @@ std::string voiceRecord(const Voice& voice) {
             out += keyByte(split.highNote);
             out += '\0';
         } else {
-            out += std::string("\0\xFF\xFF\0", 4);
+            out += std::string("\0\xFF\xFF\0", splitEntryLength);
         }
     }
-    out += std::string(6, '\0');          // reserved
-    out += blankFilled(voice.name, 10);
-    out += std::string(2, '\0');          // edit slot, reserved
+    out += std::string(voiceNameInRecord - out.size(), '\0');  // reserved
+    out += blankFilled(voice.name, voiceNameLength);
+    out += std::string(voiceRecordLength - out.size(), '\0');  // edit slot, reserved
     return out;
 }
 
 std::string voiceFile(const std::vector<Voice>& voices, const std::vector<int>& timbreWaves) {
     std::string out = samplerHeader();
-    for (std::size_t v = 0; v < 32; ++v)
+    for (std::size_t v = 0; v < voiceCount; ++v)
         out += voiceRecord(v < voices.size() ? voices[v] : Voice{"init voice", {}});
-    // Timbre records of 56 bytes from offset 4688, each led by its wave number.
+    // The timbre records, each led by its wave number.
     for (int wave : timbreWaves) {
-        std::string timbre(56, '\0');
+        std::string timbre(timbreRecordLength, '\0');
         timbre[0] = static_cast<char>(wave);
         out += timbre;
     }

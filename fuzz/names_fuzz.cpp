@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/listing.h"
+#include "console/listing_entries.h"
 #include "files/errors.h"
 #include "files/names.h"
 #include "files/system.h"

@@ -17,7 +17,6 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/host.h"
 #include "files/channels.h"
 #include "files/errors.h"
 #include "files/system.h"
@@ -25,6 +24,7 @@
 #include "tx16w/setup_file.h"
 #include "tx16w/tables.h"
 #include "tx16w/voice_file.h"
+#include "support/memory_host.h"
 
 namespace {
 

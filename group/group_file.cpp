@@ -5,6 +5,7 @@
 #include "files/errors.h"
 #include "files/text.h"
 #include "group/group_image.h"
+#include "group/template_choice.h"
 #include "tx16w/tables.h"
 
 namespace {

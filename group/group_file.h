@@ -4,10 +4,6 @@
 #include <string>
 #include <string_view>
 
-// The template dialogue: lists "*.o??", asks for a file until one whose first
-// 240 bytes hold "VLKVV"; returns those 240 bytes.
-std::string chooseTemplate();
-
 // The group image from the template header and the tables; prints each wave
 // name field as it is added.
 std::string buildGroupImage(const std::string& header);

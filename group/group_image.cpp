@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/errors.h"
+#include "files/text.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ void appendWave(std::string& image, const std::string& nameField, int wave) {
 std::string waveNameField(const WaveNameTable& waves, int wave) {
     std::string field;
     if (wave >= 0 && wave < static_cast<int>(waves.names.size())) {
-        const std::string& name = waves.names[wave];
-        std::size_t end = name.find_last_not_of(' ');
-        if (end != std::string::npos) field = name.substr(0, end + 1);
+        field = trimTrailingBlanks(waves.names[wave]);
     }
     field.resize(8, '\0');
     return field;

@@ -1,8 +1,9 @@
+#include "group/template_choice.h"
+
 #include "console/console.h"
 #include "console/listing.h"
 #include "files/channels.h"
 #include "files/text.h"
-#include "group/group_file.h"
 #include "group/group_image.h"
 
 namespace {

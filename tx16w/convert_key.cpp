@@ -1,4 +1,4 @@
-#include "tx16w/voice_file.h"
+#include "tx16w/convert_key.h"
 
 std::int16_t convertKey(int k) {
     // (3k + 5) / 4 with the remainder deciding: above a half rounds up, a

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tx16w/voice_layout.h"
+
 // Wave names by the sampler's wave number 0..63: the 8 name bytes exactly as
 // stored, or the empty text for an empty slot.
 struct WaveNameTable {
@@ -14,7 +16,7 @@ struct WaveNameTable {
 
 // Voice names 1..32 (index 0 unused): the 10 stored bytes, blanks included.
 struct VoiceNameTable {
-    std::array<std::string, 33> names;
+    std::array<std::string, voiceCount + 1> names;
 };
 
 struct VoiceSplit {
@@ -26,7 +28,7 @@ struct VoiceSplit {
 // Split rows 1..32 (index 0 unused). A row a later voice does not reach keeps
 // its earlier values.
 struct VoiceSplits {
-    std::array<VoiceSplit, 33> rows{};
+    std::array<VoiceSplit, splitEntryCount + 1> rows{};
     int splitCount = 0;       // 0..32
     int listedWaveCount = 0;  // 0..splitCount: splits whose waves were listed by name
 };

@@ -1,17 +1,17 @@
 #include "tx16w/voice_file.h"
 
+#include "tx16w/convert_key.h"
+
 #include "console/console.h"
 #include "files/channels.h"
 #include "files/errors.h"
 #include "files/text.h"
 #include "tx16w/tables.h"
+#include "tx16w/voice_layout.h"
 
 namespace {
 
 constexpr int voiceChannel = 1;
-constexpr int voiceCount = 32;
-constexpr int splitEntryCount = 32;
-constexpr int endOfSplits = 255;
 
 // The voice file's one-byte field; it stays bound while channel 1 is open
 // between voices.
@@ -24,10 +24,15 @@ int readNextByte() {
     return fieldByte();
 }
 
-int readByteAt(std::int32_t recordNumber) {
-    readRecord(voiceChannel, recordNumber);
+// The file is read as one-byte records: record n is the byte at offset n - 1.
+int readByteAt(int offset) {
+    readRecord(voiceChannel, offset + 1);
     return fieldByte();
 }
+
+// Reads the byte before `offset`, so that the next reads give the bytes from
+// `offset` on.
+void positionAt(int offset) { readRecord(voiceChannel, offset); }
 
 // Voice numbers only ever address the 32 voices; anything else is refused
 // before it can reach a record number or a table index.
@@ -64,15 +69,14 @@ void readVoiceNames(std::string_view setupName) {
     openRecordFile(name, voiceChannel, 1, RecordAccess::Read);
     bindFields(voiceChannel, {{1, &voiceByte}});
 
-    if (readByteAt(9) != 0) {
+    if (readByteAt(versionMarkOffset) != 0) {
         printText("Version: ");
         printZoned(fieldValue(voiceByte));
     }
-    // Voice v's name: 10 bytes at offset 146v + 4, after the byte before it.
     for (int v = 1; v <= voiceCount; ++v) {
-        readRecord(voiceChannel, 146 * v + 4);
+        positionAt(voiceNameOffset(v));
         std::string voiceName;
-        for (int i = 0; i < 10; ++i) voiceName += static_cast<char>(readNextByte());
+        for (int i = 0; i < voiceNameLength; ++i) voiceName += static_cast<char>(readNextByte());
         voiceNameTable.names[v] = voiceName;
     }
 }
@@ -93,7 +97,7 @@ void listVoices() {
 void readVoiceSplits(int v) {
     requireVoiceNumber(v);
     // Split entries: timbre, key (255 ends the list), two unused bytes.
-    readRecord(voiceChannel, 146 * v - 130);
+    positionAt(voiceRecordOffset(v));
     int count = 0;
     while (count < splitEntryCount) {
         VoiceSplit& row = voiceSplits.rows[count + 1];
@@ -109,7 +113,7 @@ void readVoiceSplits(int v) {
     // Each split's wave is the first byte of its timbre record.
     for (int e = 1; e <= voiceSplits.splitCount; ++e) {
         VoiceSplit& row = voiceSplits.rows[e];
-        row.wave = readByteAt(56 * row.timbre + 4689);
+        row.wave = readByteAt(timbreRecordOffset(row.timbre));
     }
 }
 

@@ -25,7 +25,3 @@ void listVoiceWaves(int v);
 
 // Closes channel 1.
 void closeVoiceFile();
-
-// Sampler key byte (0..254) to Velkara key number: (3k + 5) / 4 rounded to
-// the nearest integer, a tie going to the even neighbour.
-std::int16_t convertKey(int k);

@@ -50,7 +50,8 @@ struct Disk {
     }
 };
 
-// The image the Part's two-split example gives, over this disk's template.
+// The group image of a voice with two splits, built by hand over this disk's
+// template.
 std::string grandPianoImage() {
     std::string header = buildTemplateFile().substr(0, 240);
     header.replace(6, 2, bytes({1, 46}));
@@ -197,7 +198,7 @@ TEST(Conversion, FailuresEndInTheErrorScreenAndWriteNothingOutside) {
 
 TEST(Conversion, DemoDiskConvertsWithTheDefaultAnswers) {
     TempDir disk;
-    std::string command = std::string(TX2VELKARA_DEMO_GENERATOR) + " '" + disk.path.string() + "'";
+    std::string command = shellQuote(TX2VELKARA_DEMO_GENERATOR) + " " + shellQuote(disk.path.string());
     ASSERT_EQ(std::system(command.c_str()), 0);
     ProgramRun run = runProgram(disk.path, "k\n1\n\n0\ny\n");
     EXPECT_EQ(run.exitStatus, 0);

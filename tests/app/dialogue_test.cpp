@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "tx16w/voice_layout.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ void writeQuietDisk(const std::filesystem::path& folder) {
     std::string setup(247 + 64 * 16, ' ');
     setup[8] = '\0';
     writeFile(folder / "SETUP.S01", setup);
-    std::string voices(146 * 33 + 14, '\0');
-    for (int v = 1; v <= 32; ++v) voices.replace(static_cast<size_t>(146 * v + 4), 10, "init      ");
+    std::string voices(static_cast<std::size_t>(timbreRecordsOffset), '\0');
+    for (int v = 1; v <= voiceCount; ++v) voices.replace(static_cast<size_t>(voiceNameOffset(v)), 10, "init      ");
     writeFile(folder / "SETUP.V01", voices);
 }
 
@@ -70,15 +71,38 @@ std::string untilVoicePrompt(const std::filesystem::path& folder) {
     return startScreen() + listingOfSetup(folder) + "Name of Setup File? \n" + quietSetupPass;
 }
 
-TEST(Dialogue, StartsWithIntroductionAndEndsQuietlyAtTheLeaveQuestion) {
-    for (std::string answer : {"y", "Y"}) {
+// Sessions on the quiet disk that reach the first voice prompt: the input
+// (the introduction's key first), and what follows the default setup pass.
+TEST(Dialogue, SessionsFromTheVoicePrompt) {
+    const std::string voiceList = " Voices available:\n\n\n";
+    struct Case {
+        std::string what;
+        std::string input;
+        std::string afterSetupPass;
+    };
+    const Case cases[] = {
+        {"voice 0 and y end the program quietly", "k\n0\ny\n", "Voice to do by number? 0\nExit program? (Y)? y\n"},
+        {"voice 0 and Y end it too", "k\n0\nY\n", "Voice to do by number? 0\nExit program? (Y)? Y\n"},
+        {"the voice prompt redoes lines it cannot take", "k\nabc\n32768\n5,6\n0\ny\n",
+         "Voice to do by number? abc\n\nRedo from start\n"
+         "Voice to do by number? 32768\n\nOverflow\nRedo from start\n"
+         "Voice to do by number? 5,6\n\nRedo from start\n"
+         "Voice to do by number? 0\nExit program? (Y)? y\n"},
+        {"a number outside the file shows the list again", "k\n33\n-1\n0\ny\n",
+         "Voice to do by number? 33\n" + voiceList + "Voice to do by number? -1\n" + voiceList +
+             "Voice to do by number? 0\nExit program? (Y)? y\n"},
+        {"carriage return line ends work like line feeds", "\r\n\r\n0\r\ny\r\n",
+         "Voice to do by number? 0\nExit program? (Y)? y\n"},
+        {"the break key ends without the error screen", "k\nab\x03", "Voice to do by number? ab*Break*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir disk;
         writeQuietDisk(disk.path);
-        ProgramRun run = runProgram(disk.path, "k\n0\n" + answer + "\n");
+        ProgramRun run = runProgram(disk.path, c.input);
         EXPECT_EQ(run.exitStatus, 0);
-        EXPECT_EQ(maskFreeSpace(run.output), untilVoicePrompt(disk.path) + "Voice to do by number? 0\n" +
-                                                 "Exit program? (Y)? " + answer + "\n")
-            << "answer " << answer;
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(maskFreeSpace(run.output), untilVoicePrompt(disk.path) + c.afterSetupPass);
     }
 }
 
@@ -101,14 +125,24 @@ TEST(Dialogue, AnyOtherAnswerReturnsToTheSetupPrompt) {
 }
 
 TEST(Dialogue, InputEndingInsidePromptShowsErrorScreenAndEndsAtKeyWait) {
-    TempDir disk;
-    writeQuietDisk(disk.path);
-    ProgramRun run = runProgram(disk.path, "kSETUP");
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.errors, "tx2velkara: Input past end of file\n");
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(maskFreeSpace(run.output),
-              startScreen() + listingOfSetup(disk.path) + "Name of Setup File? SETUP" + errorHeading + helpBlock);
+    // The characters echoed before the input ended count for the heading's
+    // fit test, the column wrapping at 80 as on the screen: after 20 + 50
+    // the heading does not fit; after 20 + 65 the column is 5 and it does.
+    struct Case {
+        std::string typed;
+        std::string beforeHeading;
+    };
+    for (const Case& c : {Case{"SETUP", ""}, Case{std::string(50, 'x'), "\n"}, Case{std::string(65, 'x'), ""}}) {
+        TempDir disk;
+        writeQuietDisk(disk.path);
+        ProgramRun run = runProgram(disk.path, "k" + c.typed);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.errors, "tx2velkara: Input past end of file\n");
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(maskFreeSpace(run.output), startScreen() + listingOfSetup(disk.path) + "Name of Setup File? " +
+                                                 c.typed + c.beforeHeading + errorHeading + helpBlock)
+            << c.typed;
+    }
 }
 
 TEST(Dialogue, EmptyInputEndsAtTheFirstKeyWait) {
@@ -125,48 +159,6 @@ TEST(Dialogue, NoSetupFileShowsDirectoryLineThenErrorScreen) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.errors, "tx2velkara: File not found\n");
     EXPECT_EQ(run.output, startScreen() + disk.path.string() + "\n" + errorHeading + helpBlock);
-}
-
-TEST(Dialogue, VoicePromptRedoesLinesItCannotTake) {
-    TempDir disk;
-    writeQuietDisk(disk.path);
-    ProgramRun run = runProgram(disk.path, "k\nabc\n32768\n5,6\n0\ny\n");
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(maskFreeSpace(run.output),
-              untilVoicePrompt(disk.path) +
-                  "Voice to do by number? abc\n\nRedo from start\n" +
-                  "Voice to do by number? 32768\n\nOverflow\nRedo from start\n" +
-                  "Voice to do by number? 5,6\n\nRedo from start\n" + "Voice to do by number? 0\n" +
-                  "Exit program? (Y)? y\n");
-}
-
-TEST(Dialogue, VoiceNumberOutsideTheFileShowsTheListAgain) {
-    TempDir disk;
-    writeQuietDisk(disk.path);
-    ProgramRun run = runProgram(disk.path, "k\n33\n-1\n0\ny\n");
-    EXPECT_EQ(run.exitStatus, 0);
-    const std::string voiceList = " Voices available:\n\n\n";
-    EXPECT_EQ(maskFreeSpace(run.output),
-              untilVoicePrompt(disk.path) +
-                  "Voice to do by number? 33\n" + voiceList + "Voice to do by number? -1\n" + voiceList +
-                  "Voice to do by number? 0\n" + "Exit program? (Y)? y\n");
-}
-
-TEST(Dialogue, CarriageReturnLineEndsWorkLikeLineFeeds) {
-    TempDir disk;
-    writeQuietDisk(disk.path);
-    ProgramRun run = runProgram(disk.path, "\r\n\r\n0\r\ny\r\n");
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(maskFreeSpace(run.output), untilVoicePrompt(disk.path) + "Voice to do by number? 0\n" +
-                                             "Exit program? (Y)? y\n");
-}
-
-TEST(Dialogue, BreakKeyAtAPromptEndsWithoutTheErrorScreen) {
-    TempDir disk;
-    writeQuietDisk(disk.path);
-    ProgramRun run = runProgram(disk.path, "k\nab\x03");
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(maskFreeSpace(run.output), untilVoicePrompt(disk.path) + "Voice to do by number? ab*Break*");
 }
 
 }  // namespace

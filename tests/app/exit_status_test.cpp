@@ -174,20 +174,21 @@ TEST(ExitStatus, MemoryThatRunsOutNeverAbortsTheProgram) {
         int middle = (low + high) / 2;
         (runWithin(middle).exitStatus == 127 ? low : high) = middle;
     }
-    // From there up to where the conversion succeeds, every run ends on the
-    // error screen or, where not even that can run, with 1.
-    bool errorScreenSeen = false;
+    // From there up to where the conversion succeeds, every run ends with 1:
+    // on the error screen once anything was shown, otherwise before any
+    // output. Where the window of the error screen lies depends on how the
+    // libraries are laid out; the out-of-memory test of the dialogue itself
+    // checks that screen without relying on it.
     for (int limit = high; limit < high + 2048; limit += 8) {
         ProgramRun run = runWithin(limit);
         SCOPED_TRACE(limit);
         ASSERT_FALSE(run.timedOut);
         if (run.exitStatus == 0) break;
         EXPECT_EQ(run.exitStatus, 1) << run.errors;
-        if (run.output.find(errorHeading) != std::string::npos) {
-            errorScreenSeen = true;
+        if (!run.output.empty()) {
+            EXPECT_NE(run.output.find(errorHeading), std::string::npos) << run.output;
             EXPECT_EQ(run.errors, "tx2velkara: Out of memory\n");
         }
     }
-    EXPECT_TRUE(errorScreenSeen);
 #endif
 }

@@ -129,7 +129,7 @@ TEST(Hostile, InputEndingAtAnyQuestionEndsAfterTheErrorScreen) {
 
 // Runs a shell line in `folder`; its exit status.
 int shell(const fs::path& folder, const std::string& line) {
-    std::string command = "cd '" + folder.string() + "' && bash -c '" + line + "' >/dev/null 2>&1";
+    std::string command = "cd " + shellQuote(folder.string()) + " && bash -c " + shellQuote(line) + " >/dev/null 2>&1";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -137,7 +137,7 @@ int shell(const fs::path& folder, const std::string& line) {
 TEST(Hostile, OutputThatGoesAwayEndsTheProgramQuietlyButNotAsSuccess) {
     TempDir disk;
     writeDisk(disk.path);
-    const std::string program = TX2VELKARA_BINARY;
+    const std::string program = shellQuote(TX2VELKARA_BINARY);
     // Standard output closed from the start.
     EXPECT_EQ(shell(disk.path, "printf \"k\\n1\\n\\n0\\ny\\n\" | " + program + " >&-"), 1);
     // A reader that stops after a few bytes: the rest meets a broken pipe.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed"
 
 void makeDemoDisk(const fs::path& folder) {
-    std::string command = std::string(TX2VELKARA_DEMO_GENERATOR) + " " + shellQuote(folder.string());
+    std::string command = shellQuote(TX2VELKARA_DEMO_GENERATOR) + " " + shellQuote(folder.string());
     ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
@@ -97,6 +99,66 @@ TEST(TerminalProgram, SignalsFromOutsideGiveTheTerminalBack) {
         SCOPED_TRACE(signal);
         expectCleanEnd(pane, std::to_string(128 + signal));
     }
+}
+
+// Text as rows of an 80-column screen: each line cut into rows of 80 (a line
+// of exactly 80 characters fills one row), trailing blanks dropped, the
+// free-space figure masked (it may change between two runs), and the empty
+// rows at either end left out (a terminal may keep the empty screen that the
+// first clearing scrolled away).
+std::vector<std::string> screenRows(const std::string& text) {
+    std::vector<std::string> rows;
+    std::istringstream in(maskFreeSpace(text));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::size_t at = 0;
+        do {
+            std::string row = line.substr(at, 80);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+            at += 80;
+        } while (at < line.size());
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    rows.erase(rows.begin(), std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return !row.empty(); }));
+    return rows;
+}
+
+TEST(TerminalProgram, RedirectedTranscriptWrapsLikeTheScreen) {
+    REQUIRE_TMUX();
+    // Answers that cross column 80: a setup name of 89 characters (the echo
+    // wraps, then the name is printed zoned, wraps, and its zone ending pads
+    // on the same line), a voice answer that ends exactly on column 80 (the
+    // screen's edit line is already below, the transcript has one line end),
+    // and a template name that runs past the template prompt's column 66.
+    std::string setupName;
+    for (int i = 0; i < 40; ++i) setupName += "./";
+    setupName += "SETUP.s01";
+    const std::string voice = std::string(56, ' ') + "1";
+    const std::string templateName = "./././././demo.o01";
+    TempDir disk;
+    makeDemoDisk(disk.path);
+    ProgramRun run = runProgram(disk.path, "k" + setupName + "\n" + voice + "\n" + templateName + "\n0\ny\n");
+    ASSERT_EQ(run.exitStatus, 0);
+    ASSERT_EQ(run.output.find("Error somewhere"), std::string::npos) << run.output;
+    fs::remove(disk.path / "GRAND_PN.O01");
+
+    TmuxPane pane(TX2VELKARA_BINARY, disk.path.string());
+    ASSERT_TRUE(pane.waitFor("Hit key to exit")) << pane.screen();
+    pane.type("k");
+    answer(pane, "Name of Setup File? ", setupName);
+    answer(pane, "Voice to do by number? ", voice);
+    answer(pane, "(or <cntrl> C to exit): ? ", templateName);
+    ASSERT_TRUE(pane.waitFor(" Voices available:\n\n 1 -GRAND PNO")) << pane.screen();
+    pane.type("0");
+    pane.press("Enter");
+    answer(pane, "Exit program? (Y)? ", "y");
+    expectCleanEnd(pane);
+
+    std::vector<std::string> piped = screenRows(run.output);
+    std::vector<std::string> shown = screenRows(pane.history());
+    EXPECT_EQ(piped, shown);
+    EXPECT_NE(std::find(piped.begin(), piped.end(), "SETUP.s01     Version: 2    Waves Used:"), piped.end());
 }
 
 TEST(TerminalProgram, ControlSequencesInNamesLeaveTheScreenAlone) {

@@ -5,21 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "console/listing.h"
+#include "console/listing_entries.h"
 #include "files/errors.h"
 #include "files/system.h"
 #include "support/program_run.h"
+#include "support/error_of.h"
 
 namespace {
-
-int errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const NumberedError& error) {
-        return error.number;
-    }
-    return 0;
-}
 
 std::vector<std::string> sorted(std::vector<std::string> cells) {
     std::sort(cells.begin(), cells.end());

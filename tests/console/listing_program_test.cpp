@@ -69,10 +69,14 @@ TEST(ListingProgram, WithoutSetupFilesTheDirectoryLineLeadsToTheErrorScreen) {
     writeFile(folder.path / "DEMO.O01", "");
     Listing listing = listingOf(folder);
     ASSERT_TRUE(listing.found);
+    // No cell and no free space: the error screen follows the directory line.
+    ASSERT_FALSE(listing.lines.empty());
+    EXPECT_EQ(listing.lines[0], "Error somewhere.  Please check the following:");
     for (const auto& line : listing.lines) {
         EXPECT_EQ(line.find("Bytes free"), std::string::npos);
         EXPECT_EQ(line.find(".O01"), std::string::npos);
     }
+    EXPECT_EQ(listing.lines.back(), "Hit key to exit");
 }
 
 TEST(ListingProgram, FourMatchesLeaveAnEmptyLineBeforeTheFreeSpace) {

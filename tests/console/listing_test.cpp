@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/host.h"
 #include "console/listing.h"
 #include "files/errors.h"
 #include "files/system.h"
+#include "support/error_of.h"
+#include "support/memory_host.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ struct Entry {
 class ListingTest : public ::testing::Test {
 protected:
     std::string out;
+    ConsoleGuard console;
     std::vector<Entry> entries;
     FileSystemGuard guard;
     std::vector<std::string> foldersRead;
@@ -55,12 +57,7 @@ protected:
 
     // The listing's output, and the number of the error it raised (0: none).
     int list(std::string_view pattern) {
-        int error = 0;
-        try {
-            listDirectory(pattern);
-        } catch (const NumberedError& raised) {
-            error = raised.number;
-        }
+        int error = errorOf([&] { listDirectory(pattern); });
         flushConsole();
         return error;
     }

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/host.h"
+#include "support/memory_host.h"
 
 namespace {
 
 struct PrintForms : ::testing::Test {
     std::string out;
+    ConsoleGuard guard;
     void attach(bool terminal) {
         out.clear();
         ConsoleHost host = memoryHost("", &out);
@@ -82,7 +83,9 @@ TEST_F(PrintForms, FitTestEndsTheLineBeforeAnItemThatDoesNotFit) {
     }
 }
 
-TEST_F(PrintForms, LongTextWrapsOnlyOnATerminal) {
+TEST_F(PrintForms, LongTextWrapsOnTheScreenAndInTheCount) {
+    // Only a terminal gets the line end; on redirected output the count wraps
+    // all the same, so a zone ending then pads on the same long line.
     attach(true);
     printText(std::string(85, 'y'));
     EXPECT_EQ(printed(), std::string(80, 'y') + "\r\n" + std::string(5, 'y'));
@@ -90,10 +93,14 @@ TEST_F(PrintForms, LongTextWrapsOnlyOnATerminal) {
     attach(false);
     printText(std::string(85, 'y'));
     EXPECT_EQ(printed(), std::string(85, 'y'));
-    EXPECT_EQ(consoleColumn(), 85);
-    // Past column 80 the fit test and the zone ending still end the line.
+    EXPECT_EQ(consoleColumn(), 5);
     printZoned("z");
-    EXPECT_EQ(printed(), std::string(85, 'y') + "\nz" + std::string(13, ' '));
+    EXPECT_EQ(printed(), std::string(85, 'y') + "z" + std::string(8, ' '));
+    EXPECT_EQ(consoleColumn(), 14);
+    // Two whole lines leave the column at 80, as on the screen.
+    attach(false);
+    printText(std::string(160, 'x'));
+    EXPECT_EQ(consoleColumn(), 80);
 }
 
 TEST_F(PrintForms, FullLineFollowedByLineEndLeavesNoEmptyLine) {
@@ -172,7 +179,7 @@ TEST_F(PrintForms, OutputIsWrittenInOnePieceAtTheEnd) {
         ++writes;
         sink.append(bytes);
     };
-    attachConsole(host);
+    ConsoleGuard scoped(host);
     for (int i = 0; i < 100; ++i) printLine("line");
     EXPECT_EQ(writes, 0);
     flushConsole();

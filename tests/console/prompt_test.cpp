@@ -3,16 +3,20 @@
 // line on a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "console/console.h"
-#include "console/host.h"
 #include "files/errors.h"
+#include "support/error_of.h"
+#include "support/memory_host.h"
 
 namespace {
 
 struct Prompted : ::testing::Test {
     std::string out;
+    ConsoleGuard guard;
     void attach(std::string input, bool inputTerminal = false, bool outputTerminal = false) {
         out.clear();
         ConsoleHost host = memoryHost(std::move(input), &out);
@@ -72,15 +76,53 @@ TEST_F(Prompted, PipedBytesGoThroughTheEditor) {
 TEST_F(Prompted, InputEndingInsideAPromptRaises62) {
     for (std::string input : {"", "abc", "7"}) {
         attach(input);
-        try {
-            promptInteger("Voice to do by number");
-            ADD_FAILURE() << "no error for " << input;
-        } catch (const NumberedError& e) {
-            EXPECT_EQ(e.number, 62);
-        }
+        EXPECT_EQ(errorOf([] { promptInteger("Voice to do by number"); }), 62) << input;
         EXPECT_EQ(printed(), "Voice to do by number? " + input);
+        EXPECT_EQ(consoleColumn(), 23 + static_cast<int>(input.size()));
         // The key poll at the end of the input ends the program normally.
         EXPECT_THROW(pollKey(), ProgramEnd);
+    }
+}
+
+TEST_F(Prompted, EchoOnRedirectedOutputAdvancesTheColumnAsOnTheScreen) {
+    // The prompt leaves column 66; what is echoed counts on from there and
+    // wraps at 80 without a line end byte, wherever the input stops.
+    struct Case {
+        std::string typed;
+        int column;
+    };
+    const std::string before(62, '.');
+    for (const Case& c : {Case{std::string(20, 'e'), 6}, Case{std::string(14, 'e'), 80}, Case{"e", 67},
+                          Case{std::string(20, 'e') + "\x03", 13}}) {
+        SCOPED_TRACE(c.typed);
+        attach(c.typed);
+        printText(before);
+        bool broke = false;
+        try {
+            promptText("ab");
+            ADD_FAILURE() << "the prompt returned";
+        } catch (const NumberedError& e) {
+            EXPECT_EQ(e.number, 62);
+        } catch (const ProgramEnd&) {
+            broke = true;
+        }
+        std::string echoed = c.typed.substr(0, c.typed.find('\x03'));
+        EXPECT_EQ(printed(), before + "ab? " + echoed + (broke ? "*Break*" : ""));
+        EXPECT_EQ(consoleColumn(), c.column);
+    }
+}
+
+TEST_F(Prompted, TypedLineEndingOnColumn80EndsOneLine) {
+    // On the screen the edit line is already below (nothing more is written);
+    // redirected output gets the one line end that ends its 80 columns.
+    for (bool terminal : {false, true}) {
+        attach(std::string(77, 'f') + "\r", false, terminal);
+        EXPECT_EQ(promptText("p"), std::string(77, 'f'));
+        std::string shown = printed();
+        EXPECT_EQ(consoleColumn(), 0);
+        std::string end = terminal ? std::string(77, 'f') + "\r\n\x1b[J" : "p? " + std::string(77, 'f') + "\n";
+        ASSERT_GE(shown.size(), end.size());
+        EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << testing::PrintToString(shown);
     }
 }
 
@@ -100,7 +142,8 @@ TEST_F(Prompted, BreakKeyOnPipedInput) {
 }
 
 TEST_F(Prompted, BreakKeyOnATerminal) {
-    // Typed ahead after the Ctrl-C is discarded; one more key ends the wait.
+    // What follows the Ctrl-C never reaches the line (see BreakWait for the
+    // keys typed ahead).
     attach("ab\x1b[Dc\x03" "discarded", true, true);
     EXPECT_THROW(promptText("Name"), ProgramEnd);
     std::string shown = printed();
@@ -108,6 +151,62 @@ TEST_F(Prompted, BreakKeyOnATerminal) {
     std::string tail = "*Break*\r\nHit any key to return to system\r\n";
     ASSERT_GE(shown.size(), tail.size());
     EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << testing::PrintToString(shown);
+}
+
+TEST(BreakWait, OnlyAKeyTypedAfterThePauseEndsIt) {
+    // A terminal host whose keys come in three rounds: the line and the
+    // break key with a key typed ahead behind it, a key typed during the
+    // pause, and one more key that arrives only when the program waits.
+    struct Keys {
+        std::string waiting = "ab\x03" "x";
+        bool keyAfterPauseTaken = false;
+    };
+    auto keys = std::make_shared<Keys>();
+    std::string out;
+    ConsoleHost host;
+    host.inputIsTerminal = true;
+    host.outputIsTerminal = true;
+    host.readInput = [keys](char* buffer, int capacity, int timeoutMs) {
+        if (keys->waiting.empty()) {
+            if (timeoutMs >= 0 || keys->keyAfterPauseTaken) return -1;
+            keys->keyAfterPauseTaken = true;
+            keys->waiting = "e";
+        }
+        int n = std::min(capacity, static_cast<int>(keys->waiting.size()));
+        keys->waiting.copy(buffer, static_cast<std::size_t>(n));
+        keys->waiting.erase(0, static_cast<std::size_t>(n));
+        return n;
+    };
+    host.writeOutput = [&out](std::string_view bytes) { out.append(bytes); };
+    host.pauseBriefly = [keys] { keys->waiting += "d"; };
+    ConsoleGuard guard(host);
+    EXPECT_THROW(promptText("Name"), ProgramEnd);
+    EXPECT_TRUE(keys->keyAfterPauseTaken) << "a key typed during the pause ended the wait";
+    std::string tail = "ab\x1b[J*Break*\r\nHit any key to return to system\r\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << testing::PrintToString(out);
+}
+
+TEST_F(Prompted, PromptEndingOnColumn80StartsTheEditLineBelow) {
+    // The cursor of the edit line must stand where the rendering believes it
+    // is: at column 0 of the next line, not on column 80 of this one.
+    attach("a\r", false, true);
+    printText(std::string(77, '.'));
+    EXPECT_EQ(promptText("p"), "a");
+    EXPECT_EQ(printed(), std::string(77, '.') + "p? \r\n" + "\ra\x1b[J" + "\ra\x1b[J" + "\r\n");
+}
+
+TEST_F(Prompted, TheBellWritesAtOnceOnlyOnATerminal) {
+    // Everything gathered before it goes out with the bell, without a flush.
+    attach("", false, true);
+    printText("abc");
+    beep();
+    EXPECT_EQ(out, "abc\a");
+    EXPECT_EQ(consoleColumn(), 3);
+    attach("", false, false);
+    printText("abc");
+    beep();
+    EXPECT_EQ(printed(), "abc");
 }
 
 TEST_F(Prompted, TerminalEchoIsRenderedLine) {
@@ -162,7 +261,7 @@ TEST_F(Prompted, WritesGrowWithPromptsNotCharacters) {
         ++writes;
         sink.append(bytes);
     };
-    attachConsole(host);
+    ConsoleGuard scoped(host);
     promptText("a");
     promptText("b");
     flushConsole();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,28 +87,32 @@ TEST_F(FaultTest, ADiskFullAtClosingLeavesNoFile) {
     EXPECT_TRUE(channelIsFree(2));
 }
 
-TEST_F(FaultTest, WriteAndCloseFaultsGiveTheirNumbers) {
-    struct Case {
-        SystemError code;
-        int error;
-    };
-    const std::vector<Case> cases{{SystemError::DeviceFault, 57},
-                                  {SystemError::TooLarge, 61},
-                                  {SystemError::ReadOnly, 70},
-                                  {SystemError::Other, 57}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.code));
-        fileSystem() = guard.saved;
-        SetUp();
-        failWrites(c.code);
-        openOutputFile("BAD.O01", 2);
-        EXPECT_EQ(errorOf([] { writeBytes(2, std::string(600, 'x')); }), c.error);
-        EXPECT_FALSE(std::filesystem::exists(at("BAD.O01")));
-        EXPECT_TRUE(channelIsFree(2));
-    }
-    auto realClose = guard.saved.close;
-    fileSystem() = guard.saved;
-    SetUp();
+// Each fault in a fixture of its own: a fresh folder and seam per case.
+struct WriteFault {
+    SystemError code;
+    int error;
+};
+
+void PrintTo(const WriteFault& fault, std::ostream* out) {
+    *out << "seam error " << static_cast<int>(fault.code) << " gives " << fault.error;
+}
+
+class WriteFaultTest : public FaultTest, public ::testing::WithParamInterface<WriteFault> {};
+
+TEST_P(WriteFaultTest, GivesItsNumberAndLeavesNoFile) {
+    failWrites(GetParam().code);
+    openOutputFile("BAD.O01", 2);
+    EXPECT_EQ(errorOf([] { writeBytes(2, std::string(600, 'x')); }), GetParam().error);
+    EXPECT_FALSE(std::filesystem::exists(at("BAD.O01")));
+    EXPECT_TRUE(channelIsFree(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteFaultTest,
+                         ::testing::Values(WriteFault{SystemError::DeviceFault, 57}, WriteFault{SystemError::TooLarge, 61},
+                                           WriteFault{SystemError::ReadOnly, 70}, WriteFault{SystemError::Other, 57}));
+
+TEST_F(FaultTest, ACloseFaultGivesItsNumberAndLeavesNoFile) {
+    auto realClose = fileSystem().close;
     fileSystem().close = [this, realClose](FileHandle handle) {
         SystemError result = realClose(handle);
         return isBad(handle) ? SystemError::DeviceFault : result;
@@ -282,8 +287,6 @@ TEST_F(FaultTest, AReadOnlyMediumStillLetsTheSetupFileBeRead) {
 }
 
 TEST_F(FaultTest, OpeningAFifoReturnsAtOnceRefused) {
-    fileSystem() = guard.saved;
-    FileTest::SetUp();
     ASSERT_EQ(::mkfifo(at("PIPE.S01").c_str(), 0666), 0);
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(errorOf([] { openRecordFile("PIPE.S01", 1, 1, RecordAccess::Read); }), 75);

@@ -11,6 +11,7 @@
 #include "files/channels.h"
 #include "files/errors.h"
 #include "files/system.h"
+#include "support/error_of.h"
 #include "support/program_run.h"
 
 class FileTest : public ::testing::Test {
@@ -35,13 +36,3 @@ protected:
 
     std::filesystem::path at(const std::string& name) const { return folder.path / name; }
 };
-
-// The number of the error that `action` raises, or 0 when it raises none.
-inline int errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const NumberedError& error) {
-        return error.number;
-    }
-    return 0;
-}

@@ -7,6 +7,7 @@
 #include "files/errors.h"
 #include "group/group_file.h"
 #include "group/group_image.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -167,12 +168,7 @@ TEST(GroupImage, AVoiceWithoutSplitsIsWrittenAsWaveZero) {
 TEST(GroupImage, AWaveNumberOf255RaisesFiveWithoutAnImage) {
     WaveNameTable waves;
     VoiceSplits splits = splitsOf({{1, 10, 255}}, 0);
-    try {
-        composeGroupImage(numberedHeader(), splits, waves);
-        ADD_FAILURE() << "no error";
-    } catch (const NumberedError& error) {
-        EXPECT_EQ(error.number, 5);
-    }
+    EXPECT_EQ(errorOf([&] { composeGroupImage(numberedHeader(), splits, waves); }), 5);
     // 254 is the last number that fits: it is written as 255.
     splits.rows[1].wave = 254;
     EXPECT_EQ(byteAt(composeGroupImage(numberedHeader(), splits, waves), 255), 255);
@@ -213,12 +209,7 @@ TEST(GroupFileName, NeverLeavesTheCurrentFolder) {
         {"a:PIANO   ", 68}, {"          ", 64}, {"", 64},
     };
     for (const Case& c : cases) {
-        try {
-            groupFileName(c.voice);
-            ADD_FAILURE() << "no error for " << c.voice;
-        } catch (const NumberedError& error) {
-            EXPECT_EQ(error.number, c.error) << c.voice;
-        }
+        EXPECT_EQ(errorOf([&] { groupFileName(c.voice); }), c.error) << c.voice;
     }
     // A slash beyond the eighth byte is not part of the name.
     EXPECT_EQ(groupFileName("ABCDEFGH/I"), "ABCDEFGH.o01");

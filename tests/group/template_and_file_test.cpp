@@ -8,10 +8,12 @@
 #include "files/errors.h"
 #include "group/group_file.h"
 #include "group/group_image.h"
+#include "group/template_choice.h"
 #include "support/sampler_fixtures.h"
 #include "tx16w/setup_file.h"
 #include "tx16w/tables.h"
 #include "tx16w/voice_file.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -116,23 +118,13 @@ TEST_F(ConvertVoiceTest, ConvertingAgainReplacesTheFile) {
 
 TEST_F(ConvertVoiceTest, AWaveNumberOf255WritesNothing) {
     prepare(2);
-    try {
-        convertVoice(2);
-        ADD_FAILURE() << "no error";
-    } catch (const NumberedError& error) {
-        EXPECT_EQ(error.number, 5);
-    }
+    EXPECT_EQ(errorOf([] { convertVoice(2); }), 5);
     EXPECT_FALSE(anyGroupFile());
 }
 
 TEST_F(ConvertVoiceTest, AVoiceNameWithASlashWritesNothing) {
     prepare(3);
-    try {
-        convertVoice(3);
-        ADD_FAILURE() << "no error";
-    } catch (const NumberedError& error) {
-        EXPECT_EQ(error.number, 64);
-    }
+    EXPECT_EQ(errorOf([] { convertVoice(3); }), 64);
     EXPECT_FALSE(anyGroupFile());
     EXPECT_FALSE(std::filesystem::exists(session.folder.path / "A"));
 }

@@ -17,6 +17,9 @@ struct TempDir {
     TempDir& operator=(const TempDir&) = delete;
 };
 
+// Quotes `text` for the shell.
+std::string shellQuote(const std::string& text);
+
 // Writes `bytes` to `file`, replacing it.
 void writeFile(const std::filesystem::path& file, std::string_view bytes);
 // The whole content of `file` ("" when it cannot be read).

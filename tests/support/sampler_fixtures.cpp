@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "console/host.h"
 #include "files/channels.h"
+#include "tx16w/voice_layout.h"
 
 namespace {
 
@@ -29,24 +29,26 @@ std::string buildSetupFile(char versionMark, const std::vector<std::string>& wav
 std::string buildVoiceFile(char versionMark, const std::vector<FixtureVoice>& voices,
                            const std::map<int, int>& timbreWaves) {
     int timbres = timbreWaves.empty() ? 0 : timbreWaves.rbegin()->first + 1;
-    std::string file(4688 + 56 * static_cast<std::size_t>(timbres), '\0');
-    file[8] = versionMark;
-    for (std::size_t v = 1; v <= 32; ++v) {
-        FixtureVoice voice = v <= voices.size() ? voices[v - 1] : FixtureVoice{};
-        std::size_t entry = 146 * (v - 1) + 16;
-        std::size_t count = std::min<std::size_t>(voice.splits.size(), 32);
-        for (std::size_t e = 0; e < count; ++e, entry += 4) {
+    std::string file(static_cast<std::size_t>(timbreRecordOffset(timbres)), '\0');
+    file[versionMarkOffset] = versionMark;
+    for (int v = 1; v <= voiceCount; ++v) {
+        FixtureVoice voice = static_cast<std::size_t>(v) <= voices.size() ? voices[static_cast<std::size_t>(v) - 1]
+                                                                           : FixtureVoice{};
+        auto entry = static_cast<std::size_t>(voiceRecordOffset(v));
+        std::size_t count = std::min<std::size_t>(voice.splits.size(), splitEntryCount);
+        for (std::size_t e = 0; e < count; ++e, entry += splitEntryLength) {
             file[entry] = static_cast<char>(voice.splits[e].timbre);
             file[entry + 1] = static_cast<char>(voice.splits[e].keyByte);
         }
-        if (count < 32) {
+        if (count < splitEntryCount) {
             file[entry] = static_cast<char>(voice.terminatorTimbre);
-            file[entry + 1] = '\xFF';
+            file[entry + 1] = static_cast<char>(endOfSplits);
         }
-        file.replace(146 * v + 4, 10, blankFilled(voice.name, 10));
+        file.replace(static_cast<std::size_t>(voiceNameOffset(v)), voiceNameLength,
+                     blankFilled(voice.name, voiceNameLength));
     }
     for (const auto& [timbre, wave] : timbreWaves)
-        file[4688 + 56 * static_cast<std::size_t>(timbre)] = static_cast<char>(wave);
+        file[static_cast<std::size_t>(timbreRecordOffset(timbre))] = static_cast<char>(wave);
     return file;
 }
 
@@ -58,9 +60,9 @@ std::string buildTemplateFile(std::size_t length, bool signed_) {
     return file;
 }
 
-FolderSession::FolderSession(std::string input) : previous(std::filesystem::current_path()) {
+FolderSession::FolderSession(std::string input)
+    : previous(std::filesystem::current_path()), console(memoryHost(std::move(input), &output)) {
     std::filesystem::current_path(folder.path);
-    attachConsole(memoryHost(std::move(input), &output));
 }
 
 FolderSession::~FolderSession() {
@@ -69,9 +71,6 @@ FolderSession::~FolderSession() {
         flushConsole();
     } catch (...) {
     }
-    // The console must not keep writing into this session's output.
-    static std::string discarded;
-    attachConsole(memoryHost("", &discarded));
     std::error_code ignored;
     std::filesystem::current_path(previous, ignored);
 }
@@ -93,12 +92,13 @@ void endLine(ExpectedScreen& screen) {
     screen.column = 0;
 }
 
-// Redirected output inserts no line ends: a long item runs past column 80
-// and the column just counts on.
+// Redirected output inserts no line ends: a long item runs on past column 80
+// in the bytes, while the column wraps as on the screen (a character at
+// column 80 counts as column 0 of the next line).
 void fitAndPut(ExpectedScreen& screen, std::string_view item) {
     if (screenWidth - screen.column < static_cast<int>(item.size()) && screen.column != 0) endLine(screen);
     screen.bytes += item;
-    screen.column += static_cast<int>(item.size());
+    for (std::size_t i = 0; i < item.size(); ++i) screen.column = screen.column % screenWidth + 1;
 }
 
 }  // namespace

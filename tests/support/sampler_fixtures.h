@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory_host.h"
 #include "program_run.h"
 
 // A setup file of 1273 bytes (versioned) or 1271 (version mark 0): the version
@@ -48,6 +49,7 @@ struct FolderSession {
     TempDir folder;
     std::filesystem::path previous;
     std::string output;
+    ConsoleGuard console;
 
     explicit FolderSession(std::string input = "");
     ~FolderSession();

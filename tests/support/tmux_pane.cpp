@@ -35,16 +35,10 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000) {
 
 bool tmuxAvailable() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-std::string shellQuote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 TmuxPane::TmuxPane(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments) {
     static std::atomic<int> counter{0};
     socket = "txpane-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    std::string d = files.path.string();
+    auto at = [this](const char* name) { return shellQuote((files.path / name).string()); };
     std::string command = shellQuote(program);
     // Appended piece by piece: a blank joined in front of the quoted argument
     // makes g++ 12 at -O3 warn of an overlap that is not there.
@@ -54,12 +48,12 @@ TmuxPane::TmuxPane(const std::string& program, const std::string& folder, const 
     }
     // The program replaces a shell that first notes its process id, so the
     // program keeps the pane's terminal as its standard input and output.
-    writeFile(files.path / "run.sh", "cd " + shellQuote(folder) + " || exit 1\n" + "stty -g > " + d + "/before\n" +
-                                         "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + d + "/pid " +
-                                         command + "\n" + "echo $? > " + d + "/status.tmp\n" +
-                                         "stty -g > " + d + "/after\n" + "mv " + d + "/status.tmp " + d +
-                                         "/status\n" + "sleep 300\n");
-    tmux("new-session -d -x 80 -y 24 -s pane " + shellQuote("sh " + d + "/run.sh"));
+    writeFile(files.path / "run.sh", "cd " + shellQuote(folder) + " || exit 1\n" + "stty -g > " + at("before") +
+                                         "\n" + "sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh " + at("pid") +
+                                         " " + command + "\n" + "echo $? > " + at("status.tmp") + "\n" +
+                                         "stty -g > " + at("after") + "\n" + "mv " + at("status.tmp") + " " +
+                                         at("status") + "\n" + "sleep 300\n");
+    tmux("new-session -d -x 80 -y 24 -s pane " + shellQuote("sh " + at("run.sh")));
 }
 
 TmuxPane::~TmuxPane() { tmux("kill-server"); }
@@ -74,6 +68,8 @@ void TmuxPane::press(const std::string& keys) const { tmux("send-keys -t pane " 
 
 // -N keeps the blanks at the ends of lines.
 std::string TmuxPane::screen() const { return tmux("capture-pane -p -N -t pane"); }
+
+std::string TmuxPane::history() const { return tmux("capture-pane -p -N -S - -t pane"); }
 
 std::string TmuxPane::title() const { return tmux("display-message -p -t pane '#{pane_title}'"); }
 

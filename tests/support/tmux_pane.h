@@ -11,9 +11,6 @@
 
 bool tmuxAvailable();
 
-// Quotes `text` for the shell.
-std::string shellQuote(const std::string& text);
-
 struct TmuxPane {
     TempDir files;       // the pane's script and what it records
     std::string socket;  // the private server's name
@@ -28,6 +25,7 @@ struct TmuxPane {
     void type(const std::string& literal) const;  // characters as typed
     void press(const std::string& keys) const;    // tmux key names: Enter, C-c, Left ...
     std::string screen() const;                    // the visible screen, one line per row
+    std::string history() const;                   // every row so far, scrolled off ones first
     std::string title() const;                     // the pane's title
 
     // Waits (generously) until the screen shows `text`.

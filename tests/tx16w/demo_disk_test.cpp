@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "group/group_file.h"
+#include "group/template_choice.h"
 #include "support/program_run.h"
 #include "support/sampler_fixtures.h"
 #include "tx16w/setup_file.h"
@@ -19,7 +20,7 @@ namespace {
 
 TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
     FolderSession session("\r");
-    std::string command = std::string(TX2VELKARA_DEMO_GENERATOR) + " '" + session.folder.path.string() + "'";
+    std::string command = shellQuote(TX2VELKARA_DEMO_GENERATOR) + " " + shellQuote(session.folder.path.string());
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     printZoned("SETUP.s01");

@@ -10,7 +10,9 @@
 #include "support/sampler_fixtures.h"
 #include "tx16w/setup_file.h"
 #include "tx16w/tables.h"
+#include "tx16w/convert_key.h"
 #include "tx16w/voice_file.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -238,12 +240,7 @@ TEST_F(VoiceFileTest, AMissingVoiceFileGivesZeroNamesAndThirtyTwoSplitsOfTimbreZ
 
 TEST_F(VoiceFileTest, ASetupNameEndingInAFullStopRaisesFive) {
     FolderSession session;
-    try {
-        readVoiceNames("DEMO.");
-        ADD_FAILURE() << "no error";
-    } catch (const NumberedError& error) {
-        EXPECT_EQ(error.number, 5);
-    }
+    EXPECT_EQ(errorOf([] { readVoiceNames("DEMO."); }), 5);
     EXPECT_EQ(session.screen(), "");
 }
 

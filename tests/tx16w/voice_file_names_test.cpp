@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "files/errors.h"
+#include "tx16w/convert_key.h"
 #include "tx16w/voice_file.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -55,24 +57,14 @@ TEST(VoiceFileName, ChangesTheCharacterAfterTheFirstDotOfTheLastComponent) {
 
 TEST(VoiceFileName, RaisesFiveWhenThereIsNothingToReplace) {
     for (std::string setup : {"DEMO.", "DIR/", "A:", ""}) {
-        try {
-            voiceFileName(setup);
-            ADD_FAILURE() << "no error for " << setup;
-        } catch (const NumberedError& error) {
-            EXPECT_EQ(error.number, 5) << setup;
-        }
+        EXPECT_EQ(errorOf([&] { voiceFileName(setup); }), 5) << setup;
     }
 }
 
 TEST(VoiceNumbers, OutsideOneToThirtyTwoAreRefusedBeforeAnyRead) {
     for (int v : {0, -1, 33, 32767}) {
         for (auto call : {readVoiceSplits, listVoiceWaves}) {
-            try {
-                call(v);
-                ADD_FAILURE() << "no error for voice " << v;
-            } catch (const NumberedError& error) {
-                EXPECT_EQ(error.number, 5);
-            }
+            EXPECT_EQ(errorOf([&] { call(v); }), 5) << "voice " << v;
         }
     }
 }

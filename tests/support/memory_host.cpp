@@ -1,9 +1,8 @@
-// A console host over bytes in memory, for tests.
+#include "memory_host.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
-
-#include "console/host.h"
 
 ConsoleHost memoryHost(std::string input, std::string* output) {
     struct Input {

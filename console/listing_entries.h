@@ -1,0 +1,34 @@
+// What the directory listing shows, apart from the printing: which entries
+// match, and the cell of each.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int listingCellWidth = 18;
+
+// One entry's cell: the name before its first dot in 8 columns, the dot and
+// extension in 4, then "<DIR> " for a folder or six blanks. Names are shown
+// in upper case.
+std::string listingCell(std::string_view name, bool isDirectory);
+
+// Whether `name` matches the 8.3 `pattern` (`*` and `?` as wildcards, letters
+// compared without regard to case): both are compared as a name field of 8
+// and an extension field of 3, filled with blanks.
+bool matchesPattern(std::string_view pattern, std::string_view name);
+
+// Whether an entry is shown at all: names beginning with "." are hidden, and
+// only names that can be typed back unchanged as one 8.3 name are listed.
+bool isListedEntry(std::string_view name);
+
+// The cells of the entries of `folder` that match `pattern`, in the order the
+// folder yields them. Entries marked hidden or system and the volume label
+// are left out; "<DIR> " goes to an entry whose only attribute is the
+// directory. Raises 53 when none matches or the folder does not
+// exist, and the numbered error of any other fault.
+std::vector<std::string> matchingCells(const std::string& folder, std::string_view pattern);
+
+// Bytes free to the user on the file system that holds `folder`.
+std::int64_t freeBytes(const std::string& folder);

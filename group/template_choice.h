@@ -1,0 +1,8 @@
+// The template dialogue of a conversion.
+#pragma once
+
+#include <string>
+
+// Lists "*.o??", asks for a file until one whose first 240 bytes hold
+// "VLKVV"; returns those 240 bytes.
+std::string chooseTemplate();

@@ -1,0 +1,16 @@
+// The number of the error that an action raises, for tests.
+#pragma once
+
+#include <functional>
+
+#include "files/errors.h"
+
+// The number of the error that `action` raises, or 0 when it raises none.
+inline int errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const NumberedError& error) {
+        return error.number;
+    }
+    return 0;
+}

@@ -1,0 +1,32 @@
+// Where a sampler voice file (NAME.Vxx) keeps what the converter reads: the
+// one layout that the reader, the test fixtures and the demo disk share.
+// Offsets count in bytes from the start of the file.
+#pragma once
+
+inline constexpr int voiceCount = 32;
+inline constexpr int versionMarkOffset = 8;
+
+// After a 16-byte header, one record per voice: its split entries (timbre,
+// key, two more bytes; a key of 255 ends the list), reserved bytes, its name
+// and two more bytes.
+inline constexpr int voiceFileHeaderLength = 16;
+inline constexpr int voiceRecordLength = 146;
+inline constexpr int splitEntryCount = 32;
+inline constexpr int splitEntryLength = 4;
+inline constexpr int endOfSplits = 255;
+inline constexpr int voiceNameInRecord = 134;
+inline constexpr int voiceNameLength = 10;
+
+// After the 32 voices, the timbre records; each starts with its wave number.
+inline constexpr int timbreRecordsOffset = voiceFileHeaderLength + voiceCount * voiceRecordLength;  // 4688
+inline constexpr int timbreRecordLength = 56;
+
+// Voice v (1..32): its record, and its name (146v + 4).
+constexpr int voiceRecordOffset(int v) { return voiceFileHeaderLength + voiceRecordLength * (v - 1); }
+constexpr int voiceNameOffset(int v) { return voiceRecordOffset(v) + voiceNameInRecord; }
+// Timbre t (0..255).
+constexpr int timbreRecordOffset(int t) { return timbreRecordsOffset + timbreRecordLength * t; }
+
+static_assert(voiceNameInRecord >= splitEntryCount * splitEntryLength);
+static_assert(voiceNameInRecord + voiceNameLength <= voiceRecordLength);
+static_assert(voiceNameOffset(1) == 150 && timbreRecordOffset(1) == 4744);
