@@ -16,6 +16,8 @@ files=$(dpkg-deb -c "$deb")
 grep -q '\./usr/bin/tx2velkara$' <<<"$files"
 grep -q '\./usr/share/man/man1/tx2velkara\.1' <<<"$files"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6'
+# The C++ runtime is linked into the program.
+if dpkg-deb -f "$deb" Depends | grep -q 'libstdc++'; then echo "the package depends on libstdc++"; exit 1; fi
 
 if [ "${CI:-}" != true ] || [ "$(id -u)" != 0 ]; then
   echo "package built and listed; dpkg -i runs only in CI as root"
