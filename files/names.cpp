@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::size_t longestContribution = 129;
-constexpr std::string_view forbiddenCharacters = "\"+,:;<=>[]|";
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 bool isWildcard(char c) { return c == '*' || c == '?'; }
@@ -19,7 +18,12 @@ bool isWildcard(char c) { return c == '*' || c == '?'; }
 // 64 for a control character, a byte from 127 up, or a forbidden character.
 bool isForbidden(char c) {
     auto code = static_cast<unsigned char>(c);
-    return code < 32 || code >= 127 || forbiddenCharacters.find(c) != std::string_view::npos;
+    if (code < 32 || code >= 127) return true;
+    switch (c) {
+        case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>': case '[': case ']': case '|':
+            return true;
+        default: return false;
+    }
 }
 
 std::vector<std::string> splitFolders(std::string_view path) {
@@ -72,14 +76,22 @@ std::string resolveComponent(std::string_view component) {
 }
 
 bool isResolvableName(std::string_view name) {
+    // The rules of resolveComponent, checked in place: the listing asks this
+    // of every folder entry. At most one dot, at most eight characters
+    // before it and one to three after it.
     if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
+    std::size_t dot = std::string_view::npos;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
         if (isForbidden(c) || isSeparator(c) || isWildcard(c)) return false;
-    try {
-        return resolveComponent(name) == foldUpper(name);
-    } catch (const NumberedError&) {
-        return false;
+        if (c == '.') {
+            if (dot != std::string_view::npos) return false;
+            dot = i;
+        }
     }
+    if (dot == std::string_view::npos) return name.size() <= 8;
+    const std::size_t extension = name.size() - dot - 1;
+    return dot <= 8 && extension >= 1 && extension <= 3;
 }
 
 ResolvedName resolveName(std::string_view name, bool forListing) {
