@@ -109,9 +109,8 @@ ResolvedName resolveName(std::string_view name, bool forListing) {
     }
 
     if (name.empty() || !isSeparator(name.front())) {
-        std::string workingDirectory;
-        if (fileSystem().currentDirectory(0, workingDirectory) != SystemError::None) raiseError(68);
-        resolved.folders = splitFolders(workingDirectory);
+        if (fileSystem().currentDirectory(0, resolved.workingDirectory) != SystemError::None) raiseError(68);
+        resolved.folders = splitFolders(resolved.workingDirectory);
         resolved.hostFolders = resolved.folders.size();
     }
 
