@@ -38,19 +38,20 @@ bool fieldMatches(std::string_view pattern, std::string_view given, std::size_t 
     return true;
 }
 
-std::string padded(std::string_view text, std::size_t width) {
-    std::string field(text);
-    if (field.size() < width) field.append(width - field.size(), ' ');
-    return field;
+// Appends `text` with its letters in upper case, filled with blanks to `width`.
+void appendField(std::string& cell, std::string_view text, std::size_t width) {
+    for (char c : text) cell += upperLetter(c);
+    if (text.size() < width) cell.append(width - text.size(), ' ');
 }
 
 }  // namespace
 
 std::string listingCell(std::string_view name, bool isDirectory) {
-    const std::string shown = foldUpper(name);
-    const auto dot = shown.find('.');
-    std::string cell = padded(shown.substr(0, dot), nameFieldWidth);
-    cell += padded(dot == std::string::npos ? std::string{} : shown.substr(dot), extensionFieldWidth + 1);
+    const auto dot = name.find('.');
+    std::string cell;
+    cell.reserve(listingCellWidth);
+    appendField(cell, name.substr(0, dot), nameFieldWidth);
+    appendField(cell, dot == std::string_view::npos ? std::string_view{} : name.substr(dot), extensionFieldWidth + 1);
     cell += isDirectory ? "<DIR> " : "      ";
     return cell;
 }
