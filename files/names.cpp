@@ -48,12 +48,21 @@ std::string appendName(const std::string& folder, const std::string& entry) {
     return folder == "/" ? "/" + entry : folder + "/" + entry;
 }
 
+char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether `name` folded to upper case is `folded`, compared in place.
+bool foldsTo(std::string_view name, std::string_view folded) {
+    if (name.size() != folded.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (upperLetter(name[i]) != folded[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string foldUpper(std::string_view text) {
     std::string folded(text);
-    for (char& c : folded)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : folded) c = upperLetter(c);
     return folded;
 }
 
@@ -155,7 +164,7 @@ std::string findEntry(const std::string& folder, const std::string& component) {
     std::optional<std::string> found;
     const std::string wanted = foldUpper(component);
     SystemError error = fileSystem().readFolder(folder, [&](const FolderEntry& entry) {
-        if (foldUpper(entry.name) == wanted && (!found || entry.name < *found)) found = std::string(entry.name);
+        if (foldsTo(entry.name, wanted) && (!found || entry.name < *found)) found = std::string(entry.name);
         return true;
     });
     if (error != SystemError::None) return component;
