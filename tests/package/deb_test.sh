@@ -15,9 +15,15 @@ ls "$packages"/*.tar.gz >/dev/null
 files=$(dpkg-deb -c "$deb")
 grep -q '\./usr/bin/tx2velkara$' <<<"$files"
 grep -q '\./usr/share/man/man1/tx2velkara\.1' <<<"$files"
-dpkg-deb -f "$deb" Depends | grep -q 'libc6'
-# The C++ runtime is linked into the program.
-if dpkg-deb -f "$deb" Depends | grep -q 'libstdc++'; then echo "the package depends on libstdc++"; exit 1; fi
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libc6' <<<"$depends"
+# The C++ runtime is a dependency exactly when the program loads it: the
+# ordinary build links it in, the sanitizer build does not.
+if readelf -d "$build/tx2velkara" | grep -q 'NEEDED.*libstdc++'; then
+  grep -q 'libstdc++' <<<"$depends" || { echo "the package lacks the C++ runtime it needs"; exit 1; }
+elif grep -q 'libstdc++' <<<"$depends"; then
+  echo "the package depends on a C++ runtime the program does not load"; exit 1
+fi
 
 if [ "${CI:-}" != true ] || [ "$(id -u)" != 0 ]; then
   echo "package built and listed; dpkg -i runs only in CI as root"
