@@ -67,7 +67,7 @@ TEST(TerminalProgram, ErrorScreenWaitsForAKeyThenGivesTheTerminalBack) {
     ASSERT_TRUE(pane.waitFor("Error somewhere.  Please check the following:")) << pane.screen();
     EXPECT_TRUE(pane.exitStatus().empty()) << "ended before the key";
     pane.press("Space");
-    expectCleanEnd(pane);
+    expectCleanEnd(pane, "1");
 }
 
 TEST(TerminalProgram, BreakKeyEndsWithoutTheErrorScreen) {
@@ -94,7 +94,7 @@ TEST(TerminalProgram, SignalsFromOutsideGiveTheTerminalBack) {
         ASSERT_GT(pane.pid(), 0);
         kill(pane.pid(), signal);
         SCOPED_TRACE(signal);
-        expectCleanEnd(pane);
+        expectCleanEnd(pane, std::to_string(128 + signal));
     }
 }
 
