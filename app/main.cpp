@@ -2,6 +2,8 @@
 // and on every way out close the channels and give the terminal back as it
 // was. The exit status: 0 after a normal end, 1 when the run ended on the
 // error screen or standard output failed, 128 + n after signal n.
+#include <cstdlib>
+#include <exception>
 #include <optional>
 
 #include "app/driver.h"
@@ -34,9 +36,17 @@ int endProgram() {
     return status;
 }
 
+// Where nothing else can run any more (an exception that cannot even be
+// thrown for want of memory): the terminal is given back all the same.
+[[noreturn]] void endAtOnce() {
+    restoreTerminal();
+    std::_Exit(exitFailure);
+}
+
 }  // namespace
 
 int main() {
+    std::set_terminate(endAtOnce);
     std::optional<NumberedError> shownError;
     int status = 0;
     try {

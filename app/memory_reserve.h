@@ -3,6 +3,7 @@
 // screen and the screen can be shown.
 #pragma once
 
-// Sets the reserve aside. The first allocation that fails afterwards frees
-// it and raises std::bad_alloc; later ones raise it as usual.
+// Sets the reserve aside (where there is memory for it). The first
+// allocation that fails afterwards frees it and raises std::bad_alloc; later
+// ones raise it as usual.
 void holdMemoryReserve();

@@ -114,10 +114,14 @@ bool setTerminal(const termios& settings, int when) {
 }
 
 // The terminal that decides foreground and background: standard input, or
-// else standard output; without one the program is always in the foreground.
+// else standard output. Without one, or on a terminal that is not the
+// controlling one (no job control there), the program is in the foreground.
 bool inForeground() {
-    for (int fd : {0, 1})
-        if (isatty(fd)) return tcgetpgrp(fd) == getpgrp();
+    for (int fd : {0, 1}) {
+        if (!isatty(fd)) continue;
+        pid_t group = tcgetpgrp(fd);
+        return group < 0 || group == getpgrp();
+    }
     return true;
 }
 

@@ -117,7 +117,8 @@ SystemError createExclusive(const std::string& path, FileHandle& handle) {
 // passed over for the next.
 SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
     static unsigned counter = 0;
-    const auto seed = static_cast<unsigned long>(::getpid()) * 7919UL + static_cast<unsigned long>(std::time(nullptr));
+    static const auto seed =
+        static_cast<unsigned long>(::getpid()) * 7919UL + static_cast<unsigned long>(std::time(nullptr));
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = ".tx2velkara-" + std::to_string(seed % 1000000UL) + "-" + std::to_string(++counter);
         std::string candidate = joinName(folder, name);

@@ -102,13 +102,15 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
     signal(SIGPIPE, SIG_IGN);
 
     ProgramRun run;
-    const std::string_view input = options.input;
+    std::string input = options.input;
     size_t sent = 0;
     bool inputOpen = true;
     bool outputOpen = true;
     bool errorsOpen = true;
     bool done = options.when.empty();
-    if (input.empty() && !options.keepInputOpen) {
+    if (done) input += options.inputAfter;
+    const bool holdInput = options.keepInputOpen || !done;
+    if (input.empty() && !holdInput) {
         close(toChild[1]);
         inputOpen = false;
     }
@@ -128,7 +130,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
         if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) {
             ssize_t n = write(toChild[1], input.data() + sent, input.size() - sent);
             if (n > 0) sent += static_cast<size_t>(n);
-            if (n < 0 || (sent == input.size() && !options.keepInputOpen)) {
+            if (n < 0 || (sent == input.size() && !options.keepInputOpen && done)) {
                 close(toChild[1]);
                 inputOpen = false;
             }
@@ -150,6 +152,11 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
             if (options.closeOutput && outputOpen) {
                 close(fromChild[0]);
                 outputOpen = false;
+            }
+            input += options.inputAfter;
+            if (inputOpen && sent == input.size() && !options.keepInputOpen) {
+                close(toChild[1]);
+                inputOpen = false;
             }
         }
     }

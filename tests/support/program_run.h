@@ -36,11 +36,13 @@ struct RunOptions {
     // When set, `sh -c shellLine sh PROGRAM` runs instead, so that the line
     // can set limits or redirections before `exec "$1"`.
     std::string shellLine;
-    // Once standard output shows `when`: `signal` is sent (when not 0), or
-    // the reading end of standard output is closed (when `closeOutput`).
+    // Once standard output shows `when`: `signal` is sent (when not 0), the
+    // reading end of standard output is closed (when `closeOutput`), and
+    // `inputAfter` follows the input.
     std::string when;
     int signal = 0;
     bool closeOutput = false;
+    std::string inputAfter;
     // The input stays open after its bytes (until the program ends).
     bool keepInputOpen = false;
 };

@@ -1,0 +1,158 @@
+// The POSIX file table itself: what it reports of names, folders and open
+// handles, and how it turns the system's failures into the seam's codes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "files/system.h"
+#include "support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SystemTest : public ::testing::Test {
+protected:
+    TempDir folder;
+    FileSystem system = systemFileSystem();
+    std::string here() const { return folder.path.string(); }
+};
+
+}  // namespace
+
+TEST_F(SystemTest, LookupReportsTheEntryItselfWithoutFollowingLinks) {
+    writeFile(folder.path / "FILE", "x");
+    fs::create_hard_link(folder.path / "FILE", folder.path / "SECOND");
+    fs::create_directory(folder.path / "SUB");
+    fs::create_symlink("FILE", folder.path / "LINK");
+    fs::create_symlink("NOWHERE", folder.path / "DANGLING");
+    ASSERT_EQ(::mkfifo((folder.path / "PIPE").c_str(), 0644), 0);
+    struct Case {
+        std::string name;
+        SystemError error;
+        FileKind kind;
+        std::uint32_t links;
+    };
+    for (const Case& c : {Case{"FILE", SystemError::None, FileKind::Regular, 2},
+                          Case{"SUB", SystemError::None, FileKind::Folder, 2},
+                          Case{"LINK", SystemError::None, FileKind::Link, 1},
+                          Case{"DANGLING", SystemError::None, FileKind::Link, 1},
+                          Case{"PIPE", SystemError::None, FileKind::Other, 1},
+                          Case{"file", SystemError::NotFound, FileKind::Missing, 1},
+                          Case{"", SystemError::NotFound, FileKind::Missing, 1}}) {
+        FoundEntry found;
+        EXPECT_EQ(system.lookup(here(), c.name, found), c.error) << c.name;
+        if (c.error != SystemError::None) continue;
+        EXPECT_EQ(found.name, c.name);
+        EXPECT_EQ(found.kind, c.kind) << c.name;
+        EXPECT_EQ(found.linkCount, c.links) << c.name;
+    }
+    FoundEntry found;
+    EXPECT_EQ(system.lookup(here() + "/FILE", "X", found), SystemError::NotAFolder);
+}
+
+TEST_F(SystemTest, AFolderIsReadEntryByEntryWithTheDirectoryAttributeAlone) {
+    writeFile(folder.path / "FILE", "");
+    fs::create_directory(folder.path / "SUB");
+    fs::create_directory_symlink(folder.path / "SUB", folder.path / "TOSUB");
+    fs::create_symlink("FILE", folder.path / "TOFILE");
+    std::set<std::string> seen;
+    EXPECT_EQ(system.readFolder(here(),
+                                [&](const FolderEntry& entry) {
+                                    seen.insert(std::string(entry.name) + "=" + std::to_string(entry.attributes));
+                                    return true;
+                                }),
+              SystemError::None);
+    const std::string folderAttributes = std::to_string(attributeDirectory);
+    EXPECT_EQ(seen, (std::set<std::string>{".=" + folderAttributes, "..=" + folderAttributes, "FILE=0",
+                                           "SUB=" + folderAttributes, "TOSUB=" + folderAttributes, "TOFILE=0"}));
+    int calls = 0;
+    EXPECT_EQ(system.readFolder(here(), [&](const FolderEntry&) { return ++calls < 2; }), SystemError::None);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(system.readFolder(here() + "/NOSUCH", [](const FolderEntry&) { return true; }), SystemError::NotFound);
+    EXPECT_EQ(system.readFolder(here() + "/FILE", [](const FolderEntry&) { return true; }), SystemError::NotAFolder);
+}
+
+TEST_F(SystemTest, CreationIsExclusiveAndTemporaryFilesAreHiddenAndDistinct) {
+    FileHandle handle = -1;
+    ASSERT_EQ(system.createExclusive(here() + "/NEW", handle), SystemError::None);
+    EXPECT_EQ(system.close(handle), SystemError::None);
+    EXPECT_EQ(system.createExclusive(here() + "/NEW", handle), SystemError::Exists);
+    fs::create_symlink("NOWHERE", folder.path / "DANGLING");
+    EXPECT_EQ(system.createExclusive(here() + "/DANGLING", handle), SystemError::Exists);
+    EXPECT_FALSE(fs::exists(folder.path / "NOWHERE"));
+
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        std::string path;
+        ASSERT_EQ(system.createTemporary(here(), handle, path), SystemError::None);
+        system.close(handle);
+        EXPECT_EQ(fs::path(path).parent_path(), folder.path);
+        EXPECT_EQ(fs::path(path).filename().string().front(), '.');
+        names.insert(path);
+    }
+    EXPECT_EQ(names.size(), 3u);
+    std::string path;
+    EXPECT_EQ(system.createTemporary(here() + "/NOSUCH", handle, path), SystemError::NotFound);
+}
+
+TEST_F(SystemTest, OnlyTheCurrentDriveExists) {
+    std::string path;
+    EXPECT_EQ(system.currentDirectory(0, path), SystemError::None);
+    EXPECT_EQ(path, fs::current_path().string());
+    EXPECT_EQ(system.currentDirectory('A', path), SystemError::NoDrive);
+    EXPECT_EQ(system.separator, '/');
+}
+
+TEST_F(SystemTest, AFileSizeLimitEndsAWriteWithTooLargeAfterWhatFitted) {
+    const std::string path = here() + "/BIG";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // In a child process, so the limit binds nothing else.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        FileSystem table = systemFileSystem();
+        FileHandle handle = -1;
+        if (table.createExclusive(path, handle) != SystemError::None) _exit(2);
+        std::string bytes(1300, 'b');
+        _exit(table.write(handle, bytes.data(), bytes.size()) == SystemError::TooLarge ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fs::file_size(path), 1000u);  // the short write went out, and the rest was refused
+}
+
+TEST_F(SystemTest, ReplacingPassesOnlyASingleNamedFilesBits) {
+    const std::string to = here() + "/TARGET";
+    for (const std::string what : {"file", "hard link", "link"}) {
+        SCOPED_TRACE(what);
+        fs::remove(to);
+        writeFile(folder.path / "OTHER", "other");
+        if (what == "file") writeFile(to, "old");
+        if (what == "hard link") fs::create_hard_link(folder.path / "OTHER", to);
+        if (what == "link") fs::create_symlink("OTHER", to);
+        fs::permissions(folder.path / "OTHER", fs::perms(0600));
+        if (what == "file") fs::permissions(to, fs::perms(0640));
+        FileHandle handle = -1;
+        std::string from;
+        ASSERT_EQ(system.createTemporary(here(), handle, from), SystemError::None);
+        system.write(handle, "new", 3);
+        system.close(handle);
+        const auto fresh = fs::status(from).permissions();
+        EXPECT_EQ(system.replace(from, to), SystemError::None);
+        EXPECT_EQ(system.flushFolder(here()), SystemError::None);
+        EXPECT_EQ(readFile(to), "new");
+        EXPECT_EQ(readFile(folder.path / "OTHER"), "other");
+        EXPECT_EQ(fs::symlink_status(to).permissions(), what == "file" ? fs::perms(0640) : fresh);
+    }
+}
