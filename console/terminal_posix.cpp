@@ -183,9 +183,19 @@ int endOfInput() {
 
 int readStandardInput(char* buffer, int capacity, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    bool stoppedToWait = false;
     for (;;) {
         checkEndRequested();
         followJobControl();
+        // Waiting for input in the background, the program stops as a read
+        // there would stop it, so that `fg` continues it and it learns that
+        // it has the terminal again (once: where stops are not carried out,
+        // it waits as it is).
+        if (awaitingForeground && inputTerminal && !stoppedToWait) {
+            stoppedToWait = true;
+            stopProcess(SIGTTIN);
+            continue;
+        }
         if (redrawWanted) {
             redrawWanted = false;
             return inputResumed;
@@ -228,8 +238,12 @@ void writeStandardOutput(std::string_view bytes) {
         // (no restart); SIGTERM and SIGHUP must end the program even then.
         checkEndRequested();
         followJobControl();
-        // Nothing is written to the terminal from the background.
-        if (awaitingForeground && outputTerminal) stopProcess(SIGTTOU);
+        // Nothing is written to the terminal from the background: the
+        // program stops as a write there would stop it.
+        if (awaitingForeground && outputTerminal) {
+            stopProcess(SIGTTOU);
+            followJobControl();
+        }
         ssize_t n = write(1, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<size_t>(n));

@@ -80,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         path = folder;
         return SystemError::None;
     };
+    // Flushing to the medium is not what is fuzzed here, and would slow every
+    // run down to the disk's pace.
+    fileSystem().flush = [](FileHandle) { return SystemError::None; };
+    fileSystem().flushFolder = [](const std::string&) { return SystemError::None; };
     // A template without the signature is asked for again; the end of the
     // answers then ends the dialogue with error 62.
     attachConsole(memoryHost("\n", &screen));

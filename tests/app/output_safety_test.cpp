@@ -48,8 +48,11 @@ std::vector<std::string> dotNames(const fs::path& folder) {
     return names;
 }
 
+// Root can become nobody, and nobody can reach the built program.
 bool canRunAsNobody() {
-    return ::geteuid() == 0 && std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null") == 0;
+    const std::string check = "setpriv --reuid=nobody --regid=nogroup --clear-groups test -x '" +
+                              std::string(TX2VELKARA_BINARY) + "' 2>/dev/null";
+    return ::geteuid() == 0 && std::system(check.c_str()) == 0;
 }
 
 // Runs the program as the unprivileged user nobody.
@@ -111,7 +114,8 @@ TEST(OutputSafety, WhatStandsUnderTheOutputNameNeverReceivesTheBytes) {
 }
 
 TEST(OutputSafety, AnUnprivilegedUserGetsNoWayAroundAFilesProtection) {
-    if (!canRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run the case as the user nobody";
+    if (!canRunAsNobody())
+        GTEST_SKIP() << "needs root, setpriv, and a built program that the user nobody can run";
     const std::string group = expectedGroupFile();
     struct Case {
         std::string what;

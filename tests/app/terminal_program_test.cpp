@@ -149,8 +149,9 @@ TEST(TerminalProgram, StoppedFromOutsideAndContinuedItTakesTheTerminalAgain) {
     makeDemoDisk(disk.path);
     TempDir records;
     const std::string r = records.path.string();
-    // A shell with job control in the pane starts the program as its job.
-    TmuxPane pane("bash", disk.path.string(), {"--norc", "--noprofile", "-i"});
+    // A shell with job control in the pane (keeping no history) starts the
+    // program as its job.
+    TmuxPane pane("env", disk.path.string(), {"HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "-i"});
     int shell = pane.pid();
     ASSERT_GT(shell, 0);
     pane.type("stty -g > " + r + "/before; " + std::string(TX2VELKARA_BINARY));
@@ -162,6 +163,14 @@ TEST(TerminalProgram, StoppedFromOutsideAndContinuedItTakesTheTerminalAgain) {
     ASSERT_GT(program, 0);
     kill(program, SIGTSTP);
     ASSERT_TRUE(pane.waitFor("Stopped")) << pane.screen();
+    // Continued in the background first, it stops again to wait for the
+    // terminal, as a job reading there would; the shell waits until it has.
+    pane.type("bg");
+    pane.press("Enter");
+    ASSERT_TRUE(pane.waitFor(std::string(TX2VELKARA_BINARY) + " &\n")) << pane.screen();
+    pane.type("until [[ \"$(jobs)\" == *Stopped* ]]; do sleep 0.05; done; echo \"again: $(jobs)\"");
+    pane.press("Enter");
+    ASSERT_TRUE(pane.waitFor("again: [1]+  Stopped")) << pane.screen();
     pane.type("fg");
     pane.press("Enter");
     // The edit line comes back whole below the shell's lines, and Enter ends
