@@ -11,8 +11,11 @@
 void listDirectory(std::string_view pattern) {
     // Everything that can fail before the first output is settled first.
     const ResolvedName resolved = resolveName(pattern, true);
-    std::string workingDirectory;
-    if (fileSystem().currentDirectory(0, workingDirectory) != SystemError::None) raiseError(68);
+    // The working directory is asked for once per listing (never kept from
+    // one listing to the next: the folder may be renamed in between).
+    std::string workingDirectory = resolved.workingDirectory;
+    if (workingDirectory.empty() && fileSystem().currentDirectory(0, workingDirectory) != SystemError::None)
+        raiseError(68);
 
     printHostLine(workingDirectory);
     const std::string folder = locateFolder(resolved);

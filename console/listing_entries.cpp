@@ -11,55 +11,58 @@ namespace {
 constexpr std::size_t nameFieldWidth = 8;
 constexpr std::size_t extensionFieldWidth = 3;
 
-std::string_view namePart(std::string_view name) { return name.substr(0, name.find('.')); }
+// A name split at its first dot: the part before it and the extension after it.
+struct NameParts {
+    std::string_view base;
+    std::string_view extension;
+};
 
-std::string_view extensionPart(std::string_view name) {
-    auto dot = name.find('.');
-    return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+NameParts splitAtDot(std::string_view name) {
+    const auto dot = name.find('.');
+    if (dot == std::string_view::npos) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-// A part brought to its fixed width: filled with blanks, and from a `*` on
-// every position stands for any character.
-std::string patternField(std::string_view part, std::size_t width) {
-    std::string field(width, ' ');
-    for (std::size_t i = 0; i < width && i < part.size(); ++i) {
-        if (part[i] == '*') {
-            field.replace(i, width - i, width - i, '?');
-            break;
-        }
-        field[i] = part[i];
+char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether one field of the entry agrees with the same field of the pattern,
+// both filled with blanks to `width`; from a `*` on every position agrees.
+bool fieldMatches(std::string_view pattern, std::string_view given, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) {
+        const char wanted = i < pattern.size() ? pattern[i] : ' ';
+        if (wanted == '*') return true;
+        if (wanted == '?') continue;
+        const char seen = i < given.size() ? given[i] : ' ';
+        if (upperLetter(wanted) != upperLetter(seen)) return false;
     }
-    return field;
+    return true;
 }
 
-std::string padded(std::string_view text, std::size_t width) {
-    std::string field(text);
-    if (field.size() < width) field.append(width - field.size(), ' ');
-    return field;
+// Appends `text` with its letters in upper case, filled with blanks to `width`.
+void appendField(std::string& cell, std::string_view text, std::size_t width) {
+    for (char c : text) cell += upperLetter(c);
+    if (text.size() < width) cell.append(width - text.size(), ' ');
 }
 
 }  // namespace
 
 std::string listingCell(std::string_view name, bool isDirectory) {
-    const std::string shown = foldUpper(name);
-    const auto dot = shown.find('.');
-    std::string cell = padded(shown.substr(0, dot), nameFieldWidth);
-    cell += padded(dot == std::string::npos ? std::string{} : shown.substr(dot), extensionFieldWidth + 1);
+    const auto dot = name.find('.');
+    std::string cell;
+    cell.reserve(listingCellWidth);
+    appendField(cell, name.substr(0, dot), nameFieldWidth);
+    appendField(cell, dot == std::string_view::npos ? std::string_view{} : name.substr(dot), extensionFieldWidth + 1);
     cell += isDirectory ? "<DIR> " : "      ";
     return cell;
 }
 
 bool matchesPattern(std::string_view pattern, std::string_view name) {
-    const std::string wanted =
-        patternField(namePart(pattern), nameFieldWidth) + patternField(extensionPart(pattern), extensionFieldWidth);
-    const std::string given =
-        padded(namePart(name), nameFieldWidth) + padded(extensionPart(name), extensionFieldWidth);
-    if (given.size() != wanted.size()) return false;
-    const std::string foldedWanted = foldUpper(wanted);
-    const std::string foldedGiven = foldUpper(given);
-    for (std::size_t i = 0; i < foldedWanted.size(); ++i)
-        if (foldedWanted[i] != '?' && foldedWanted[i] != foldedGiven[i]) return false;
-    return true;
+    // Compared in place: the listing asks this of every folder entry.
+    const NameParts given = splitAtDot(name);
+    if (given.base.size() > nameFieldWidth || given.extension.size() > extensionFieldWidth) return false;
+    const NameParts wanted = splitAtDot(pattern);
+    return fieldMatches(wanted.base, given.base, nameFieldWidth) &&
+           fieldMatches(wanted.extension, given.extension, extensionFieldWidth);
 }
 
 bool isListedEntry(std::string_view name) {
@@ -70,7 +73,7 @@ std::vector<std::string> matchingCells(const std::string& folder, std::string_vi
     std::vector<std::string> cells;
     SystemError error = fileSystem().readFolder(folder, [&](const FolderEntry& entry) {
         if (entry.attributes & (attributeHidden | attributeSystem | attributeVolumeLabel)) return true;
-        if (isListedEntry(entry.name) && matchesPattern(pattern, entry.name))
+        if (matchesPattern(pattern, entry.name) && isListedEntry(entry.name))
             cells.push_back(listingCell(entry.name, entry.attributes == attributeDirectory));
         return true;
     });

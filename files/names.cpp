@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::size_t longestContribution = 129;
-constexpr std::string_view forbiddenCharacters = "\"+,:;<=>[]|";
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 bool isWildcard(char c) { return c == '*' || c == '?'; }
@@ -19,7 +18,12 @@ bool isWildcard(char c) { return c == '*' || c == '?'; }
 // 64 for a control character, a byte from 127 up, or a forbidden character.
 bool isForbidden(char c) {
     auto code = static_cast<unsigned char>(c);
-    return code < 32 || code >= 127 || forbiddenCharacters.find(c) != std::string_view::npos;
+    if (code < 32 || code >= 127) return true;
+    switch (c) {
+        case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>': case '[': case ']': case '|':
+            return true;
+        default: return false;
+    }
 }
 
 std::vector<std::string> splitFolders(std::string_view path) {
@@ -44,12 +48,21 @@ std::string appendName(const std::string& folder, const std::string& entry) {
     return folder == "/" ? "/" + entry : folder + "/" + entry;
 }
 
+char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether `name` folded to upper case is `folded`, compared in place.
+bool foldsTo(std::string_view name, std::string_view folded) {
+    if (name.size() != folded.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (upperLetter(name[i]) != folded[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string foldUpper(std::string_view text) {
     std::string folded(text);
-    for (char& c : folded)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : folded) c = upperLetter(c);
     return folded;
 }
 
@@ -72,14 +85,22 @@ std::string resolveComponent(std::string_view component) {
 }
 
 bool isResolvableName(std::string_view name) {
+    // The rules of resolveComponent, checked in place: the listing asks this
+    // of every folder entry. At most one dot, at most eight characters
+    // before it and one to three after it.
     if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
+    std::size_t dot = std::string_view::npos;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
         if (isForbidden(c) || isSeparator(c) || isWildcard(c)) return false;
-    try {
-        return resolveComponent(name) == foldUpper(name);
-    } catch (const NumberedError&) {
-        return false;
+        if (c == '.') {
+            if (dot != std::string_view::npos) return false;
+            dot = i;
+        }
     }
+    if (dot == std::string_view::npos) return name.size() <= 8;
+    const std::size_t extension = name.size() - dot - 1;
+    return dot <= 8 && extension >= 1 && extension <= 3;
 }
 
 ResolvedName resolveName(std::string_view name, bool forListing) {
@@ -97,9 +118,8 @@ ResolvedName resolveName(std::string_view name, bool forListing) {
     }
 
     if (name.empty() || !isSeparator(name.front())) {
-        std::string workingDirectory;
-        if (fileSystem().currentDirectory(0, workingDirectory) != SystemError::None) raiseError(68);
-        resolved.folders = splitFolders(workingDirectory);
+        if (fileSystem().currentDirectory(0, resolved.workingDirectory) != SystemError::None) raiseError(68);
+        resolved.folders = splitFolders(resolved.workingDirectory);
         resolved.hostFolders = resolved.folders.size();
     }
 
@@ -144,7 +164,7 @@ std::string findEntry(const std::string& folder, const std::string& component) {
     std::optional<std::string> found;
     const std::string wanted = foldUpper(component);
     SystemError error = fileSystem().readFolder(folder, [&](const FolderEntry& entry) {
-        if (foldUpper(entry.name) == wanted && (!found || entry.name < *found)) found = std::string(entry.name);
+        if (foldsTo(entry.name, wanted) && (!found || entry.name < *found)) found = std::string(entry.name);
         return true;
     });
     if (error != SystemError::None) return component;

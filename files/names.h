@@ -16,6 +16,7 @@ struct ResolvedName {
     std::size_t hostFolders = 0;       // the leading folders taken from the working directory as they are
     std::string last;                  // the file name or pattern; empty when the name ends at a folder
     bool hasWildcard = false;
+    std::string workingDirectory;      // as the system gave it for this resolution; empty for a name from the root
 };
 
 // Resolves `name` against the working directory. Raises 52 for an empty name

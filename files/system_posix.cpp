@@ -81,9 +81,11 @@ FileKind kindOf(mode_t mode) {
     return FileKind::Other;
 }
 
-// Only the opening itself must not block; reads and writes of a regular file
-// then behave as usual.
+// Only the opening itself must not block; reads and writes then behave as
+// usual. A regular file ignores the flag, so only other kinds need it cleared.
 void allowBlocking(int handle) {
+    struct stat info {};
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) return;
     int status = ::fcntl(handle, F_GETFL);
     if (status >= 0) ::fcntl(handle, F_SETFL, status & ~O_NONBLOCK);
 }
@@ -103,10 +105,10 @@ SystemError openFile(const std::string& path, OpenAccess access, FileHandle& han
 }
 
 SystemError createExclusive(const std::string& path, FileHandle& handle) {
-    constexpr int flags = O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    // Never an existing FIFO or device (O_EXCL), so the opening cannot block.
+    constexpr int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
     int created = retryInterrupted([&] { return ::open(path.c_str(), flags, 0666); });
     if (created < 0) return failure();
-    allowBlocking(created);
     handle = created;
     return SystemError::None;
 }

@@ -60,7 +60,8 @@ TEST(PatternMatching, EightThreeFieldsWithWildcards) {
         {"*.*", "README", true},       {"*.*", "A.B", true},          {"A*B.*", "AXYZ.Q", true},
         {"SETUP.S01", "Setup.S01", true}, {"SETUP.S01", "SETUP.S02", false}, {"SET?P", "SETUP", true},
         {"SET?P", "SETP", false},      {"??", "A", true},             {"??", "ABC", false},
-        {"*", "ANY", true},            {"*", "ANY.EXT", false},
+        {"*", "ANY", true},            {"*", "ANY.EXT", false},      {"*.*", "ABCDEFGHI", false},
+        {"*.*", "A.BCDE", false},      {"a?.s", "AB.S", true},        {"ABCDEFGHIJ", "ABCDEFGH", true},
     };
     for (const auto& c : cases) EXPECT_EQ(matchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }

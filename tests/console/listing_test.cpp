@@ -2,6 +2,7 @@
 // (so the order is known) and a fixed free-space figure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -174,4 +175,21 @@ TEST_F(ListingTest, AttributesDecideWhatIsShownAndWhatIsTagged) {
                {"DIR.S01", false, attributeDirectory}};
     EXPECT_EQ(list("*.s??"), 0);
     EXPECT_EQ(out, directoryLine + "PLAIN   .S01      RODIR   .S01      DIR     .S01<DIR> \n" + freeLine);
+}
+
+TEST_F(ListingTest, EachListingAsksForTheWorkingDirectoryOnceAndAfresh) {
+    // A folder renamed between two listings is shown under its new name.
+    std::vector<std::string> answers{"/home/ana/disk1", "/home/ana/renamed"};
+    std::size_t asked = 0;
+    fileSystem().currentDirectory = [&](char, std::string& path) {
+        path = answers[std::min(asked++, answers.size() - 1)];
+        return SystemError::None;
+    };
+    entries = {{"A.S01", false}};
+    EXPECT_EQ(list("*.s??"), 0);
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(list("*.s??"), 0);
+    EXPECT_EQ(asked, 2u);
+    EXPECT_EQ(foldersRead, (std::vector<std::string>{"/home/ana/disk1", "/home/ana/renamed"}));
+    EXPECT_NE(out.find("/home/ana/renamed\n"), std::string::npos);
 }

@@ -115,7 +115,7 @@ TEST_F(NameTest, AWorkingDirectoryThatCannotBeObtainedIsDeviceUnavailable) {
 }
 
 TEST(ResolvableNames, OnlyNamesThatComeBackUnchanged) {
-    for (std::string name : {"SETUP.S01", "setup.s01", "A", "A.B", "ABCDEFGH.XYZ", "A B"})
+    for (std::string name : {"SETUP.S01", "setup.s01", "A", "A.B", "ABCDEFGH.XYZ", "ABCDEFGH", "A B", ".ABC"})
         EXPECT_TRUE(isResolvableName(name)) << name;
     for (std::string name : {"", ".", "..", ".hidden", "ABCDEFGHI", "A.S012", "A.B.C", "NAME.", "A*", "A?B", "A+B",
                              "a\\b", "caf\xc3\xa9", "tab\t"})

@@ -18,7 +18,15 @@ files=$(dpkg-deb -c "$deb")
 grep -q '\./usr/bin/tx2velkara$' <<<"$files"
 grep -q '\./usr/share/man/man1/tx2velkara\.1\.gz$' <<<"$files"
 grep -q '\./usr/share/doc/tx2velkara/copyright$' <<<"$files"
-dpkg-deb -f "$deb" Depends | grep -q 'libc6'
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libc6' <<<"$depends"
+# The C++ runtime is a dependency exactly when the program loads it: the
+# ordinary build links it in, the sanitizer build does not.
+if readelf -d "$build/tx2velkara" | grep -q 'NEEDED.*libstdc++'; then
+  grep -q 'libstdc++' <<<"$depends" || { echo "the package lacks the C++ runtime it needs"; exit 1; }
+elif grep -q 'libstdc++' <<<"$depends"; then
+  echo "the package depends on a C++ runtime the program does not load"; exit 1
+fi
 # The changelog's latest entry is the package's version.
 version=$(dpkg-deb -f "$deb" Version)
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tx2velkara/changelog.gz | gunzip |
