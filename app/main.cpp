@@ -1,6 +1,7 @@
 // The program's entry: attach the console to the terminal, run the dialogue,
 // and on every way out close the channels and give the terminal back as it
 // was. The exit status is always 0.
+#include "app/command_line.h"
 #include "app/driver.h"
 #include "console/console.h"
 #include "console/host.h"
@@ -26,7 +27,10 @@ void endProgram() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Options answer before the terminal or any file is touched.
+    CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+    if (commandLine.action != CommandAction::runDialogue) return answerCommandLine(commandLine);
     try {
         attachConsole(openTerminal());
         runDialogue();

@@ -170,22 +170,78 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
+// What the command line asked for: a disk (in `folder`, full or not), or an
+// answer that ends the tool at once with `status`.
+struct DemoCommand {
+    bool answered = false;
+    int status = 0;
+    bool full = false;
+    std::string folder;
+};
+
+const char demoHelpText[] =
+    "Usage: make-demo-disk [--full] DIR\n"
+    "Write a demo disk for tx2velkara into the folder DIR (created if need be): a\n"
+    "TX16W setup file SETUP.S01, its voice file SETUP.V01 and a Velkara template\n"
+    "DEMO.O01.\n"
+    "\n"
+    "      --full     give each of the 32 voices 32 splits (for the benchmark)\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 on success; 1 when a file could not be written; 2 for a wrong\n"
+    "command line.\n";
+
+DemoCommand answered(int status) {
+    DemoCommand command;
+    command.answered = true;
+    command.status = status;
+    return command;
+}
+
+DemoCommand usageError(const std::string& message) {
+    std::cerr << "make-demo-disk: " << message << "\nTry 'make-demo-disk --help'.\n";
+    return answered(2);
+}
+
+// Parsed before anything is written, so that no option ends up as a folder.
+DemoCommand parseDemoCommand(int argc, char** argv) {
+    DemoCommand command;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::cout << demoHelpText << std::flush;
+            return answered(std::cout ? 0 : 1);
+        }
+        if (argument == "--version") {
+            std::cout << "make-demo-disk (tx2velkara) " TX2VELKARA_VERSION "\n" << std::flush;
+            return answered(std::cout ? 0 : 1);
+        }
+        if (argument == "--full") {
+            command.full = true;
+        } else if (argument.empty() || argument[0] == '-' || !command.folder.empty()) {
+            return usageError("unrecognized argument '" + argument + "'");
+        } else {
+            command.folder = argument;
+        }
+    }
+    if (command.folder.empty()) return usageError("missing folder operand");
+    return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool full = argc == 3 && std::string(argv[1]) == "--full";
-    if (argc != 2 && !full) {
-        std::cerr << "usage: make-demo-disk [--full] DIR\n";
-        return 2;
-    }
-    std::filesystem::path folder = argv[argc - 1];
+    DemoCommand command = parseDemoCommand(argc, argv);
+    if (command.answered) return command.status;
+    std::filesystem::path folder = command.folder;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
         std::cerr << "make-demo-disk: cannot create " << folder.string() << ": " << error.message() << "\n";
         return 1;
     }
-    FullDisk disk = full ? fullDisk() : FullDisk{demoWaveNames, demoVoices, demoTimbreWaves};
+    FullDisk disk = command.full ? fullDisk() : FullDisk{demoWaveNames, demoVoices, demoTimbreWaves};
     bool written = writeFile(folder / "SETUP.S01", setupFile(disk.waveNames)) &&
                    writeFile(folder / "SETUP.V01", voiceFile(disk.voices, disk.timbreWaves)) &&
                    writeFile(folder / "DEMO.O01", templateFile());

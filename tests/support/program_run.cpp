@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tx2velkara-test-XXXXXX").string();
@@ -136,4 +137,49 @@ ProgramRun runProgram(const std::filesystem::path& directory, std::string_view i
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
     return run;
+}
+
+CommandRun runCommand(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& directory, std::string_view input, int timeoutSeconds) {
+    // The streams go through files beside the folder, never inside it, so
+    // that the folder shows only what the program made.
+    TempDir streams;
+    writeFile(streams.path / "input", input);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int in = open((streams.path / "input").c_str(), O_RDONLY);
+        int out = open((streams.path / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open((streams.path / "errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    CommandRun run;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    run.output = readFile(streams.path / "output");
+    run.errors = readFile(streams.path / "errors");
+    return run;
+}
+
+std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(entry.path().lexically_relative(folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A fresh folder under the system's temporary directory, removed with
 // everything in it when the object goes.
@@ -36,3 +37,18 @@ std::string maskFreeSpace(std::string_view output);
 
 ProgramRun runProgram(const std::filesystem::path& directory, std::string_view input, int timeoutSeconds = 20,
                       const std::string& program = TX2VELKARA_BINARY);
+
+struct CommandRun {
+    std::string output;   // standard output
+    std::string errors;   // standard error
+    int exitStatus = -1;  // -1 when it did not exit normally, or was killed after the time limit
+};
+
+// Runs `program` with `arguments` in `directory`, with `input` as its whole
+// standard input, and standard output and error kept apart. Kills it after
+// `timeoutSeconds`.
+CommandRun runCommand(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& directory, std::string_view input, int timeoutSeconds = 20);
+
+// The names of everything under `folder`, relative to it, sorted.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);

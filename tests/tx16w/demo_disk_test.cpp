@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "group/group_file.h"
+#include "support/program_run.h"
 #include "support/sampler_fixtures.h"
 #include "tx16w/setup_file.h"
 #include "tx16w/tables.h"
@@ -48,6 +50,44 @@ TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
 
     // The default template answer finds the disk's template, signature and all.
     EXPECT_EQ(chooseTemplate(), readFile(session.folder.path / "DEMO.O01").substr(0, 240));
+}
+
+// The generator's command line: options never become folders, and a wrong
+// line writes nothing.
+TEST(DemoDisk, CommandLineAnswersOnTheRightStreamAndCreatesOnlyTheDisk) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string outputStart;
+        std::string errors;
+        int status;
+        std::vector<std::string> entries;  // what the folder holds afterwards
+    };
+    const std::string usage = "Try 'make-demo-disk --help'.\n";
+    const std::vector<std::string> disk = {"disk", "disk/DEMO.O01", "disk/SETUP.S01", "disk/SETUP.V01"};
+    const Case cases[] = {
+        {{"disk"}, "", "", 0, disk},
+        {{"--full", "disk"}, "", "", 0, disk},
+        {{"disk", "--full"}, "", "", 0, disk},
+        {{"--help"}, "Usage: make-demo-disk [--full] DIR\n", "", 0, {}},
+        {{"-h", "disk"}, "Usage: make-demo-disk [--full] DIR\n", "", 0, {}},
+        {{"--version"}, "make-demo-disk (tx2velkara) " TX2VELKARA_VERSION "\n", "", 0, {}},
+        {{}, "", "make-demo-disk: missing folder operand\n" + usage, 2, {}},
+        {{"--full"}, "", "make-demo-disk: missing folder operand\n" + usage, 2, {}},
+        {{"--bogus", "disk"}, "", "make-demo-disk: unrecognized argument '--bogus'\n" + usage, 2, {}},
+        {{"disk", "other"}, "", "make-demo-disk: unrecognized argument 'other'\n" + usage, 2, {}},
+    };
+    for (const Case& c : cases) {
+        std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
+        TempDir folder;
+        CommandRun run = runCommand(TX2VELKARA_DEMO_GENERATOR, c.arguments, folder.path, "");
+        EXPECT_EQ(run.output.substr(0, c.outputStart.size()), c.outputStart) << shown;
+        if (c.outputStart.empty()) {
+            EXPECT_EQ(run.output, "") << shown;
+        }
+        EXPECT_EQ(run.errors, c.errors) << shown;
+        EXPECT_EQ(run.exitStatus, c.status) << shown;
+        EXPECT_EQ(folderEntries(folder.path), c.entries) << shown;
+    }
 }
 
 }  // namespace

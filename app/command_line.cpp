@@ -1,0 +1,58 @@
+#include "app/command_line.h"
+
+#include <cstdio>
+
+#ifndef TX2VELKARA_VERSION
+#error "TX2VELKARA_VERSION comes from the build: the version in CMakeLists.txt"
+#endif
+
+namespace {
+
+const char helpText[] =
+    "Usage: tx2velkara [OPTION]\n"
+    "Convert the voices of a TX16W sampler into Velkara voice/group files.\n"
+    "\n"
+    "Works in the current folder: reads a setup file (NAME.Sxx), its voice file\n"
+    "(NAME.Vxx) and a Velkara voice file as the template (NAME.Oxx), and writes one\n"
+    "file per chosen voice, named after the voice (VOICE.O01). Everything is asked\n"
+    "for in an 80-column text console.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Scripting: standard input that is not a terminal is read as typed keys. Its\n"
+    "first byte is the key that ends the introduction; after it each line answers\n"
+    "one question (an empty line takes the default file name). For example\n"
+    "  printf 'k\\n1\\n\\n0\\ny\\n' | tx2velkara\n"
+    "converts voice 1 of SETUP.S01 with the template DEMO.O01 and leaves.\n"
+    "\n"
+    "Exit status: 0 on success; 1 after the error screen or when the output could\n"
+    "not be written; 2 for a wrong command line; 128+N when ended by signal N.\n";
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") return {CommandAction::showHelp, ""};
+        if (argument == "--version") return {CommandAction::showVersion, ""};
+        return {CommandAction::usageError, "unrecognized argument '" + argument + "'"};
+    }
+    return {};
+}
+
+int answerCommandLine(const CommandLine& commandLine) {
+    switch (commandLine.action) {
+    case CommandAction::showHelp:
+        std::fputs(helpText, stdout);
+        break;
+    case CommandAction::showVersion:
+        std::fputs("tx2velkara " TX2VELKARA_VERSION "\n", stdout);
+        break;
+    case CommandAction::usageError:
+        std::fputs(("tx2velkara: " + commandLine.message + "\nTry 'tx2velkara --help'.\n").c_str(), stderr);
+        return 2;
+    case CommandAction::runDialogue:
+        break;
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}

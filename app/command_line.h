@@ -1,0 +1,29 @@
+// The command line: what the user asked for before any dialogue starts. With
+// no arguments the program runs the dialogue; the options only answer and end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class CommandAction {
+    runDialogue,  // no arguments: the dialogue in the current folder
+    showHelp,     // --help, -h
+    showVersion,  // --version
+    usageError,   // anything else; `message` says what was wrong
+};
+
+// One record of what was asked; a new option adds a field here and a branch
+// in parseCommandLine.
+struct CommandLine {
+    CommandAction action = CommandAction::runDialogue;
+    std::string message;  // for usageError: "unrecognized argument '--bogus'"
+};
+
+// The arguments after the program's name. The first option that answers by
+// itself (help, version) or is wrong decides; what follows it is not looked at.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// For every action but runDialogue: prints the help or the version on
+// standard output, or the usage error on standard error, and gives the exit
+// status (0; 1 when standard output could not be written; 2 for a usage error).
+int answerCommandLine(const CommandLine& commandLine);

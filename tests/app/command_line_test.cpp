@@ -1,0 +1,77 @@
+// The command line as a user meets it: options answer on the right stream
+// with the right status and touch nothing, and without arguments the
+// dialogue runs as ever.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+
+namespace {
+
+const std::vector<std::string> demoFiles = {"DEMO.O01", "SETUP.S01", "SETUP.V01"};
+
+struct CommandCase {
+    std::vector<std::string> arguments;
+    std::string outputStart;  // what standard output begins with
+    std::string errors;       // standard error, exactly
+    int status;
+};
+
+TEST(CommandLine, AnswersOnTheRightStreamAndCreatesNothing) {
+    const std::string usage = "Try 'tx2velkara --help'.\n";
+    const CommandCase cases[] = {
+        // Key, the default setup, voice 0, leave: a dialogue that writes nothing.
+        {{}, "This program puts tx16w voice/timbers", "", 0},
+        {{"--help"}, "Usage: tx2velkara [OPTION]\n", "", 0},
+        {{"-h"}, "Usage: tx2velkara [OPTION]\n", "", 0},
+        {{"--version"}, "tx2velkara " TX2VELKARA_VERSION "\n", "", 0},
+        {{"--help", "--bogus"}, "Usage: tx2velkara [OPTION]\n", "", 0},
+        {{"--bogus"}, "", "tx2velkara: unrecognized argument '--bogus'\n" + usage, 2},
+        {{"-"}, "", "tx2velkara: unrecognized argument '-'\n" + usage, 2},
+        {{"SETUP.S01"}, "", "tx2velkara: unrecognized argument 'SETUP.S01'\n" + usage, 2},
+        {{"--version", "x"}, "tx2velkara " TX2VELKARA_VERSION "\n", "", 0},
+        {{"x", "--version"}, "", "tx2velkara: unrecognized argument 'x'\n" + usage, 2},
+        {{""}, "", "tx2velkara: unrecognized argument ''\n" + usage, 2},
+    };
+    for (const CommandCase& c : cases) {
+        std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
+        TempDir folder;
+        std::string make = std::string(TX2VELKARA_DEMO_GENERATOR) + " '" + folder.path.string() + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+
+        CommandRun run = runCommand(TX2VELKARA_BINARY, c.arguments, folder.path, "k\n0\ny\n");
+        EXPECT_EQ(run.output.substr(0, c.outputStart.size()), c.outputStart) << shown;
+        if (c.outputStart.empty()) {
+            EXPECT_EQ(run.output, "") << shown;
+        }
+        EXPECT_EQ(run.errors, c.errors) << shown;
+        EXPECT_EQ(run.exitStatus, c.status) << shown;
+        EXPECT_EQ(folderEntries(folder.path), demoFiles) << shown;
+    }
+}
+
+TEST(CommandLine, HelpTellsHowToScriptAndEveryExitStatus) {
+    TempDir folder;
+    std::string help = runCommand(TX2VELKARA_BINARY, {"--help"}, folder.path, "").output;
+    for (const char* part : {"current folder", "printf 'k\\n1\\n\\n0\\ny\\n' | tx2velkara", "0 on success",
+                             "1 after the error", "2 for a wrong command line", "128+N"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    // Every line fits the 80-column console it describes.
+    std::size_t start = 0;
+    for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+}
+
+TEST(CommandLine, HelpToAFullOutputFails) {
+    // /dev/full takes nothing: a help that was not written is not a success.
+    std::string command = std::string(TX2VELKARA_BINARY) + " --help > /dev/full";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace
