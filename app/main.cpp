@@ -2,6 +2,7 @@
 // and on every way out close the channels and give the terminal back as it
 // was. The exit status is always 0.
 #include "app/command_line.h"
+#include "app/disk_image.h"
 #include "app/driver.h"
 #include "console/console.h"
 #include "console/host.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     // Options answer before the terminal or any file is touched.
     CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (commandLine.action != CommandAction::runDialogue) return answerCommandLine(commandLine);
+    if (!commandLine.diskImage.empty() && !attachDiskImage(commandLine.diskImage)) return 1;
     try {
         attachConsole(openTerminal());
         runDialogue();

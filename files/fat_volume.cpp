@@ -3,6 +3,8 @@
 // follows from the cluster count alone, as the type string may lie.
 #include "files/fat_volume.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "files/fat_table.h"
@@ -66,16 +68,23 @@ struct FloppyFormat {
     std::uint32_t sectorsPerCluster;
     std::uint32_t rootEntryCount;
     std::uint32_t sectorsPerFat;
+    std::uint32_t sectorsPerTrack;
 };
 
-// The DOS floppy formats: 512-byte sectors, one reserved sector, two FATs.
+// The DOS floppy formats: 512-byte sectors, one reserved sector, two FATs,
+// two heads.
 constexpr FloppyFormat floppyFormats[] = {
-    {368640, 0xFD, 2, 112, 2},   // 360K
-    {737280, 0xF9, 2, 112, 3},   // 720K
-    {1228800, 0xF9, 1, 224, 7},  // 1.2M
-    {1474560, 0xF0, 1, 224, 9},  // 1.44M
-    {2949120, 0xF0, 2, 240, 9},  // 2.88M
+    {368640, 0xFD, 2, 112, 2, 9},    // 360K
+    {737280, 0xF9, 2, 112, 3, 9},    // 720K
+    {1228800, 0xF9, 1, 224, 7, 15},  // 1.2M
+    {1474560, 0xF0, 1, 224, 9, 18},  // 1.44M
+    {2949120, 0xF0, 2, 240, 9, 36},  // 2.88M
 };
+
+void putLittle16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    bytes[at] = value & 0xFF;
+    bytes[at + 1] = (value >> 8) & 0xFF;
+}
 
 bool guessFloppyFormat(const std::vector<std::uint8_t>& image, FatGeometry& g) {
     for (const auto& format : floppyFormats) {
@@ -104,6 +113,43 @@ SystemError mountVolume(std::vector<std::uint8_t> image, FatVolume& volume) {
     volume.image = std::move(image);
     volume.geometry = geometry;
     return SystemError::None;
+}
+
+std::vector<std::uint8_t> formatFloppyImage(std::size_t imageSize) {
+    for (const auto& format : floppyFormats) {
+        if (format.imageSize != imageSize) continue;
+        std::vector<std::uint8_t> image(imageSize, 0);
+        // A boot sector that only says it is no system disk.
+        const std::uint8_t jump[] = {0xEB, 0x3C, 0x90};
+        std::copy(std::begin(jump), std::end(jump), image.begin());
+        const char oem[] = "TX2VELKA";
+        std::copy(oem, oem + 8, image.begin() + 3);
+        putLittle16(image, 11, 512);
+        image[13] = static_cast<std::uint8_t>(format.sectorsPerCluster);
+        putLittle16(image, 14, 1);
+        image[16] = 2;
+        putLittle16(image, 17, format.rootEntryCount);
+        putLittle16(image, 19, static_cast<std::uint32_t>(imageSize / 512));
+        image[21] = format.media;
+        putLittle16(image, 22, format.sectorsPerFat);
+        putLittle16(image, 24, format.sectorsPerTrack);
+        putLittle16(image, 26, 2);
+        image[38] = 0x29;  // the extended fields follow
+        const char label[] = "NO NAME    FAT12   ";
+        std::copy(label, label + 19, image.begin() + 43);
+        const std::uint8_t endless[] = {0xEB, 0xFE};  // a boot that waits forever
+        std::copy(std::begin(endless), std::end(endless), image.begin() + 62);
+        image[510] = 0x55;
+        image[511] = 0xAA;
+        for (std::size_t copy = 0; copy < 2; ++copy) {
+            const std::size_t fat = 512 + copy * format.sectorsPerFat * 512;
+            image[fat] = format.media;
+            image[fat + 1] = 0xFF;
+            image[fat + 2] = 0xFF;
+        }
+        return image;
+    }
+    return {};
 }
 
 std::int64_t freeBytes(const FatVolume& volume) {

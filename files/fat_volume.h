@@ -41,5 +41,9 @@ constexpr std::size_t largestFatImage = 32u * 1024 * 1024;
 // size with its media byte in place.
 SystemError mountVolume(std::vector<std::uint8_t> image, FatVolume& volume);
 
+// An empty volume in the DOS format of a standard floppy of `imageSize`
+// bytes (360K, 720K, 1.2M, 1.44M, 2.88M); empty when there is no such size.
+std::vector<std::uint8_t> formatFloppyImage(std::size_t imageSize);
+
 // Free clusters times the cluster size.
 std::int64_t freeBytes(const FatVolume& volume);

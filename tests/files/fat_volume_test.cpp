@@ -425,3 +425,22 @@ TEST_F(FatVolumeTest, DamageIsADeviceFaultNeverACrash) {
         }
     }
 }
+
+TEST_F(FatVolumeTest, FormattedFloppiesPassFsckAndMdirReadsWhatWasWritten) {
+    for (std::size_t size : {368640u, 737280u, 1228800u, 1474560u, 2949120u}) {
+        ASSERT_EQ(mountVolume(formatFloppyImage(size), volume), SystemError::None) << size;
+        createWith(0, "SETUP.S01", patternBytes(2000, 17));
+        save();
+        EXPECT_EQ(fsckComplaints(image), "") << size;
+        EXPECT_EQ(copyOutOfImage(image, "SETUP.S01"), patternBytes(2000, 17)) << size;
+        EXPECT_EQ(freeBytes(volume), freeBytesByMdir(image)) << size;
+        // Without its boot sector the same image is still the same floppy.
+        auto bytes = volume.image;
+        std::fill_n(bytes.begin(), 512, std::uint8_t{0});
+        FatVolume guessed;
+        ASSERT_EQ(mountVolume(bytes, guessed), SystemError::None) << size;
+        EXPECT_EQ(guessed.geometry.dataStart, volume.geometry.dataStart) << size;
+        EXPECT_EQ(guessed.geometry.clusterCount, volume.geometry.clusterCount) << size;
+    }
+    EXPECT_TRUE(formatFloppyImage(1000000).empty());
+}
