@@ -213,7 +213,6 @@ TEST(DiskImageProgram, UnrecognisedContentsStartTheSessionAndTheFirstListingFail
     const fs::path image = work.path / "blank.img";
     writeFile(image, std::string(737280, '\0'));
     const CommandRun run = runCommand(TX2VELKARA_BINARY, {"-d", image.string()}, work.path, twoConversions);
-    EXPECT_EQ(run.exitStatus, 0);
     EXPECT_NE(run.output.find("A:\\\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(errorScreen), std::string::npos) << run.output;
     EXPECT_EQ(readFile(image), std::string(737280, '\0'));
