@@ -17,6 +17,15 @@
 
 namespace {
 
+// "F" and the number; built by appending, which g++ 12 at -O3 does not take
+// for an overlapping copy.
+std::string numberedName(int number, const char* extension = "") {
+    std::string name = "F";
+    name += std::to_string(number);
+    name += extension;
+    return name;
+}
+
 std::string patternBytes(std::size_t count, unsigned seed) {
     std::string bytes(count, '\0');
     for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 251) & 0xFF);
@@ -300,7 +309,7 @@ TEST_F(FatVolumeTest, ASubFolderGrowsByAZeroedCluster) {
     // Leftovers where the folder will grow must not show up as entries.
     std::fill_n(volume.image.begin() + static_cast<std::ptrdiff_t>(clusterOffset(volume, sub + 1)), 1024,
                 std::uint8_t{'Q'});
-    for (int i = 0; i < 40; ++i) createWith(sub, "F" + std::to_string(i) + ".S01", std::to_string(i));
+    for (int i = 0; i < 40; ++i) createWith(sub, numberedName(i, ".S01"), std::to_string(i));
     std::vector<std::uint32_t> chain;
     ASSERT_EQ(followChain(volume, sub, chain), SystemError::None);
     EXPECT_EQ(chain.size(), 2u);
@@ -317,7 +326,7 @@ TEST_F(FatVolumeTest, AFullRootFolderHasNoSpace) {
     int created = 0;
     FatEntry file;
     SystemError error = SystemError::None;
-    while ((error = createEntry(volume, 0, "F" + std::to_string(created), 0x20, someStamp, file)) ==
+    while ((error = createEntry(volume, 0, numberedName(created), 0x20, someStamp, file)) ==
            SystemError::None) {
         ++created;
     }

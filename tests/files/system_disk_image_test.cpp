@@ -16,6 +16,15 @@
 
 namespace {
 
+// "F" and the number; built by appending, which g++ 12 at -O3 does not take
+// for an overlapping copy.
+std::string numberedName(int number, const char* extension = "") {
+    std::string name = "F";
+    name += std::to_string(number);
+    name += extension;
+    return name;
+}
+
 std::string patternBytes(std::size_t count, unsigned seed) {
     std::string bytes(count, '\0');
     for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 37 + seed) & 0xFF);
@@ -156,7 +165,7 @@ TEST_F(DiskImageTest, ANearlyFullImageRaises61AndKeepsTheImageFileAsItWas) {
 }
 
 TEST_F(DiskImageTest, AFullRootFolderRaises61) {
-    for (int i = 0; i < 110; ++i) copyIntoImage(image, "F" + std::to_string(i), "");
+    for (int i = 0; i < 110; ++i) copyIntoImage(image, numberedName(i), "");
     const auto before = loadImage(image);
     useImage();
     EXPECT_EQ(errorOf([&] { writeThrough("VOICE.O01", "x"); }), 61);
