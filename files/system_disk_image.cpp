@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/disk_image_file.h"
 #include "files/fat_file.h"
 #include "files/fat_folder.h"
 #include "files/fat_volume.h"
@@ -26,13 +27,9 @@ struct OpenFile {
 };
 
 struct DiskImage {
-    FileSystem host;          // the platform's table, as it was at the start
-    std::string imagePath;    // the image file, links followed
-    std::string imageFolder;  // the folder holding it, for the temporary file
-    bool writable = true;
+    DiskImageFile file;
     SystemError mountError = SystemError::None;
     FatVolume volume;
-    std::vector<std::uint8_t> saved;  // what the image file holds now
     std::map<FileHandle, OpenFile> files;
     FileHandle nextHandle = 0;
     unsigned nextTemporary = 0;
@@ -45,11 +42,6 @@ struct DiskImage {
 };
 
 using Disk = std::shared_ptr<DiskImage>;
-
-bool isRefusal(SystemError error) {
-    return error == SystemError::AccessDenied || error == SystemError::NotPermitted ||
-           error == SystemError::ReadOnly || error == SystemError::Locked;
-}
 
 DosStamp localStamp() {
     const std::time_t now = std::time(nullptr);
@@ -99,7 +91,7 @@ SystemError findFile(const DiskImage& disk, const std::string& path, FatEntry& e
 // What may be done at all: the image must be known and, for a change, writable.
 SystemError usable(const DiskImage& disk, bool changes) {
     if (disk.mountError != SystemError::None) return disk.mountError;
-    return changes && !disk.writable ? SystemError::ReadOnly : SystemError::None;
+    return changes && !disk.file.writable ? SystemError::ReadOnly : SystemError::None;
 }
 
 // A change to the entry at `slot`: the snapshot stays good only while every
@@ -111,31 +103,17 @@ void touch(DiskImage& disk, std::size_t slot) {
     }
 }
 
-// Writes the image, when it differs from the image file, to a temporary file
-// beside it and renames that over the image file. On failure the image in
-// memory goes back to what the file holds.
+// Brings the image file up to date; on failure the image in memory goes back
+// to what the file holds.
 SystemError saveImage(DiskImage& disk) {
-    if (disk.volume.image == disk.saved) return SystemError::None;
-    const FileSystem& host = disk.host;
-    FileHandle handle = -1;
-    std::string temporary;
-    SystemError error = host.createTemporary(disk.imageFolder, handle, temporary);
-    if (error == SystemError::None) {
-        error = host.write(handle, reinterpret_cast<const char*>(disk.volume.image.data()), disk.volume.image.size());
-        if (error == SystemError::None) error = host.flush(handle);
-        const SystemError closed = host.close(handle);
-        if (error == SystemError::None) error = closed;
-        if (error == SystemError::None) error = host.replace(temporary, disk.imagePath);
-        if (error == SystemError::None) error = host.flushFolder(disk.imageFolder);
-        if (error != SystemError::None) host.remove(temporary);
-    }
+    // An image that was never understood is never written.
+    if (disk.mountError != SystemError::None) return SystemError::None;
+    const SystemError error = saveDiskImageFile(disk.file, disk.volume.image);
     if (error != SystemError::None) {
-        disk.volume.image = disk.saved;
+        disk.volume.image = disk.file.saved;
         disk.snapshotValid = false;
-        return isRefusal(error) ? SystemError::ReadOnly : error;
     }
-    disk.saved = disk.volume.image;
-    return SystemError::None;
+    return error;
 }
 
 SystemError createFile(DiskImage& disk, const std::string& path, unsigned attributes, FileHandle& handle,
@@ -293,39 +271,6 @@ SystemError readFolderOf(const DiskImage& disk, const std::string& folderPath,
     });
 }
 
-// The image file read whole through the host's table.
-SystemError loadImageFile(DiskImage& disk, std::vector<std::uint8_t>& image) {
-    const FileSystem& host = disk.host;
-    FileHandle handle = -1;
-    SystemError error = host.open(disk.imagePath, OpenAccess::ReadWrite, handle);
-    if (isRefusal(error)) {
-        disk.writable = false;
-        error = host.open(disk.imagePath, OpenAccess::ReadOnly, handle);
-    }
-    if (error != SystemError::None) return error;
-    FileStatus status;
-    error = host.status(handle, status);
-    if (error == SystemError::None && status.kind != FileKind::Regular) {
-        error = status.kind == FileKind::Folder ? SystemError::IsAFolder : SystemError::Other;
-    }
-    if (error == SystemError::None && status.size > static_cast<std::int64_t>(largestFatImage)) {
-        error = SystemError::TooLarge;
-    }
-    std::vector<char> bytes(static_cast<std::size_t>(error == SystemError::None ? status.size : 0) + 1);
-    std::size_t total = 0;
-    while (error == SystemError::None) {
-        std::size_t got = 0;
-        error = host.readAt(handle, bytes.data() + total, bytes.size() - total, static_cast<std::int64_t>(total), got);
-        if (got == 0) break;
-        total += got;
-        if (total == bytes.size()) error = SystemError::TooLarge;  // it grew while being read
-    }
-    host.close(handle);
-    if (error != SystemError::None) return error;
-    image.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(total));
-    return SystemError::None;
-}
-
 FileSystem tableOver(const Disk& disk) {
     FileSystem table;
     table.open = [disk](const std::string& path, OpenAccess access, FileHandle& handle) {
@@ -404,18 +349,8 @@ FileSystem tableOver(const Disk& disk) {
 
 SystemError openDiskImage(const std::string& imagePath, const FileSystem& host, FileSystem& table) {
     auto disk = std::make_shared<DiskImage>();
-    disk->host = host;
-    disk->imagePath = imagePath;
-    if (host.resolveLinks && host.resolveLinks(imagePath, disk->imagePath) != SystemError::None) {
-        disk->imagePath = imagePath;
-    }
-    const auto last = disk->imagePath.rfind(host.separator);
-    disk->imageFolder = last == std::string::npos ? "." : disk->imagePath.substr(0, last == 0 ? 1 : last);
-    std::vector<std::uint8_t> image;
-    if (auto error = loadImageFile(*disk, image); error != SystemError::None) return error;
-    disk->saved = image;
-    disk->mountError = mountVolume(std::move(image), disk->volume);
-    if (disk->mountError != SystemError::None) disk->volume.image = disk->saved;
+    if (auto error = loadDiskImageFile(imagePath, host, disk->file); error != SystemError::None) return error;
+    disk->mountError = mountVolume(disk->file.saved, disk->volume);
     table = tableOver(disk);
     return SystemError::None;
 }

@@ -216,6 +216,9 @@ TEST_F(DiskImageTest, AnUnrecognisedImageStartsAndItsFirstAccessRaises72) {
     EXPECT_EQ(errorOf([&] { readThrough("SETUP.S01", 1); }), 72);
     std::int64_t bytes = 0;
     EXPECT_EQ(fileSystem().freeSpace("A:\\", bytes), SystemError::UnknownMedium);
+    FileHandle handle = -1;
+    EXPECT_EQ(fileSystem().createExclusive("A:\\NEW.S01", handle), SystemError::UnknownMedium);
+    fileSystem().flushFolder("A:\\");
     EXPECT_EQ(readFile(image), std::string(5000, 'x'));
 }
 
