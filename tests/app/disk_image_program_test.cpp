@@ -232,13 +232,19 @@ TEST(DiskImageProgram, AFullDiskEndsInTheErrorScreenWithTheImageFileUnchanged) {
 TEST(DiskImageProgram, AWriteProtectedImageIsReadAndNeverWritten) {
     TempDir work;
     const fs::path image = demoImage(work);
-    fs::permissions(work.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
+    // The folder may be written, the image file may not: only the file's own
+    // protection keeps it as it is.
+    fs::permissions(work.path, fs::perms::all);
     fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    // Root writes any file: the session runs as an unprivileged user then.
+    // Root writes any file: the session runs as an unprivileged user then,
+    // from a copy of the program that such a user may run wherever the build is.
     std::string program = TX2VELKARA_BINARY;
     std::vector<std::string> arguments{"-d", image.string()};
     if (::geteuid() == 0) {
+        fs::create_directory(work.path / "bin");
+        fs::copy_file(program, work.path / "bin" / "tx2velkara");
+        fs::permissions(work.path / "bin", fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+        program = (work.path / "bin" / "tx2velkara").string();
         if (runTool("setpriv --reuid=65534 --regid=65534 --clear-groups " + program + " --version").exitStatus != 0) {
             GTEST_SKIP() << "cannot run the program as an unprivileged user here";
         }
