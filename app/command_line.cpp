@@ -17,8 +17,10 @@ const char helpText[] =
     "file per chosen voice, named after the voice (VOICE.O01). Everything is asked\n"
     "for in an 80-column text console.\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
+    "  -d, --disk IMAGE  work inside the floppy disk image IMAGE (.img, .ima) as\n"
+    "                    drive A: instead of the current folder\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
     "\n"
     "Scripting: standard input that is not a terminal is read as typed keys. Its\n"
     "first byte is the key that ends the introduction; after it each line answers\n"
@@ -32,12 +34,24 @@ const char helpText[] =
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    for (const std::string& argument : arguments) {
-        if (argument == "--help" || argument == "-h") return {CommandAction::showHelp, ""};
-        if (argument == "--version") return {CommandAction::showVersion, ""};
-        return {CommandAction::usageError, "unrecognized argument '" + argument + "'"};
+    CommandLine commandLine;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") return {CommandAction::showHelp, "", ""};
+        if (argument == "--version") return {CommandAction::showVersion, "", ""};
+        if (argument == "--disk" || argument == "-d") {
+            if (i + 1 == arguments.size()) {
+                return {CommandAction::usageError, "option '" + argument + "' needs an image file", ""};
+            }
+            commandLine.diskImage = arguments[++i];
+        } else if (argument.rfind("--disk=", 0) == 0) {
+            commandLine.diskImage = argument.substr(7);
+        } else {
+            return {CommandAction::usageError, "unrecognized argument '" + argument + "'", ""};
+        }
+        if (commandLine.diskImage.empty()) return {CommandAction::usageError, "an empty image file name", ""};
     }
-    return {};
+    return commandLine;
 }
 
 int answerCommandLine(const CommandLine& commandLine) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 enum class CommandAction {
-    runDialogue,  // no arguments: the dialogue in the current folder
+    runDialogue,  // the dialogue: in the current folder, or inside `diskImage`
     showHelp,     // --help, -h
     showVersion,  // --version
     usageError,   // anything else; `message` says what was wrong
@@ -17,10 +17,12 @@ enum class CommandAction {
 struct CommandLine {
     CommandAction action = CommandAction::runDialogue;
     std::string message;  // for usageError: "unrecognized argument '--bogus'"
+    std::string diskImage;  // --disk IMAGE, -d IMAGE: the floppy image that is drive A:
 };
 
 // The arguments after the program's name. The first option that answers by
 // itself (help, version) or is wrong decides; what follows it is not looked at.
+// `--disk` (or `-d`) takes the next argument as its image, or `--disk=IMAGE`.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // For every action but runDialogue: prints the help or the version on

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/command_line.h"
+#include "app/disk_image.h"
 #include "app/driver.h"
 #include "app/memory_reserve.h"
 #include "console/console.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     // Options answer before the terminal or any file is touched.
     CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (commandLine.action != CommandAction::runDialogue) return answerCommandLine(commandLine);
+    if (!commandLine.diskImage.empty() && !attachDiskImage(commandLine.diskImage)) return 1;
     std::set_terminate(endAtOnce);
     std::optional<NumberedError> shownError;
     int status = 0;

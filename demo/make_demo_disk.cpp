@@ -4,13 +4,18 @@
 //
 //   make-demo-disk DIR
 //   make-demo-disk --full DIR   every voice with 32 splits (for the benchmark)
+//   make-demo-disk --image FILE the same files on a 720K floppy image
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "files/fat_file.h"
+#include "files/fat_folder.h"
+#include "files/fat_volume.h"
 #include "tx16w/voice_layout.h"
 
 namespace {
@@ -172,22 +177,49 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-// What the command line asked for: a disk (in `folder`, full or not), or an
-// answer that ends the tool at once with `status`.
+// The files on a 720K floppy image made by the program's own FAT code, dated
+// now.
+bool writeImage(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& files) {
+    FatVolume volume;
+    if (mountVolume(formatFloppyImage(737280), volume) != SystemError::None) return false;
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    DosStamp stamp;
+    if (local != nullptr && local->tm_year >= 80) {
+        stamp.date = static_cast<std::uint16_t>(((local->tm_year - 80) << 9) | ((local->tm_mon + 1) << 5) |
+                                                local->tm_mday);
+        stamp.time = static_cast<std::uint16_t>((local->tm_hour << 11) | (local->tm_min << 5) | (local->tm_sec / 2));
+    }
+    for (const auto& [name, bytes] : files) {
+        FatEntry entry;
+        if (createEntry(volume, 0, name, 0x20, stamp, entry) != SystemError::None ||
+            writeFatFile(volume, entry, 0, bytes.data(), bytes.size()) != SystemError::None) {
+            std::cerr << "make-demo-disk: the files do not fit a 720K image\n";
+            return false;
+        }
+    }
+    return writeFile(path, std::string(volume.image.begin(), volume.image.end()));
+}
+
+// What the command line asked for: a disk (in `folder`, or on the image file
+// `image`, full or not), or an answer that ends the tool at once with `status`.
 struct DemoCommand {
     bool answered = false;
     int status = 0;
     bool full = false;
     std::string folder;
+    std::string image;
 };
 
 const char demoHelpText[] =
     "Usage: make-demo-disk [--full] DIR\n"
+    "   or: make-demo-disk [--full] --image FILE\n"
     "Write a demo disk for tx2velkara into the folder DIR (created if need be): a\n"
     "TX16W setup file SETUP.S01, its voice file SETUP.V01 and a Velkara template\n"
     "DEMO.O01.\n"
     "\n"
     "      --full     give each of the 32 voices 32 splits (for the benchmark)\n"
+    "      --image FILE  write the disk as a 720K floppy image FILE instead\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
@@ -221,13 +253,17 @@ DemoCommand parseDemoCommand(int argc, char** argv) {
         }
         if (argument == "--full") {
             command.full = true;
-        } else if (argument.empty() || argument[0] == '-' || !command.folder.empty()) {
+        } else if (argument == "--image") {
+            if (i + 1 == argc || !command.image.empty()) return usageError("option '--image' needs one file");
+            command.image = argv[++i];
+        } else if (argument.empty() || argument[0] == '-' || !command.folder.empty() || !command.image.empty()) {
             return usageError("unrecognized argument '" + argument + "'");
         } else {
             command.folder = argument;
         }
     }
-    if (command.folder.empty()) return usageError("missing folder operand");
+    if (!command.image.empty() && !command.folder.empty()) return usageError("both a folder and an image");
+    if (command.folder.empty() && command.image.empty()) return usageError("missing folder operand");
     return command;
 }
 
@@ -236,6 +272,14 @@ DemoCommand parseDemoCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
     DemoCommand command = parseDemoCommand(argc, argv);
     if (command.answered) return command.status;
+    FullDisk disk = command.full ? fullDisk() : FullDisk{demoWaveNames, demoVoices, demoTimbreWaves};
+    if (!command.image.empty()) {
+        return writeImage(command.image, {{"SETUP.S01", setupFile(disk.waveNames)},
+                                          {"SETUP.V01", voiceFile(disk.voices, disk.timbreWaves)},
+                                          {"DEMO.O01", templateFile()}})
+                   ? 0
+                   : 1;
+    }
     std::filesystem::path folder = command.folder;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -243,7 +287,6 @@ int main(int argc, char** argv) {
         std::cerr << "make-demo-disk: cannot create " << folder.string() << ": " << error.message() << "\n";
         return 1;
     }
-    FullDisk disk = command.full ? fullDisk() : FullDisk{demoWaveNames, demoVoices, demoTimbreWaves};
     bool written = writeFile(folder / "SETUP.S01", setupFile(disk.waveNames)) &&
                    writeFile(folder / "SETUP.V01", voiceFile(disk.voices, disk.timbreWaves)) &&
                    writeFile(folder / "DEMO.O01", templateFile());

@@ -26,26 +26,47 @@ bool isForbidden(char c) {
     }
 }
 
-std::vector<std::string> splitFolders(std::string_view path) {
-    std::vector<std::string> parts;
+// A path in the platform's form split into its root ("/" or a drive's "A:\\")
+// and its folder names.
+std::string splitRoot(std::string_view path, std::vector<std::string>& parts) {
+    const char separator = fileSystem().separator;
+    std::string root(1, separator);
+    if (path.size() >= 2 && path[1] == ':') {
+        root = foldUpper(path.substr(0, 2)) + separator;
+        path.remove_prefix(2);
+    }
     std::size_t from = 0;
     while (from <= path.size()) {
-        auto to = path.find('/', from);
+        auto to = path.find(separator, from);
         if (to == std::string_view::npos) to = path.size();
         if (to > from) parts.emplace_back(path.substr(from, to - from));
         from = to + 1;
     }
-    return parts;
+    return root;
 }
 
-std::string joinPath(const std::vector<std::string>& folders, std::size_t count) {
-    std::string path;
-    for (std::size_t i = 0; i < count; ++i) path += "/" + folders[i];
-    return path.empty() ? "/" : path;
+std::string joinPath(const std::string& root, const std::vector<std::string>& folders, std::size_t count) {
+    std::string path = root;
+    for (std::size_t i = 0; i < count; ++i) path += (i == 0 ? "" : std::string(1, fileSystem().separator)) + folders[i];
+    return path;
 }
 
 std::string appendName(const std::string& folder, const std::string& entry) {
-    return folder == "/" ? "/" + entry : folder + "/" + entry;
+    const char separator = fileSystem().separator;
+    return !folder.empty() && folder.back() == separator ? folder + entry : folder + separator + entry;
+}
+
+// The current directory of the drive that `name` names (its prefix taken off
+// `name`), or of the current drive; 68 when the platform cannot tell it.
+std::string workingDirectoryFor(std::string_view& name) {
+    char drive = 0;
+    if (name.size() >= 2 && name[1] == ':') {
+        drive = foldUpper(name.substr(0, 1))[0];
+        name.remove_prefix(2);
+    }
+    std::string workingDirectory;
+    if (fileSystem().currentDirectory(drive, workingDirectory) != SystemError::None) raiseError(68);
+    return workingDirectory;
 }
 
 char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -105,10 +126,18 @@ bool isResolvableName(std::string_view name) {
 
 ResolvedName resolveName(std::string_view name, bool forListing) {
     if (name.empty() && !forListing) raiseError(52);
-    // No drive letters here: a drive prefix names a drive that does not exist.
-    if (name.size() >= 2 && name[1] == ':') raiseError(68);
-
     ResolvedName resolved;
+    resolved.root = std::string(1, fileSystem().separator);
+    // A drive prefix selects that drive where the platform has it; a platform
+    // without drive letters has none but the current one.
+    const bool drivePrefix = name.size() >= 2 && name[1] == ':';
+    const bool fromRoot = name.size() > (drivePrefix ? 2u : 0u) && isSeparator(name[drivePrefix ? 2 : 0]);
+    std::vector<std::string> workingFolders;
+    if (drivePrefix || !fromRoot || fileSystem().separator != '/') {
+        resolved.workingDirectory = workingDirectoryFor(name);
+        resolved.root = splitRoot(resolved.workingDirectory, workingFolders);
+    }
+
     for (char c : name) {
         if (isForbidden(c)) raiseError(64);
         if (isWildcard(c)) {
@@ -117,9 +146,8 @@ ResolvedName resolveName(std::string_view name, bool forListing) {
         }
     }
 
-    if (name.empty() || !isSeparator(name.front())) {
-        if (fileSystem().currentDirectory(0, resolved.workingDirectory) != SystemError::None) raiseError(68);
-        resolved.folders = splitFolders(resolved.workingDirectory);
+    if (!fromRoot) {
+        resolved.folders = workingFolders;
         resolved.hostFolders = resolved.folders.size();
     }
 
@@ -153,7 +181,7 @@ ResolvedName resolveName(std::string_view name, bool forListing) {
     contribution += resolved.last.size() + 1;
     if (contribution > longestContribution) raiseError(64);
 
-    std::string folder = joinPath(folders, folders.size());
+    std::string folder = joinPath(resolved.root, folders, folders.size());
     resolved.path = resolved.last.empty() ? folder : appendName(folder, resolved.last);
     return resolved;
 }
@@ -172,7 +200,7 @@ std::string findEntry(const std::string& folder, const std::string& component) {
 }
 
 std::string locateFolder(const ResolvedName& name) {
-    std::string folder = joinPath(name.folders, name.hostFolders);
+    std::string folder = joinPath(name.root, name.folders, name.hostFolders);
     for (std::size_t i = name.hostFolders; i < name.folders.size(); ++i)
         folder = appendName(folder, findEntry(folder, name.folders[i]));
     return folder;

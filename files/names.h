@@ -11,7 +11,8 @@
 #include <vector>
 
 struct ResolvedName {
-    std::string path;                  // the full path, folders and last component joined by "/"
+    std::string path;                  // the full path in the platform's form ("/A/B", "A:\\A\\B")
+    std::string root;                  // where it starts: "/", or a drive's root such as "A:\\"
     std::vector<std::string> folders;  // folder names from the root down
     std::size_t hostFolders = 0;       // the leading folders taken from the working directory as they are
     std::string last;                  // the file name or pattern; empty when the name ends at a folder
@@ -19,9 +20,10 @@ struct ResolvedName {
     std::string workingDirectory;      // as the system gave it for this resolution; empty for a name from the root
 };
 
-// Resolves `name` against the working directory. Raises 52 for an empty name
-// (an empty pattern is allowed when `forListing`), 68 for a drive prefix or
-// when the working directory cannot be obtained, 64 for a name that breaks the
+// Resolves `name` against the working directory of its drive (a prefix such
+// as "A:" names one; without it the current drive). Raises 52 for an empty
+// name (an empty pattern is allowed when `forListing`), 68 when the drive's
+// working directory cannot be obtained (a drive the platform does not have), 64 for a name that breaks the
 // rules (wildcards are allowed only when `forListing`).
 ResolvedName resolveName(std::string_view name, bool forListing);
 

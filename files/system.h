@@ -99,6 +99,10 @@ struct FileSystem {
     // "A:\", "C:\Users\u"). NoDrive for a drive the platform does not have:
     // POSIX has only the current one.
     std::function<SystemError(char drive, std::string& path)> currentDirectory;
+    // The path of the file that `path` finally names, as a full path with
+    // every link on the way followed (where the platform has no links, the
+    // full path itself). The disk image is replaced there, not at its link.
+    std::function<SystemError(const std::string& path, std::string& target)> resolveLinks;
     // Bytes free to the user on the medium holding `path`.
     std::function<SystemError(const std::string& path, std::int64_t& bytes)> freeSpace;
     // The platform's folder separator in full paths ('/' or '\\'); both

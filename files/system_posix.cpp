@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -253,6 +254,13 @@ SystemError currentDirectory(char drive, std::string& path) {
     }
 }
 
+SystemError resolveLinks(const std::string& path, std::string& target) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return failure();
+    target = resolved.get();
+    return SystemError::None;
+}
+
 SystemError freeSpaceOf(const std::string& path, std::int64_t& bytes) {
     struct statvfs info {};
     if (retryInterrupted([&] { return ::statvfs(path.c_str(), &info); }) < 0) return failure();
@@ -279,6 +287,7 @@ FileSystem systemFileSystem() {
     system.replace = replaceName;
     system.flushFolder = flushFolder;
     system.currentDirectory = currentDirectory;
+    system.resolveLinks = resolveLinks;
     system.freeSpace = freeSpaceOf;
     system.separator = '/';
     return system;

@@ -17,7 +17,8 @@
 namespace {
 
 bool setUp() {
-    fileSystem().currentDirectory = [](char, std::string& path) {
+    fileSystem().currentDirectory = [](char drive, std::string& path) {
+        if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
         path = "/tmp/disk";
         return SystemError::None;
     };

@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::string screen;
     screen.clear();
     std::string folder = diskFolder().string();
-    fileSystem().currentDirectory = [folder](char, std::string& path) {
+    fileSystem().currentDirectory = [folder](char drive, std::string& path) {
+        if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
         path = folder;
         return SystemError::None;
     };

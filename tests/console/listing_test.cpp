@@ -35,7 +35,8 @@ protected:
 
     void SetUp() override {
         attachConsole(memoryHost("", &out));
-        fileSystem().currentDirectory = [](char, std::string& path) {
+        fileSystem().currentDirectory = [](char drive, std::string& path) {
+            if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
             path = "/home/ana/disk1";
             return SystemError::None;
         };
@@ -157,7 +158,8 @@ TEST_F(ListingTest, AFaultWhileReadingStopsAfterTheDirectoryLine) {
 }
 
 TEST_F(ListingTest, TheDirectoryLineShowsNoControlCharacter) {
-    fileSystem().currentDirectory = [](char, std::string& path) {
+    fileSystem().currentDirectory = [](char drive, std::string& path) {
+        if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
         path = "/home/ana/disk\x1b[2J";
         return SystemError::None;
     };

@@ -21,7 +21,8 @@ protected:
 
     void SetUp() override {
         std::string here = folder.path.string();
-        fileSystem().currentDirectory = [here](char, std::string& path) {
+        fileSystem().currentDirectory = [here](char drive, std::string& path) {
+            if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
             path = here;
             return SystemError::None;
         };

@@ -35,7 +35,8 @@ TEST_F(FullDiskTest, WritingPastARealFullFileSystemIsDiskFull) {
     if (!disk.mounted) GTEST_SKIP() << "mounting a tiny file system failed here";
 
     const std::string full = disk.where.string();
-    fileSystem().currentDirectory = [full](char, std::string& path) {
+    fileSystem().currentDirectory = [full](char drive, std::string& path) {
+        if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
         path = full;
         return SystemError::None;
     };

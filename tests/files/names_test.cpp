@@ -13,7 +13,8 @@ class NameTest : public ::testing::Test {
 protected:
     FileSystemGuard guard;
     void SetUp() override {
-        fileSystem().currentDirectory = [](char, std::string& path) {
+        fileSystem().currentDirectory = [](char drive, std::string& path) {
+            if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
             path = "/home/ana/disk1";
             return SystemError::None;
         };
@@ -100,7 +101,8 @@ TEST_F(NameTest, ReportsTheLastComponentAndWildcards) {
 TEST_F(NameTest, TheWorkingDirectoryIsTakenAsItIs) {
     // A deep folder with a long, lower-case, non-8.3 path is not refused.
     const std::string deep = "/home/ana/" + std::string(300, 'x') + "/My Samples.folder";
-    fileSystem().currentDirectory = [deep](char, std::string& path) {
+    fileSystem().currentDirectory = [deep](char drive, std::string& path) {
+        if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
         path = deep;
         return SystemError::None;
     };
@@ -140,4 +142,58 @@ TEST_F(LookupTest, FoldersTheNameContributesAreFoundToo) {
     writeFile(at("samples") / "voice.v01", "v");
     EXPECT_EQ(locateFile(resolveName("SAMPLES/VOICE.V01", false)), (at("samples") / "voice.v01").string());
     EXPECT_EQ(locateFolder(resolveName("samples/*.v??", true)), at("samples").string());
+}
+
+namespace {
+
+// A platform with drive letters: drive A is the current one, at its root;
+// drive C has a folder of its own; no other drive exists.
+class DriveNameTest : public ::testing::Test {
+protected:
+    FileSystemGuard guard;
+    void SetUp() override {
+        fileSystem().separator = '\\';
+        fileSystem().currentDirectory = [](char drive, std::string& path) {
+            if (drive == 0 || drive == 'A') {
+                path = "A:\\";
+            } else if (drive == 'C') {
+                path = "C:\\Users\\ana";
+            } else {
+                return SystemError::NoDrive;
+            }
+            return SystemError::None;
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(DriveNameTest, ADrivePrefixSelectsThatDrive) {
+    const std::vector<Resolution> cases{
+        {"SETUP.s01", false, "A:\\SETUP.S01", 0},
+        {"a:setup.s01", false, "A:\\SETUP.S01", 0},
+        {"A:SUB/NAME.S01", false, "A:\\SUB\\NAME.S01", 0},
+        {"SUB\\NAME.S01", false, "A:\\SUB\\NAME.S01", 0},
+        {"\\SUB\\X", false, "A:\\SUB\\X", 0},
+        {"A:\\X", false, "A:\\X", 0},
+        {"c:voice.v01", false, "C:\\Users\\ana\\VOICE.V01", 0},
+        {"C:\\voice.v01", false, "C:\\VOICE.V01", 0},
+        {"C:..\\x", false, "C:\\Users\\X", 0},
+        {"*.s??", true, "A:\\*.S??", 0},
+        {"", true, "A:\\", 0},
+        {"A:", true, "A:\\", 0},
+        {"B:X", false, "", 68},
+        {"b:*.*", true, "", 68},
+        {"..\\X", false, "", 64},
+        {"A:", false, "", 64},
+        {"A:B:X", false, "", 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (c.forListing ? " (listing)" : ""));
+        if (c.error != 0) {
+            EXPECT_EQ(errorOf([&] { resolveName(c.name, c.forListing); }), c.error);
+        } else {
+            EXPECT_EQ(resolveName(c.name, c.forListing).path, c.path);
+        }
+    }
 }

@@ -1,0 +1,73 @@
+#include "files/disk_image_file.h"
+
+#include "files/fat_volume.h"
+
+namespace {
+
+bool isRefusal(SystemError error) {
+    return error == SystemError::AccessDenied || error == SystemError::NotPermitted ||
+           error == SystemError::ReadOnly || error == SystemError::Locked;
+}
+
+SystemError readWhole(const FileSystem& host, FileHandle handle, std::vector<std::uint8_t>& bytes) {
+    FileStatus status;
+    SystemError error = host.status(handle, status);
+    if (error != SystemError::None) return error;
+    if (status.kind != FileKind::Regular) return status.kind == FileKind::Folder ? SystemError::IsAFolder : SystemError::Other;
+    if (status.size > static_cast<std::int64_t>(largestFatImage)) return SystemError::TooLarge;
+    // One byte more than the size tells a file that grew while it was read.
+    std::vector<char> buffer(static_cast<std::size_t>(status.size) + 1);
+    std::size_t total = 0;
+    for (;;) {
+        std::size_t got = 0;
+        error = host.readAt(handle, buffer.data() + total, buffer.size() - total, static_cast<std::int64_t>(total), got);
+        if (error != SystemError::None) return error;
+        if (got == 0) break;
+        total += got;
+        if (total == buffer.size()) return SystemError::TooLarge;
+    }
+    bytes.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(total));
+    return SystemError::None;
+}
+
+}  // namespace
+
+SystemError loadDiskImageFile(const std::string& path, const FileSystem& host, DiskImageFile& file) {
+    file.host = host;
+    file.path = path;
+    if (host.resolveLinks && host.resolveLinks(path, file.path) != SystemError::None) file.path = path;
+    const auto last = file.path.rfind(host.separator);
+    file.folder = last == std::string::npos ? "." : file.path.substr(0, last == 0 ? 1 : last);
+    FileHandle handle = -1;
+    SystemError error = host.open(file.path, OpenAccess::ReadWrite, handle);
+    file.writable = !isRefusal(error);
+    if (!file.writable) error = host.open(file.path, OpenAccess::ReadOnly, handle);
+    if (error != SystemError::None) return error;
+    error = readWhole(host, handle, file.saved);
+    host.close(handle);
+    return error;
+}
+
+SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image) {
+    if (image == file.saved) return SystemError::None;
+    if (!file.writable) return SystemError::ReadOnly;
+    const FileSystem& host = file.host;
+    FileHandle handle = -1;
+    std::string temporary;
+    SystemError error = host.createTemporary(file.folder, handle, temporary);
+    if (error == SystemError::None) {
+        error = host.write(handle, reinterpret_cast<const char*>(image.data()), image.size());
+        if (error == SystemError::None) error = host.flush(handle);
+        const SystemError closed = host.close(handle);
+        if (error == SystemError::None) error = closed;
+        if (error == SystemError::None) error = host.replace(temporary, file.path);
+        if (error != SystemError::None) host.remove(temporary);
+    }
+    // Once renamed the new image is in place; a folder that cannot be flushed
+    // leaves it there but is still reported.
+    if (error == SystemError::None) {
+        file.saved = image;
+        error = host.flushFolder(file.folder);
+    }
+    return isRefusal(error) ? SystemError::ReadOnly : error;
+}

@@ -1,0 +1,29 @@
+// The floppy image's file on the host: read whole at the start, and replaced
+// whole after each change by way of a temporary file beside it, flushed and
+// renamed over it, so that a run that is killed leaves the last good image.
+// Everything goes through the host's own file seam table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/system.h"
+
+struct DiskImageFile {
+    FileSystem host;                  // the platform's table, as it was at the start
+    std::string path;                 // the image file, links followed
+    std::string folder;               // the folder holding it, for the temporary file
+    bool writable = true;             // false when the host refused writing it
+    std::vector<std::uint8_t> saved;  // what the file holds now
+};
+
+// Opens `path` through `host` (following a link to its file) and reads it
+// whole into `file.saved`. The host's error when it cannot be read, IsAFolder
+// or Other when it is not a regular file, TooLarge beyond 32 MiB. A file that
+// the host lets be read only is taken, not writable.
+SystemError loadDiskImageFile(const std::string& path, const FileSystem& host, DiskImageFile& file);
+
+// Replaces the file's contents with `image` when they differ. ReadOnly when
+// the host refuses, the host's error otherwise; the file is then as before.
+SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image);

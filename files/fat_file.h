@@ -1,0 +1,24 @@
+// File contents on a mounted volume: positioned reads and writes through the
+// cluster chain, and cutting a file short.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "files/fat_folder.h"
+
+// Reads up to `count` bytes at `offset`, never past the file's size; `got` is
+// 0 at the end. DeviceFault when the size reaches beyond the chain.
+SystemError readFatFile(const FatVolume& volume, const FatEntry& file, std::uint64_t offset, char* buffer,
+                     std::size_t count, std::size_t& got);
+
+// Writes `count` bytes at `offset`, growing the file (clusters taken from the
+// first free one; a gap reads as zeros) and storing its new size in its
+// entry. NoSpace, with nothing changed, when the clusters it needs are not
+// free.
+SystemError writeFatFile(FatVolume& volume, FatEntry& file, std::uint64_t offset, const char* bytes,
+                      std::size_t count);
+
+// Cuts the file to `length` bytes (no longer than it is), freeing the
+// clusters it no longer needs.
+SystemError truncateFatFile(FatVolume& volume, FatEntry& file, std::uint32_t length);

@@ -1,0 +1,259 @@
+// Folder entries are 32-byte slots: the root folder's lie in a fixed area,
+// a sub-folder's in its cluster chain.
+#include "files/fat_folder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "files/fat_table.h"
+
+namespace {
+
+constexpr std::size_t slotBytes = 32;
+constexpr std::uint8_t deletedMark = 0xE5;
+constexpr unsigned longNameAttributes = 0x0F;
+
+using ShortName = std::array<std::uint8_t, 11>;
+
+std::uint32_t little16(const std::uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
+
+void putLittle16(std::uint8_t* bytes, std::uint32_t value) {
+    bytes[0] = value & 0xFF;
+    bytes[1] = (value >> 8) & 0xFF;
+}
+
+void putLittle32(std::uint8_t* bytes, std::uint32_t value) {
+    putLittle16(bytes, value & 0xFFFF);
+    putLittle16(bytes + 2, value >> 16);
+}
+
+std::uint8_t upperCase(std::uint8_t byte) { return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte; }
+
+bool isNameByte(std::uint8_t byte) {
+    return byte >= 0x20 && std::strchr("\"*+,./:;<=>?[\\]|", byte) == nullptr;
+}
+
+// The stored form of a name: base and extension blank-filled, upper case. An
+// extension beyond three characters is cut, as DOS does.
+bool encodeName(std::string_view name, ShortName& raw) {
+    const std::size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    if (extension.find('.') != std::string_view::npos) return false;
+    if (base.empty() || base.size() > 8 || base[0] == ' ') return false;
+    extension = extension.substr(0, 3);
+    raw.fill(' ');
+    for (std::size_t i = 0; i < base.size(); ++i) raw[i] = static_cast<std::uint8_t>(base[i]);
+    for (std::size_t i = 0; i < extension.size(); ++i) raw[8 + i] = static_cast<std::uint8_t>(extension[i]);
+    for (auto& byte : raw) {
+        if (byte != ' ' && !isNameByte(byte)) return false;
+        byte = upperCase(byte);
+    }
+    if (raw[0] == deletedMark) raw[0] = 0x05;  // a first byte E5 is stored as 05
+    return true;
+}
+
+std::string decodeName(const std::uint8_t* raw) {
+    std::string base(reinterpret_cast<const char*>(raw), 8);
+    std::string extension(reinterpret_cast<const char*>(raw) + 8, 3);
+    if (base[0] == 0x05) base[0] = static_cast<char>(deletedMark);
+    base.erase(base.find_last_not_of(' ') + 1);
+    extension.erase(extension.find_last_not_of(' ') + 1);
+    return extension.empty() ? base : base + "." + extension;
+}
+
+bool sameName(const std::uint8_t* stored, const ShortName& wanted) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (upperCase(stored[i]) != wanted[i]) return false;
+    }
+    return true;
+}
+
+bool isLongName(const std::uint8_t* slot) { return (slot[11] & 0x3F) == longNameAttributes; }
+
+// The byte offsets of every slot of a folder, in order.
+SystemError folderSlots(const FatVolume& volume, std::uint32_t folder, std::vector<std::size_t>& slots) {
+    slots.clear();
+    const auto& g = volume.geometry;
+    if (folder == 0) {
+        for (std::size_t i = 0; i < g.rootEntryCount; ++i) slots.push_back(g.rootStart + i * slotBytes);
+        return SystemError::None;
+    }
+    std::vector<std::uint32_t> clusters;
+    if (auto error = followChain(volume, folder, clusters); error != SystemError::None) return error;
+    for (std::uint32_t cluster : clusters) {
+        for (std::size_t i = 0; i < g.clusterBytes / slotBytes; ++i) slots.push_back(clusterOffset(volume, cluster) + i * slotBytes);
+    }
+    return SystemError::None;
+}
+
+// Marks deleted the long-name entries right in front of the slot at `index`.
+void removeLongName(FatVolume& volume, const std::vector<std::size_t>& slots, std::size_t index) {
+    while (index > 0) {
+        std::uint8_t* slot = volume.image.data() + slots[--index];
+        if (!isLongName(slot) || slot[0] == deletedMark || slot[0] == 0) return;
+        slot[0] = deletedMark;
+    }
+}
+
+std::size_t indexOf(const std::vector<std::size_t>& slots, std::size_t slot) {
+    return static_cast<std::size_t>(std::find(slots.begin(), slots.end(), slot) - slots.begin());
+}
+
+}  // namespace
+
+FatEntry rootFolderEntry() {
+    FatEntry root;
+    root.attributes = 0x10;
+    return root;
+}
+
+FatEntry readEntry(const FatVolume& volume, std::uint32_t folder, std::size_t slot) {
+    const std::uint8_t* bytes = volume.image.data() + slot;
+    FatEntry entry;
+    entry.name = decodeName(bytes);
+    entry.attributes = bytes[11];
+    entry.firstCluster = little16(bytes + 26);
+    entry.size = little16(bytes + 28) | (little16(bytes + 30) << 16);
+    entry.folder = folder;
+    entry.slot = slot;
+    return entry;
+}
+
+SystemError listFolder(const FatVolume& volume, std::uint32_t folder,
+                       const std::function<bool(const FatEntry&)>& each) {
+    std::vector<std::size_t> slots;
+    if (auto error = folderSlots(volume, folder, slots); error != SystemError::None) return error;
+    for (std::size_t slot : slots) {
+        const std::uint8_t* bytes = volume.image.data() + slot;
+        if (bytes[0] == 0) break;
+        if (bytes[0] == deletedMark || isLongName(bytes)) continue;
+        if (!each(readEntry(volume, folder, slot))) break;
+    }
+    return SystemError::None;
+}
+
+SystemError findInFolder(const FatVolume& volume, std::uint32_t folder, std::string_view name, FatEntry& entry) {
+    ShortName wanted;
+    if (name == "." || name == "..") {
+        wanted.fill(' ');
+        std::copy(name.begin(), name.end(), wanted.begin());
+    } else if (!encodeName(name, wanted)) {
+        return SystemError::NotFound;
+    }
+    bool found = false;
+    auto error = listFolder(volume, folder, [&](const FatEntry& candidate) {
+        const std::uint8_t* stored = volume.image.data() + candidate.slot;
+        if ((candidate.attributes & 0x08) != 0 || !sameName(stored, wanted)) return true;
+        entry = candidate;
+        found = true;
+        return false;
+    });
+    if (error != SystemError::None) return error;
+    return found ? SystemError::None : SystemError::NotFound;
+}
+
+SystemError findPath(const FatVolume& volume, std::string_view path, FatEntry& entry) {
+    std::vector<std::uint32_t> folders{0};  // from the root down to the folder in hand
+    entry = rootFolderEntry();
+    while (!path.empty()) {
+        const std::size_t end = path.find_first_of("\\/");
+        const std::string_view name = path.substr(0, end);
+        path = end == std::string_view::npos ? std::string_view{} : path.substr(end + 1);
+        if (name.empty() || name == ".") continue;
+        if ((entry.attributes & 0x10) == 0) return SystemError::NotAFolder;
+        if (name == "..") {
+            if (folders.size() == 1) return SystemError::NotFound;
+            folders.pop_back();
+            entry = rootFolderEntry();
+            entry.firstCluster = folders.back();
+            continue;
+        }
+        if (auto error = findInFolder(volume, folders.back(), name, entry); error != SystemError::None) {
+            return error;
+        }
+        if ((entry.attributes & 0x10) != 0) {
+            // A sub-folder that starts at the root or at a folder above it holds itself.
+            if (std::find(folders.begin(), folders.end(), entry.firstCluster) != folders.end()) {
+                return SystemError::DeviceFault;
+            }
+            folders.push_back(entry.firstCluster);
+        }
+    }
+    return SystemError::None;
+}
+
+SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_view name, unsigned attributes,
+                        DosStamp stamp, FatEntry& created) {
+    ShortName raw;
+    if (!encodeName(name, raw)) return SystemError::NameTooLong;
+    FatEntry existing;
+    auto error = findInFolder(volume, folder, name, existing);
+    if (error == SystemError::None) return SystemError::Exists;
+    if (error != SystemError::NotFound) return error;
+    std::vector<std::size_t> slots;
+    if (error = folderSlots(volume, folder, slots); error != SystemError::None) return error;
+    auto free = std::find_if(slots.begin(), slots.end(), [&](std::size_t slot) {
+        return volume.image[slot] == 0 || volume.image[slot] == deletedMark;
+    });
+    std::size_t slot = 0;
+    if (free != slots.end()) {
+        slot = *free;
+    } else {
+        if (folder == 0) return SystemError::NoSpace;
+        std::vector<std::uint32_t> clusters;
+        if (error = followChain(volume, folder, clusters); error != SystemError::None) return error;
+        std::uint32_t added = 0;
+        if (error = allocateCluster(volume, added); error != SystemError::None) return error;
+        writeFatEntry(volume, clusters.back(), added);
+        slot = clusterOffset(volume, added);
+    }
+    std::uint8_t* bytes = volume.image.data() + slot;
+    std::fill(bytes, bytes + slotBytes, std::uint8_t{0});
+    std::copy(raw.begin(), raw.end(), bytes);
+    bytes[11] = static_cast<std::uint8_t>(attributes);
+    putLittle16(bytes + 14, stamp.time);
+    putLittle16(bytes + 16, stamp.date);
+    putLittle16(bytes + 18, stamp.date);
+    putLittle16(bytes + 22, stamp.time);
+    putLittle16(bytes + 24, stamp.date);
+    created = readEntry(volume, folder, slot);
+    return SystemError::None;
+}
+
+SystemError removeEntry(FatVolume& volume, const FatEntry& entry) {
+    if ((entry.attributes & 0x10) != 0 || entry.slot == 0) return SystemError::IsAFolder;
+    std::vector<std::size_t> slots;
+    if (auto error = folderSlots(volume, entry.folder, slots); error != SystemError::None) return error;
+    std::vector<std::uint32_t> clusters;
+    if (auto error = followChain(volume, entry.firstCluster, clusters); error != SystemError::None) return error;
+    freeClusters(volume, clusters);
+    volume.image[entry.slot] = deletedMark;
+    removeLongName(volume, slots, indexOf(slots, entry.slot));
+    return SystemError::None;
+}
+
+SystemError renameEntry(FatVolume& volume, FatEntry& entry, std::string_view name, unsigned attributes) {
+    ShortName raw;
+    if (!encodeName(name, raw) || entry.slot == 0) return SystemError::NameTooLong;
+    FatEntry existing;
+    auto error = findInFolder(volume, entry.folder, name, existing);
+    if (error == SystemError::None && existing.slot != entry.slot) return SystemError::Exists;
+    if (error != SystemError::None && error != SystemError::NotFound) return error;
+    std::vector<std::size_t> slots;
+    if (error = folderSlots(volume, entry.folder, slots); error != SystemError::None) return error;
+    std::uint8_t* bytes = volume.image.data() + entry.slot;
+    std::copy(raw.begin(), raw.end(), bytes);
+    bytes[11] = static_cast<std::uint8_t>(attributes);
+    removeLongName(volume, slots, indexOf(slots, entry.slot));
+    entry = readEntry(volume, entry.folder, entry.slot);
+    return SystemError::None;
+}
+
+void storeEntry(FatVolume& volume, const FatEntry& entry) {
+    std::uint8_t* bytes = volume.image.data() + entry.slot;
+    putLittle16(bytes + 26, entry.firstCluster);
+    putLittle32(bytes + 28, entry.size);
+}

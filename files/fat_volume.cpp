@@ -1,0 +1,157 @@
+// Mounting: the geometry comes from the BIOS parameter block when it is
+// plausible, else from the image size of a standard floppy; the FAT type
+// follows from the cluster count alone, as the type string may lie.
+#include "files/fat_volume.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "files/fat_table.h"
+
+namespace {
+
+std::uint32_t little16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return bytes[at] | (bytes[at + 1] << 8);
+}
+
+std::uint32_t little32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return little16(bytes, at) | (little16(bytes, at + 2) << 16);
+}
+
+bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+// Fills the derived fields; false when the numbers do not fit the image.
+bool deriveGeometry(FatGeometry& g, std::size_t imageSize) {
+    if (g.bytesPerSector < 512 || g.bytesPerSector > 4096 || !isPowerOfTwo(g.bytesPerSector)) return false;
+    if (!isPowerOfTwo(g.sectorsPerCluster) || g.sectorsPerCluster > 128) return false;
+    if (g.reservedSectors == 0 || g.fatCount == 0 || g.fatCount > 4) return false;
+    if (g.rootEntryCount == 0 || g.sectorsPerFat == 0 || g.totalSectors == 0) return false;
+    const std::uint64_t sector = g.bytesPerSector;
+    const std::uint64_t rootSectors = (std::uint64_t{g.rootEntryCount} * 32 + sector - 1) / sector;
+    const std::uint64_t metaSectors = g.reservedSectors + std::uint64_t{g.fatCount} * g.sectorsPerFat + rootSectors;
+    if (metaSectors >= g.totalSectors) return false;
+    if (std::uint64_t{g.totalSectors} * sector > imageSize) return false;
+    const std::uint64_t clusters = (g.totalSectors - metaSectors) / g.sectorsPerCluster;
+    if (clusters == 0 || clusters >= 65525) return false;  // FAT32 is not taken
+    g.fatBits = clusters < 4085 ? 12 : 16;
+    const std::uint64_t fatEntries = std::uint64_t{g.sectorsPerFat} * sector * 8 / g.fatBits;
+    if (fatEntries < clusters + 2) return false;
+    g.fatStart = g.reservedSectors * sector;
+    g.fatBytes = g.sectorsPerFat * sector;
+    g.rootStart = g.fatStart + g.fatCount * g.fatBytes;
+    g.dataStart = g.rootStart + rootSectors * sector;
+    g.clusterBytes = static_cast<std::uint32_t>(g.sectorsPerCluster * sector);
+    g.clusterCount = static_cast<std::uint32_t>(clusters);
+    return true;
+}
+
+bool readParameterBlock(const std::vector<std::uint8_t>& image, FatGeometry& g) {
+    if (image.size() < 512) return false;
+    // A boot sector starts with a jump.
+    if (image[0] != 0xEB && image[0] != 0xE9) return false;
+    g.bytesPerSector = little16(image, 11);
+    g.sectorsPerCluster = image[13];
+    g.reservedSectors = little16(image, 14);
+    g.fatCount = image[16];
+    g.rootEntryCount = little16(image, 17);
+    g.totalSectors = little16(image, 19);
+    if (g.totalSectors == 0) g.totalSectors = little32(image, 32);
+    g.sectorsPerFat = little16(image, 22);
+    if (image[21] < 0xF0) return false;  // media descriptor
+    return deriveGeometry(g, image.size());
+}
+
+struct FloppyFormat {
+    std::size_t imageSize;
+    std::uint8_t media;
+    std::uint32_t sectorsPerCluster;
+    std::uint32_t rootEntryCount;
+    std::uint32_t sectorsPerFat;
+    std::uint32_t sectorsPerTrack;
+};
+
+// The DOS floppy formats: 512-byte sectors, one reserved sector, two FATs,
+// two heads.
+constexpr FloppyFormat floppyFormats[] = {
+    {368640, 0xFD, 2, 112, 2, 9},    // 360K
+    {737280, 0xF9, 2, 112, 3, 9},    // 720K
+    {1228800, 0xF9, 1, 224, 7, 15},  // 1.2M
+    {1474560, 0xF0, 1, 224, 9, 18},  // 1.44M
+    {2949120, 0xF0, 2, 240, 9, 36},  // 2.88M
+};
+
+void putLittle16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    bytes[at] = value & 0xFF;
+    bytes[at + 1] = (value >> 8) & 0xFF;
+}
+
+bool guessFloppyFormat(const std::vector<std::uint8_t>& image, FatGeometry& g) {
+    for (const auto& format : floppyFormats) {
+        if (image.size() != format.imageSize || image[512] != format.media) continue;
+        g = FatGeometry{};
+        g.bytesPerSector = 512;
+        g.sectorsPerCluster = format.sectorsPerCluster;
+        g.reservedSectors = 1;
+        g.fatCount = 2;
+        g.rootEntryCount = format.rootEntryCount;
+        g.totalSectors = static_cast<std::uint32_t>(format.imageSize / 512);
+        g.sectorsPerFat = format.sectorsPerFat;
+        return deriveGeometry(g, image.size());
+    }
+    return false;
+}
+
+}  // namespace
+
+SystemError mountVolume(std::vector<std::uint8_t> image, FatVolume& volume) {
+    if (image.size() > largestFatImage) return SystemError::UnknownMedium;
+    FatGeometry geometry;
+    if (!readParameterBlock(image, geometry) && !guessFloppyFormat(image, geometry)) {
+        return SystemError::UnknownMedium;
+    }
+    volume.image = std::move(image);
+    volume.geometry = geometry;
+    return SystemError::None;
+}
+
+std::vector<std::uint8_t> formatFloppyImage(std::size_t imageSize) {
+    for (const auto& format : floppyFormats) {
+        if (format.imageSize != imageSize) continue;
+        std::vector<std::uint8_t> image(imageSize, 0);
+        // A boot sector that only says it is no system disk.
+        const std::uint8_t jump[] = {0xEB, 0x3C, 0x90};
+        std::copy(std::begin(jump), std::end(jump), image.begin());
+        const char oem[] = "TX2VELKA";
+        std::copy(oem, oem + 8, image.begin() + 3);
+        putLittle16(image, 11, 512);
+        image[13] = static_cast<std::uint8_t>(format.sectorsPerCluster);
+        putLittle16(image, 14, 1);
+        image[16] = 2;
+        putLittle16(image, 17, format.rootEntryCount);
+        putLittle16(image, 19, static_cast<std::uint32_t>(imageSize / 512));
+        image[21] = format.media;
+        putLittle16(image, 22, format.sectorsPerFat);
+        putLittle16(image, 24, format.sectorsPerTrack);
+        putLittle16(image, 26, 2);
+        image[38] = 0x29;  // the extended fields follow
+        const char label[] = "NO NAME    FAT12   ";
+        std::copy(label, label + 19, image.begin() + 43);
+        const std::uint8_t endless[] = {0xEB, 0xFE};  // a boot that waits forever
+        std::copy(std::begin(endless), std::end(endless), image.begin() + 62);
+        image[510] = 0x55;
+        image[511] = 0xAA;
+        for (std::size_t copy = 0; copy < 2; ++copy) {
+            const std::size_t fat = 512 + copy * format.sectorsPerFat * 512;
+            image[fat] = format.media;
+            image[fat + 1] = 0xFF;
+            image[fat + 2] = 0xFF;
+        }
+        return image;
+    }
+    return {};
+}
+
+std::int64_t freeBytes(const FatVolume& volume) {
+    return std::int64_t{countFreeClusters(volume)} * volume.geometry.clusterBytes;
+}

@@ -1,0 +1,49 @@
+// A FAT12 or FAT16 volume held whole in memory: the image bytes and the
+// geometry read from its boot sector (or, where that is missing, from the
+// standard floppy size it has). Everything here works on the bytes alone, with
+// no call to the operating system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "files/system_error.h"
+
+struct FatGeometry {
+    std::uint32_t bytesPerSector = 0;
+    std::uint32_t sectorsPerCluster = 0;
+    std::uint32_t reservedSectors = 0;
+    std::uint32_t fatCount = 0;
+    std::uint32_t rootEntryCount = 0;
+    std::uint32_t totalSectors = 0;
+    std::uint32_t sectorsPerFat = 0;
+    // Derived from the above.
+    std::size_t fatStart = 0;    // byte offset of the first FAT
+    std::size_t fatBytes = 0;    // bytes of one FAT
+    std::size_t rootStart = 0;   // byte offset of the root folder
+    std::size_t dataStart = 0;   // byte offset of cluster 2
+    std::uint32_t clusterBytes = 0;
+    std::uint32_t clusterCount = 0;  // clusters 2 .. clusterCount + 1 exist
+    unsigned fatBits = 0;            // 12 or 16
+};
+
+struct FatVolume {
+    std::vector<std::uint8_t> image;
+    FatGeometry geometry;
+};
+
+// The largest image taken.
+constexpr std::size_t largestFatImage = 32u * 1024 * 1024;
+
+// Reads the geometry of `image` and keeps both in `volume`. UnknownMedium when
+// the image is neither a plausible FAT12/FAT16 volume nor a standard floppy
+// size with its media byte in place.
+SystemError mountVolume(std::vector<std::uint8_t> image, FatVolume& volume);
+
+// An empty volume in the DOS format of a standard floppy of `imageSize`
+// bytes (360K, 720K, 1.2M, 1.44M, 2.88M); empty when there is no such size.
+std::vector<std::uint8_t> formatFloppyImage(std::size_t imageSize);
+
+// Free clusters times the cluster size.
+std::int64_t freeBytes(const FatVolume& volume);

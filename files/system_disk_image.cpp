@@ -1,0 +1,356 @@
+// Paths here are "A:\FOLDER\NAME.EXT"; both separators are taken. Handles
+// name a directory entry by where it is stored, so that they see every change
+// made through another handle.
+#include "files/system_disk_image.h"
+
+#include <ctime>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "files/disk_image_file.h"
+#include "files/fat_file.h"
+#include "files/fat_folder.h"
+#include "files/fat_volume.h"
+
+namespace {
+
+constexpr unsigned temporaryAttributes = 0x22;  // hidden, archive
+constexpr unsigned fileAttributes = 0x20;       // archive
+
+struct OpenFile {
+    std::uint32_t folder = 0;
+    std::size_t slot = 0;
+    OpenAccess access = OpenAccess::ReadOnly;
+    std::int64_t position = 0;  // where the next write goes
+    bool temporary = false;     // reaches the image file with its replace, not before
+};
+
+struct DiskImage {
+    DiskImageFile file;
+    SystemError mountError = SystemError::None;
+    FatVolume volume;
+    std::map<FileHandle, OpenFile> files;
+    FileHandle nextHandle = 0;
+    unsigned nextTemporary = 0;
+    // The image before the latest file was created, for as long as only that
+    // file changed: a failed output that is removed again leaves the image
+    // file as it was, byte for byte.
+    bool snapshotValid = false;
+    std::size_t snapshotSlot = 0;
+    std::vector<std::uint8_t> snapshot;
+};
+
+using Disk = std::shared_ptr<DiskImage>;
+
+DosStamp localStamp() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    DosStamp stamp;
+    if (local == nullptr || local->tm_year < 80) return stamp;
+    stamp.date = static_cast<std::uint16_t>(((local->tm_year - 80) << 9) | ((local->tm_mon + 1) << 5) | local->tm_mday);
+    stamp.time = static_cast<std::uint16_t>((local->tm_hour << 11) | (local->tm_min << 5) | (local->tm_sec / 2));
+    return stamp;
+}
+
+// The path inside the image; NoDrive for a drive other than A.
+SystemError innerPath(const std::string& path, std::string& inner) {
+    if (path.size() >= 2 && path[1] == ':') {
+        if (path[0] != 'A' && path[0] != 'a') return SystemError::NoDrive;
+        inner = path.substr(2);
+    } else {
+        inner = path;
+    }
+    return SystemError::None;
+}
+
+// Splits a path inside the image into its folder and its last name.
+void splitLast(const std::string& inner, std::string& folder, std::string& name) {
+    const auto last = inner.find_last_of("\\/");
+    folder = last == std::string::npos ? std::string{} : inner.substr(0, last);
+    name = last == std::string::npos ? inner : inner.substr(last + 1);
+}
+
+SystemError findFolder(const DiskImage& disk, const std::string& path, std::uint32_t& folder) {
+    std::string inner;
+    if (auto error = innerPath(path, inner); error != SystemError::None) return error;
+    FatEntry entry;
+    if (auto error = findPath(disk.volume, inner, entry); error != SystemError::None) return error;
+    if ((entry.attributes & attributeDirectory) == 0) return SystemError::NotAFolder;
+    folder = entry.firstCluster;
+    return SystemError::None;
+}
+
+SystemError findFile(const DiskImage& disk, const std::string& path, FatEntry& entry) {
+    std::string inner;
+    if (auto error = innerPath(path, inner); error != SystemError::None) return error;
+    if (auto error = findPath(disk.volume, inner, entry); error != SystemError::None) return error;
+    return (entry.attributes & attributeDirectory) != 0 ? SystemError::IsAFolder : SystemError::None;
+}
+
+// What may be done at all: the image must be known and, for a change, writable.
+SystemError usable(const DiskImage& disk, bool changes) {
+    if (disk.mountError != SystemError::None) return disk.mountError;
+    return changes && !disk.file.writable ? SystemError::ReadOnly : SystemError::None;
+}
+
+// A change to the entry at `slot`: the snapshot stays good only while every
+// change is to the file created last.
+void touch(DiskImage& disk, std::size_t slot) {
+    if (disk.snapshotValid && disk.snapshotSlot != slot) {
+        disk.snapshotValid = false;
+        disk.snapshot.clear();
+    }
+}
+
+// Brings the image file up to date; on failure the image in memory goes back
+// to what the file holds.
+SystemError saveImage(DiskImage& disk) {
+    // An image that was never understood is never written.
+    if (disk.mountError != SystemError::None) return SystemError::None;
+    const SystemError error = saveDiskImageFile(disk.file, disk.volume.image);
+    if (error != SystemError::None) {
+        disk.volume.image = disk.file.saved;
+        disk.snapshotValid = false;
+    }
+    return error;
+}
+
+SystemError createFile(DiskImage& disk, const std::string& path, unsigned attributes, FileHandle& handle,
+                       bool save) {
+    if (auto error = usable(disk, true); error != SystemError::None) return error;
+    std::string inner;
+    if (auto error = innerPath(path, inner); error != SystemError::None) return error;
+    std::string folderPath;
+    std::string name;
+    splitLast(inner, folderPath, name);
+    std::uint32_t folder = 0;
+    if (auto error = findFolder(disk, folderPath, folder); error != SystemError::None) return error;
+    std::vector<std::uint8_t> before = disk.volume.image;
+    FatEntry created;
+    if (auto error = createEntry(disk.volume, folder, name, attributes, localStamp(), created);
+        error != SystemError::None) {
+        return error;
+    }
+    disk.snapshotValid = true;
+    disk.snapshotSlot = created.slot;
+    disk.snapshot = std::move(before);
+    if (save) {
+        if (auto error = saveImage(disk); error != SystemError::None) return error;
+    }
+    handle = disk.nextHandle++;
+    disk.files[handle] = OpenFile{created.folder, created.slot, OpenAccess::ReadWrite, 0, !save};
+    return SystemError::None;
+}
+
+OpenFile* openFile(DiskImage& disk, FileHandle handle) {
+    auto found = disk.files.find(handle);
+    return found == disk.files.end() ? nullptr : &found->second;
+}
+
+bool mayWrite(const OpenFile& file) { return file.access != OpenAccess::ReadOnly; }
+
+SystemError writeAt(DiskImage& disk, FileHandle handle, const char* bytes, std::size_t count) {
+    OpenFile* file = openFile(disk, handle);
+    if (file == nullptr || !mayWrite(*file)) return SystemError::BadHandle;
+    if (auto error = usable(disk, true); error != SystemError::None) return error;
+    touch(disk, file->slot);
+    FatEntry entry = readEntry(disk.volume, file->folder, file->slot);
+    if (auto error = writeFatFile(disk.volume, entry, static_cast<std::uint64_t>(file->position), bytes, count);
+        error != SystemError::None) {
+        return error;
+    }
+    file->position += static_cast<std::int64_t>(count);
+    return SystemError::None;
+}
+
+SystemError truncateTo(DiskImage& disk, FileHandle handle, std::int64_t length) {
+    OpenFile* file = openFile(disk, handle);
+    if (file == nullptr || !mayWrite(*file) || length < 0) return SystemError::BadHandle;
+    if (auto error = usable(disk, true); error != SystemError::None) return error;
+    touch(disk, file->slot);
+    FatEntry entry = readEntry(disk.volume, file->folder, file->slot);
+    if (length > entry.size) {
+        const std::vector<char> zeros(static_cast<std::size_t>(length - entry.size), 0);
+        return writeFatFile(disk.volume, entry, entry.size, zeros.data(), zeros.size());
+    }
+    return truncateFatFile(disk.volume, entry, static_cast<std::uint32_t>(length));
+}
+
+SystemError removeFile(DiskImage& disk, const std::string& path) {
+    if (auto error = usable(disk, true); error != SystemError::None) return error;
+    FatEntry entry;
+    if (auto error = findFile(disk, path, entry); error != SystemError::None) return error;
+    if ((entry.attributes & attributeReadOnly) != 0) return SystemError::AccessDenied;
+    if (disk.snapshotValid && disk.snapshotSlot == entry.slot) {
+        // Only that file changed since it was created: the image as it was.
+        disk.volume.image = std::move(disk.snapshot);
+        disk.snapshotValid = false;
+    } else {
+        touch(disk, entry.slot);
+        if (auto error = removeEntry(disk.volume, entry); error != SystemError::None) return error;
+    }
+    return saveImage(disk);
+}
+
+SystemError replaceFile(DiskImage& disk, const std::string& from, const std::string& to) {
+    if (auto error = usable(disk, true); error != SystemError::None) return error;
+    FatEntry temporary;
+    if (auto error = findFile(disk, from, temporary); error != SystemError::None) return error;
+    std::string inner;
+    if (auto error = innerPath(to, inner); error != SystemError::None) return error;
+    std::string folderPath;
+    std::string name;
+    splitLast(inner, folderPath, name);
+    std::uint32_t folder = 0;
+    if (auto error = findFolder(disk, folderPath, folder); error != SystemError::None) return error;
+    if (folder != temporary.folder) return SystemError::NotPermitted;
+    const std::vector<std::uint8_t> before = disk.volume.image;
+    touch(disk, temporary.slot);
+    disk.snapshotValid = false;
+    FatEntry target;
+    SystemError error = findInFolder(disk.volume, folder, name, target);
+    if (error == SystemError::None && target.slot != temporary.slot) {
+        error = (target.attributes & attributeDirectory) != 0 ? SystemError::IsAFolder
+                                                               : removeEntry(disk.volume, target);
+    } else if (error == SystemError::NotFound) {
+        error = SystemError::None;
+    }
+    if (error == SystemError::None) error = renameEntry(disk.volume, temporary, name, fileAttributes);
+    if (error != SystemError::None) {
+        disk.volume.image = before;
+        return error;
+    }
+    return saveImage(disk);
+}
+
+SystemError openExisting(DiskImage& disk, const std::string& path, OpenAccess access, FileHandle& handle) {
+    if (auto error = usable(disk, access != OpenAccess::ReadOnly); error != SystemError::None) return error;
+    FatEntry entry;
+    if (auto error = findFile(disk, path, entry); error != SystemError::None) return error;
+    if ((entry.attributes & attributeVolumeLabel) != 0) return SystemError::NotFound;
+    if (access != OpenAccess::ReadOnly && (entry.attributes & attributeReadOnly) != 0) {
+        return SystemError::AccessDenied;
+    }
+    handle = disk.nextHandle++;
+    disk.files[handle] = OpenFile{entry.folder, entry.slot, access, 0, false};
+    return SystemError::None;
+}
+
+SystemError readAt(const DiskImage& disk, FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
+                   std::size_t& got) {
+    got = 0;
+    auto found = disk.files.find(handle);
+    if (found == disk.files.end() || found->second.access == OpenAccess::WriteOnly || offset < 0) {
+        return SystemError::BadHandle;
+    }
+    const FatEntry entry = readEntry(disk.volume, found->second.folder, found->second.slot);
+    return readFatFile(disk.volume, entry, static_cast<std::uint64_t>(offset), buffer, count, got);
+}
+
+SystemError lookupName(const DiskImage& disk, const std::string& folderPath, std::string_view name,
+                       FoundEntry& found) {
+    if (auto error = usable(disk, false); error != SystemError::None) return error;
+    std::uint32_t folder = 0;
+    if (auto error = findFolder(disk, folderPath, folder); error != SystemError::None) return error;
+    FatEntry entry;
+    if (auto error = findInFolder(disk.volume, folder, name, entry); error != SystemError::None) return error;
+    found.name = entry.name;
+    found.kind = (entry.attributes & attributeDirectory) != 0 ? FileKind::Folder : FileKind::Regular;
+    found.linkCount = 1;
+    return SystemError::None;
+}
+
+SystemError readFolderOf(const DiskImage& disk, const std::string& folderPath,
+                         const std::function<bool(const FolderEntry&)>& each) {
+    if (auto error = usable(disk, false); error != SystemError::None) return error;
+    std::uint32_t folder = 0;
+    if (auto error = findFolder(disk, folderPath, folder); error != SystemError::None) return error;
+    return listFolder(disk.volume, folder, [&](const FatEntry& entry) {
+        return each(FolderEntry{entry.name, entry.attributes});
+    });
+}
+
+FileSystem tableOver(const Disk& disk) {
+    FileSystem table;
+    table.open = [disk](const std::string& path, OpenAccess access, FileHandle& handle) {
+        return openExisting(*disk, path, access, handle);
+    };
+    table.createExclusive = [disk](const std::string& path, FileHandle& handle) {
+        return createFile(*disk, path, fileAttributes, handle, true);
+    };
+    table.createTemporary = [disk](const std::string& folder, FileHandle& handle, std::string& path) {
+        for (int tries = 0; tries < 1000; ++tries) {
+            const std::string number = std::to_string(10000 + disk->nextTemporary++ % 10000).substr(1);
+            path = folder + (!folder.empty() && (folder.back() == '\\' || folder.back() == '/') ? "" : "\\") +
+                   "TX2V" + number + ".TMP";
+            // Not saved yet: it reaches the image file with the replace.
+            const SystemError error = createFile(*disk, path, temporaryAttributes, handle, false);
+            if (error != SystemError::Exists) return error;
+        }
+        return SystemError::Exists;
+    };
+    table.readAt = [disk](FileHandle handle, char* buffer, std::size_t count, std::int64_t offset, std::size_t& got) {
+        return readAt(*disk, handle, buffer, count, offset, got);
+    };
+    table.write = [disk](FileHandle handle, const char* bytes, std::size_t count) {
+        return writeAt(*disk, handle, bytes, count);
+    };
+    table.truncate = [disk](FileHandle handle, std::int64_t length) { return truncateTo(*disk, handle, length); };
+    table.flush = [disk](FileHandle handle) {
+        const OpenFile* file = openFile(*disk, handle);
+        if (file == nullptr) return SystemError::BadHandle;
+        return file->temporary ? SystemError::None : saveImage(*disk);
+    };
+    table.close = [disk](FileHandle handle) {
+        const OpenFile* file = openFile(*disk, handle);
+        if (file == nullptr) return SystemError::BadHandle;
+        const bool temporary = file->temporary;
+        disk->files.erase(handle);
+        return temporary ? SystemError::None : saveImage(*disk);
+    };
+    table.status = [disk](FileHandle handle, FileStatus& status) {
+        OpenFile* file = openFile(*disk, handle);
+        if (file == nullptr) return SystemError::BadHandle;
+        status.kind = FileKind::Regular;
+        status.size = readEntry(disk->volume, file->folder, file->slot).size;
+        return SystemError::None;
+    };
+    table.remove = [disk](const std::string& path) { return removeFile(*disk, path); };
+    table.lookup = [disk](const std::string& folder, std::string_view name, FoundEntry& found) {
+        return lookupName(*disk, folder, name, found);
+    };
+    table.readFolder = [disk](const std::string& folder, const std::function<bool(const FolderEntry&)>& each) {
+        return readFolderOf(*disk, folder, each);
+    };
+    table.replace = [disk](const std::string& from, const std::string& to) { return replaceFile(*disk, from, to); };
+    table.flushFolder = [disk](const std::string&) { return saveImage(*disk); };
+    table.currentDirectory = [](char drive, std::string& path) {
+        if (drive != 0 && drive != 'A' && drive != 'a') return SystemError::NoDrive;
+        path = "A:\\";
+        return SystemError::None;
+    };
+    table.resolveLinks = [](const std::string& path, std::string& target) {
+        target = path;
+        return SystemError::None;
+    };
+    table.freeSpace = [disk](const std::string& path, std::int64_t& bytes) {
+        if (auto error = usable(*disk, false); error != SystemError::None) return error;
+        std::string inner;
+        if (auto error = innerPath(path, inner); error != SystemError::None) return error;
+        bytes = freeBytes(disk->volume);
+        return SystemError::None;
+    };
+    table.separator = '\\';
+    return table;
+}
+
+}  // namespace
+
+SystemError openDiskImage(const std::string& imagePath, const FileSystem& host, FileSystem& table) {
+    auto disk = std::make_shared<DiskImage>();
+    if (auto error = loadDiskImageFile(imagePath, host, disk->file); error != SystemError::None) return error;
+    disk->mountError = mountVolume(disk->file.saved, disk->volume);
+    table = tableOver(disk);
+    return SystemError::None;
+}

@@ -1,0 +1,232 @@
+// Mutated floppy images through the FAT engine: mounting, listing every
+// folder, reading every file, then creating, writing, cutting, renaming and
+// removing. Every failure must be one of the engine's own SystemErrors;
+// nothing may crash, hang or change the image's size, and a file that was
+// written reads back as written. Then the same image as drive A: of the file
+// seam, over a host in memory that aborts on any write but the image file's
+// safe replace.
+//
+// The first input byte picks the image size: 0 takes the rest of the input as
+// the whole image, 1 to 5 a standard floppy size whose first bytes are the
+// rest of the input (boot sector, FATs and root folder fit in a short input),
+// the remainder zero.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/fat_file.h"
+#include "files/fat_folder.h"
+#include "files/fat_volume.h"
+#include "files/system.h"
+#include "files/system_disk_image.h"
+
+namespace {
+
+constexpr std::size_t floppySizes[] = {368640, 737280, 1228800, 1474560, 2949120};
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+// The errors the engine and the seam over it may give for a damaged image.
+SystemError checked(SystemError error) {
+    switch (error) {
+    case SystemError::None:
+    case SystemError::NotFound:
+    case SystemError::NotAFolder:
+    case SystemError::IsAFolder:
+    case SystemError::NoSpace:
+    case SystemError::DeviceFault:
+    case SystemError::NameTooLong:
+    case SystemError::Exists:
+    case SystemError::TooLarge:
+    case SystemError::UnknownMedium:
+    case SystemError::AccessDenied:
+        return error;
+    default:
+        std::abort();
+    }
+}
+
+// Lists a folder and reads its files; descends a few levels into sub-folders.
+void visit(const FatVolume& volume, const std::string& path, int depth) {
+    FatEntry folder;
+    if (checked(findPath(volume, path, folder)) != SystemError::None) return;
+    std::vector<FatEntry> entries;
+    checked(listFolder(volume, folder.firstCluster, [&](const FatEntry& entry) {
+        entries.push_back(entry);
+        return entries.size() < 64;
+    }));
+    for (const auto& entry : entries) {
+        if (entry.name == "." || entry.name == ".." || entry.name.empty()) continue;
+        const std::string inner = path.empty() ? entry.name : path + "\\" + entry.name;
+        if ((entry.attributes & 0x10) != 0) {
+            if (depth < 3) visit(volume, inner, depth + 1);
+            continue;
+        }
+        char buffer[512];
+        std::size_t got = 0;
+        for (std::uint64_t offset = 0; offset < 4096; offset += sizeof buffer) {
+            if (checked(readFatFile(volume, entry, offset, buffer, sizeof buffer, got)) != SystemError::None || got == 0) break;
+            require(got <= sizeof buffer);
+        }
+    }
+}
+
+void change(FatVolume& volume) {
+    const std::size_t imageSize = volume.image.size();
+    std::string bytes(3000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+
+    FatEntry file;
+    if (checked(createEntry(volume, 0, "NEW.O01", 0x22, DosStamp{}, file)) == SystemError::None &&
+        checked(writeFatFile(volume, file, 0, bytes.data(), bytes.size())) == SystemError::None) {
+        std::string back(bytes.size(), '\0');
+        std::size_t got = 0;
+        const FatEntry stored = readEntry(volume, file.folder, file.slot);
+        require(readFatFile(volume, stored, 0, back.data(), back.size(), got) == SystemError::None);
+        require(got == bytes.size() && back == bytes);
+        checked(truncateFatFile(volume, file, 1000));
+        checked(renameEntry(volume, file, "DONE.O01", 0x20));
+    }
+    // The first entries of the root folder and of its first sub-folder are cut, grown and removed.
+    std::vector<FatEntry> entries;
+    listFolder(volume, 0, [&](const FatEntry& entry) {
+        entries.push_back(entry);
+        return entries.size() < 4;
+    });
+    for (auto& entry : entries) {
+        if ((entry.attributes & 0x18) != 0) {
+            FatEntry added;
+            if ((entry.attributes & 0x10) != 0) checked(createEntry(volume, entry.firstCluster, "ADDED", 0x20, DosStamp{}, added));
+            continue;
+        }
+        checked(writeFatFile(volume, entry, entry.size + 100, bytes.data(), 200));
+        checked(truncateFatFile(volume, entry, entry.size / 2));
+        checked(removeEntry(volume, entry));
+    }
+    require(volume.image.size() == imageSize);
+    freeBytes(volume);
+}
+
+// A host holding one image file in memory; anything but reading it and
+// replacing it through a temporary file beside it is a fault of the seam.
+struct MemoryHost {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::map<FileHandle, std::string> open;
+};
+
+const std::string imagePath = "/disk/floppy.img";
+
+FileSystem memoryHost(const std::shared_ptr<MemoryHost>& host) {
+    FileSystem table;
+    table.open = [host](const std::string& path, OpenAccess, FileHandle& handle) {
+        require(path == imagePath);
+        handle = 1;
+        host->open[handle] = path;
+        return SystemError::None;
+    };
+    table.status = [host](FileHandle handle, FileStatus& status) {
+        status.kind = FileKind::Regular;
+        status.size = static_cast<std::int64_t>(host->files[host->open.at(handle)].size());
+        return SystemError::None;
+    };
+    table.readAt = [host](FileHandle handle, char* buffer, std::size_t count, std::int64_t offset, std::size_t& got) {
+        const auto& bytes = host->files[host->open.at(handle)];
+        const auto at = static_cast<std::size_t>(offset);
+        got = at >= bytes.size() ? 0 : std::min(count, bytes.size() - at);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), got, buffer);
+        return SystemError::None;
+    };
+    table.createTemporary = [host](const std::string& folder, FileHandle& handle, std::string& path) {
+        require(folder == "/disk");
+        path = "/disk/.floppy.img.new";
+        host->files[path].clear();
+        handle = 2;
+        host->open[handle] = path;
+        return SystemError::None;
+    };
+    table.write = [host](FileHandle handle, const char* bytes, std::size_t count) {
+        const std::string& path = host->open.at(handle);
+        require(path != imagePath);
+        host->files[path].insert(host->files[path].end(), bytes, bytes + count);
+        return SystemError::None;
+    };
+    table.flush = [](FileHandle) { return SystemError::None; };
+    table.close = [host](FileHandle handle) {
+        host->open.erase(handle);
+        return SystemError::None;
+    };
+    table.replace = [host](const std::string& from, const std::string& to) {
+        require(to == imagePath && host->files.count(from) == 1);
+        host->files[to] = host->files[from];
+        host->files.erase(from);
+        return SystemError::None;
+    };
+    table.remove = [host](const std::string& path) {
+        require(path != imagePath);
+        host->files.erase(path);
+        return SystemError::None;
+    };
+    table.flushFolder = [](const std::string&) { return SystemError::None; };
+    table.separator = '/';
+    return table;
+}
+
+// The program's own use of drive A:: list, read, create, write, replace, remove.
+void useAsDrive(const std::vector<std::uint8_t>& image) {
+    auto host = std::make_shared<MemoryHost>();
+    host->files[imagePath] = image;
+    FileSystem drive;
+    require(openDiskImage(imagePath, memoryHost(host), drive) == SystemError::None);
+    std::vector<std::string> names;
+    checked(drive.readFolder("A:\\", [&](const FolderEntry& entry) {
+        names.emplace_back(entry.name);
+        return names.size() < 8;
+    }));
+    for (const auto& name : names) {
+        FileHandle handle = -1;
+        if (checked(drive.open("A:\\" + name, OpenAccess::ReadWrite, handle)) != SystemError::None) continue;
+        char buffer[300];
+        std::size_t got = 0;
+        checked(drive.readAt(handle, buffer, sizeof buffer, 0, got));
+        checked(drive.truncate(handle, 0));
+        checked(drive.write(handle, "group", 5));
+        checked(drive.close(handle));
+    }
+    FileHandle handle = -1;
+    if (checked(drive.createExclusive("A:\\MISSING.S01", handle)) == SystemError::None) checked(drive.close(handle));
+    std::string temporary;
+    if (checked(drive.createTemporary("A:\\", handle, temporary)) == SystemError::None) {
+        checked(drive.write(handle, "replaced", 8));
+        checked(drive.close(handle));
+        checked(drive.replace(temporary, "A:\\" + (names.empty() ? std::string("NEW.O01") : names.back())));
+    }
+    if (!names.empty()) checked(drive.remove("A:\\" + names.front()));
+    std::int64_t bytes = 0;
+    checked(drive.freeSpace("A:\\", bytes));
+    // The image file keeps its size; nothing else is left on the host.
+    require(host->files.size() == 1 && host->files[imagePath].size() == image.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    std::vector<std::uint8_t> image(data + 1, data + size);
+    if (data[0] >= 1 && data[0] <= 5) image.resize(floppySizes[data[0] - 1], 0);
+    // The seam copies the image at every change; the larger floppies would
+    // only slow the search down.
+    if (image.size() <= 368640) useAsDrive(image);
+    FatVolume volume;
+    if (mountVolume(image, volume) != SystemError::None) return 0;
+    visit(volume, "", 0);
+    change(volume);
+    visit(volume, "", 0);
+    return 0;
+}

@@ -1,0 +1,244 @@
+// The file services over a floppy image as drive A:, with the POSIX seam as
+// the host of the image file; what reaches the image file is checked with
+// mtools and fsck.fat.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_fixture.h"
+#include "files/channels.h"
+#include "files/system_disk_image.h"
+#include "support/disk_tools.h"
+
+namespace {
+
+// "F" and the number; built by appending, which g++ 12 at -O3 does not take
+// for an overlapping copy.
+std::string numberedName(int number, const char* extension = "") {
+    std::string name = "F";
+    name += std::to_string(number);
+    name += extension;
+    return name;
+}
+
+std::string patternBytes(std::size_t count, unsigned seed) {
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 37 + seed) & 0xFF);
+    return bytes;
+}
+
+class DiskImageTest : public ::testing::Test {
+protected:
+    FileSystemGuard guard;
+    TempDir folder;
+    std::filesystem::path image = folder.path / "disk.img";
+    FileSystem host = systemFileSystem();
+
+    void SetUp() override {
+        formatFloppy(image, 720);
+        copyIntoImage(image, "SETUP.S01", patternBytes(1300, 1));
+        copyIntoImage(image, "SUB/INNER.S01", patternBytes(40, 2));
+    }
+
+    void TearDown() override {
+        try {
+            closeChannels();
+        } catch (const NumberedError&) {
+        }
+    }
+
+    // The image becomes drive A: of the file services.
+    void useImage() {
+        FileSystem table;
+        ASSERT_EQ(openDiskImage(image.string(), host, table), SystemError::None);
+        fileSystem() = table;
+    }
+
+    std::string readThrough(const std::string& name, int length) {
+        openRecordFile(name, 1, length, RecordAccess::Read);
+        FieldRef field;
+        bindFields(1, {{length, &field}});
+        readNextRecord(1);
+        std::string bytes = fieldValue(field);
+        closeChannels({1});
+        return bytes;
+    }
+
+    void writeThrough(const std::string& name, const std::string& bytes) {
+        openOutputFile(name, 2);
+        writeBytes(2, bytes);
+        closeChannels({2});
+    }
+
+    std::vector<std::string> folderEntries() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+};
+
+}  // namespace
+
+TEST_F(DiskImageTest, NamesResolveInTheImageAndWrittenFilesReachTheImageFile) {
+    useImage();
+    EXPECT_EQ(readThrough("setup.s01", 1300), patternBytes(1300, 1));
+    EXPECT_EQ(readThrough("A:SUB/inner.s01", 40), patternBytes(40, 2));
+    EXPECT_EQ(readThrough("a:\\sub\\INNER.S01", 40), patternBytes(40, 2));
+    writeThrough("VOICE.O01", patternBytes(2600, 3));
+    writeThrough("SUB\\OTHER.O01", patternBytes(300, 4));
+    EXPECT_EQ(copyOutOfImage(image, "VOICE.O01"), patternBytes(2600, 3));
+    EXPECT_EQ(copyOutOfImage(image, "SUB/OTHER.O01"), patternBytes(300, 4));
+    EXPECT_EQ(fsckComplaints(image), "");
+    // Only the image is left in its folder: the temporary file went over it.
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"disk.img"});
+    // A missing name is created empty, in the image.
+    EXPECT_EQ(readThrough("NEW.S01", 10), std::string(10, '\0'));
+    EXPECT_NE(runTool("mdir -i " + quoted(image.string()) + " ::NEW.S01").output.find("NEW      S01         0"),
+              std::string::npos);
+    EXPECT_EQ(fsckComplaints(image), "");
+}
+
+TEST_F(DiskImageTest, TheImageIsDriveAAtItsRootAndNoOtherDriveExists) {
+    useImage();
+    std::string path;
+    EXPECT_EQ(fileSystem().currentDirectory(0, path), SystemError::None);
+    EXPECT_EQ(path, "A:\\");
+    EXPECT_EQ(fileSystem().currentDirectory('A', path), SystemError::None);
+    EXPECT_EQ(fileSystem().currentDirectory('C', path), SystemError::NoDrive);
+    EXPECT_EQ(errorOf([] { openRecordFile("B:SETUP.S01", 1, 1, RecordAccess::Read); }), 68);
+    std::int64_t bytes = 0;
+    EXPECT_EQ(fileSystem().freeSpace("A:\\", bytes), SystemError::None);
+    EXPECT_EQ(bytes, freeBytesByMdir(image));
+    std::vector<std::pair<std::string, unsigned>> entries;
+    EXPECT_EQ(fileSystem().readFolder("A:\\", [&](const FolderEntry& entry) {
+        entries.emplace_back(std::string(entry.name), entry.attributes);
+        return true;
+    }),
+              SystemError::None);
+    const std::vector<std::pair<std::string, unsigned>> expected{{"SETUP.S01", 0x20}, {"SUB", 0x10}};
+    EXPECT_EQ(entries, expected);
+    FileHandle handle = -1;
+    EXPECT_EQ(fileSystem().open("A:\\SUB", OpenAccess::ReadOnly, handle), SystemError::IsAFolder);
+    EXPECT_EQ(fileSystem().open("A:\\NONE", OpenAccess::ReadOnly, handle), SystemError::NotFound);
+    EXPECT_EQ(fileSystem().open("A:\\SETUP.S01\\X", OpenAccess::ReadOnly, handle), SystemError::NotAFolder);
+}
+
+TEST_F(DiskImageTest, TheSafeReplaceIsARenameOfAHiddenEntryAndReachesTheImageFileOnlyThen) {
+    copyIntoImage(image, "Group of voice.o01", patternBytes(5000, 5));
+    useImage();
+    const auto before = loadImage(image);
+    FileHandle handle = -1;
+    std::string temporary;
+    ASSERT_EQ(fileSystem().createTemporary("A:\\", handle, temporary), SystemError::None);
+    const std::string bytes = patternBytes(700, 6);
+    ASSERT_EQ(fileSystem().write(handle, bytes.data(), bytes.size()), SystemError::None);
+    ASSERT_EQ(fileSystem().flush(handle), SystemError::None);
+    ASSERT_EQ(fileSystem().close(handle), SystemError::None);
+    EXPECT_TRUE(loadImage(image) == before);
+    unsigned temporaryAttributes = 0;
+    fileSystem().readFolder("A:\\", [&](const FolderEntry& entry) {
+        if (temporary.ends_with(entry.name)) temporaryAttributes = entry.attributes;
+        return true;
+    });
+    EXPECT_NE(temporaryAttributes & attributeHidden, 0u);
+    ASSERT_EQ(fileSystem().replace(temporary, "A:\\GROUPO~1.O01"), SystemError::None);
+    EXPECT_EQ(copyOutOfImage(image, "GROUPO~1.O01"), bytes);
+    EXPECT_EQ(fsckComplaints(image), "");
+    const auto listing = runTool("mattrib -i " + quoted(image.string()) + " ::GROUPO~1.O01").output;
+    EXPECT_EQ(listing.substr(0, 5), "  A  ") << listing;
+    EXPECT_EQ(runTool("mdir -i " + quoted(image.string()) + " ::").output.find("Group of voice"), std::string::npos);
+}
+
+TEST_F(DiskImageTest, ANearlyFullImageRaises61AndKeepsTheImageFileAsItWas) {
+    copyIntoImage(image, "FILLER", std::string(static_cast<std::size_t>(freeBytesByMdir(image)) - 1024, 'f'));
+    const auto before = loadImage(image);
+    useImage();
+    EXPECT_EQ(errorOf([&] { writeThrough("VOICE.O01", patternBytes(3000, 7)); }), 61);
+    EXPECT_TRUE(loadImage(image) == before);
+    EXPECT_EQ(fsckComplaints(image), "");
+}
+
+TEST_F(DiskImageTest, AFullRootFolderRaises61) {
+    for (int i = 0; i < 110; ++i) copyIntoImage(image, numberedName(i), "");
+    const auto before = loadImage(image);
+    useImage();
+    EXPECT_EQ(errorOf([&] { writeThrough("VOICE.O01", "x"); }), 61);
+    EXPECT_TRUE(loadImage(image) == before);
+}
+
+TEST_F(DiskImageTest, AnImageFileThatCannotBeWrittenIsAWriteProtectedDisk) {
+    // As for an unprivileged user or a read-only mount: the host refuses writing.
+    auto open = host.open;
+    host.open = [open](const std::string& path, OpenAccess access, FileHandle& handle) {
+        return access == OpenAccess::ReadOnly ? open(path, access, handle) : SystemError::ReadOnly;
+    };
+    const auto before = loadImage(image);
+    useImage();
+    EXPECT_EQ(readThrough("SETUP.S01", 1300), patternBytes(1300, 1));
+    EXPECT_EQ(errorOf([&] { writeThrough("VOICE.O01", "x"); }), 70);
+    EXPECT_EQ(errorOf([&] { readThrough("MISSING.S01", 1); }), 70);
+    EXPECT_TRUE(loadImage(image) == before);
+}
+
+TEST_F(DiskImageTest, AFailedReplaceOfTheImageFileLeavesItAndTheDiskAsTheyWere) {
+    host.replace = [](const std::string&, const std::string&) { return SystemError::DeviceFault; };
+    const auto before = loadImage(image);
+    useImage();
+    EXPECT_EQ(errorOf([&] { writeThrough("VOICE.O01", "x"); }), 57);
+    EXPECT_TRUE(loadImage(image) == before);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"disk.img"});
+    FoundEntry found;
+    EXPECT_EQ(fileSystem().lookup("A:\\", "VOICE.O01", found), SystemError::NotFound);
+}
+
+TEST_F(DiskImageTest, ALinkIsFollowedAndItsFileReplaced) {
+    std::filesystem::create_directory(folder.path / "links");
+    const auto link = folder.path / "links" / "floppy.img";
+    std::filesystem::create_symlink(image, link);
+    FileSystem table;
+    ASSERT_EQ(openDiskImage(link.string(), host, table), SystemError::None);
+    fileSystem() = table;
+    writeThrough("VOICE.O01", "voice");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(copyOutOfImage(image, "VOICE.O01"), "voice");
+    EXPECT_EQ(std::filesystem::directory_iterator(folder.path / "links")->path().filename(), "floppy.img");
+}
+
+TEST_F(DiskImageTest, AnUnrecognisedImageStartsAndItsFirstAccessRaises72) {
+    writeFile(image, std::string(5000, 'x'));
+    useImage();
+    EXPECT_EQ(errorOf([&] { readThrough("SETUP.S01", 1); }), 72);
+    std::int64_t bytes = 0;
+    EXPECT_EQ(fileSystem().freeSpace("A:\\", bytes), SystemError::UnknownMedium);
+    FileHandle handle = -1;
+    EXPECT_EQ(fileSystem().createExclusive("A:\\NEW.S01", handle), SystemError::UnknownMedium);
+    fileSystem().flushFolder("A:\\");
+    EXPECT_EQ(readFile(image), std::string(5000, 'x'));
+}
+
+TEST_F(DiskImageTest, OnlyARegularFileOfAtMost32MiBIsAnImage) {
+    std::filesystem::create_directory(folder.path / "folder");
+    const auto large = folder.path / "large.img";
+    writeFile(large, "");
+    std::filesystem::resize_file(large, 32u * 1024 * 1024 + 1);
+    struct Refusal {
+        std::string path;
+        SystemError error;
+    };
+    const std::vector<Refusal> refusals{
+        {(folder.path / "none.img").string(), SystemError::NotFound},
+        {(folder.path / "folder").string(), SystemError::IsAFolder},
+        {"/dev/null", SystemError::Other},
+        {large.string(), SystemError::TooLarge},
+    };
+    for (const auto& refusal : refusals) {
+        FileSystem table;
+        EXPECT_EQ(openDiskImage(refusal.path, host, table), refusal.error) << refusal.path;
+    }
+}
