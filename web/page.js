@@ -65,8 +65,9 @@ function pageTerminalFor(thisRun) {
     write(bytes) {
       terminal.write(bytes);
       // The error screen's first line tells the page how the run ended.
-      thisRun.tail = (thisRun.tail + decoder.decode(bytes)).slice(-200);
-      if (thisRun.tail.includes('Error somewhere.')) thisRun.sawErrorScreen = true;
+      const recent = thisRun.tail + decoder.decode(bytes);
+      if (recent.includes('Error somewhere.')) thisRun.sawErrorScreen = true;
+      thisRun.tail = recent.slice(-40);
     },
   };
 }
@@ -207,9 +208,9 @@ function refusalOf(path) {
 
 function visible(name) { return JSON.stringify(name); }
 
-// Takes a batch of { path, bytes } into the folder, within the cap, refusing
-// unsafe names; starts the first run once there are files.
-function addFiles(batch) {
+// The files of a batch whose names can be taken; the others are named in a
+// message each.
+function safeOnly(batch) {
   const taken = [];
   for (const file of batch) {
     const refusal = refusalOf(file.path);
@@ -219,6 +220,13 @@ function addFiles(batch) {
       taken.push(file);
     }
   }
+  return taken;
+}
+
+// Takes a batch of { path, bytes } into the folder, within the cap, refusing
+// unsafe names; starts the first run once there are files.
+function addFiles(batch) {
+  const taken = safeOnly(batch);
   const after = new Map(folder);
   for (const file of taken) after.set(file.path, file.bytes);
   let total = 0;
@@ -298,11 +306,12 @@ function unpackZip(name, data) {
     showMessage('Not unpacked ' + visible(name) + ': ' + failure + '.');
     return [];
   }
-  const tops = new Set(files.map(f => f.path.split('/')[0]));
-  if (tops.size === 1 && files.every(f => f.path.includes('/'))) {
-    for (const f of files) f.path = withoutTop(f.path);
+  const safe = safeOnly(files);
+  const tops = new Set(safe.map(f => f.path.split('/')[0]));
+  if (tops.size === 1 && safe.every(f => f.path.includes('/'))) {
+    for (const f of safe) f.path = withoutTop(f.path);
   }
-  return files;
+  return safe;
 }
 
 async function takeChosen(fileList, fromFolder) {
