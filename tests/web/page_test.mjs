@@ -169,6 +169,29 @@ async function downloadBytes(page, click) {
   return { name: download.suggestedFilename(), bytes: new Uint8Array(fs.readFileSync(await download.path())) };
 }
 
+// Waits until the element holds every one of `texts`; returns its text.
+async function waitText(page, selector, texts) {
+  try {
+    await page.waitForFunction(([where, wanted]) => {
+      const text = document.querySelector(where).textContent;
+      return wanted.every(one => text.includes(one));
+    }, [selector, texts], { timeout: 10000 });
+  } catch {
+    /* the check that follows names what is missing */
+  }
+  return page.textContent(selector);
+}
+
+// The names in the list of files, once it holds `count` of them.
+async function listedFiles(page, count) {
+  try {
+    await page.waitForFunction(n => document.querySelectorAll('#file-list a').length >= n, count, { timeout: 10000 });
+  } catch {
+    /* the check that follows shows the list */
+  }
+  return page.$$eval('#file-list a', links => links.map(link => link.textContent));
+}
+
 function fileLink(page, name) { return page.locator('#file-list a', { hasText: new RegExp('^' + name + '$') }); }
 
 async function giveFiles(page, selector, files) {
@@ -392,11 +415,11 @@ test('a .zip in: unsafe names refused, the rest taken; the .zip of new files out
   const page = await openPage();
   try {
     await giveFiles(page, '#choose-zip', [asUpload('disk1.zip', zip)]);
-    const messages = await page.textContent('#messages');
+    const messages = await waitText(page, '#messages', hostile.map(name => JSON.stringify(name)));
     for (const name of hostile) {
       check(messages.includes(JSON.stringify(name)), 'no refusal naming ' + JSON.stringify(name) + ': ' + messages);
     }
-    const listed = await page.$$eval('#file-list a', links => links.map(link => link.textContent));
+    const listed = await listedFiles(page, 3);
     check(JSON.stringify(listed) === JSON.stringify(['DEMO.O01', 'SETUP.S01', 'SETUP.V01']),
           'files taken: ' + listed.join(' '));
     await settled(() => pageScreen(page), 'Hit key to exit');
@@ -422,9 +445,9 @@ test('a .zip that unpacks past the cap is refused with a message', async () => {
     const many = {};
     for (let i = 0; i < 4097; ++i) many['F' + i] = new Uint8Array(0);
     await giveFiles(page, '#choose-zip', [asUpload('many.zip', fflate.zipSync(many))]);
-    const messages = await page.textContent('#messages');
-    check(messages.includes('"bomb.zip": it unpacks to more than ' + folderCap + ' bytes'), 'messages: ' + messages);
-    check(messages.includes('"many.zip": it holds more than 4096 files'), 'messages: ' + messages);
+    const expected = ['"bomb.zip": it unpacks to more than ' + folderCap + ' bytes', '"many.zip": it holds more than 4096 files'];
+    const messages = await waitText(page, '#messages', expected);
+    for (const text of expected) check(messages.includes(text), 'messages: ' + messages);
     check((await page.$$('#file-list li')).length === 0, 'files were taken');
     const status = await page.textContent('#status');
     check(status.includes('add the floppy'), 'a run started without files: ' + status);
@@ -443,7 +466,7 @@ test('a folder with a sub-folder: the dialogue reaches the file in it', async ()
   const page = await openPage();
   try {
     await giveFiles(page, '#choose-folder', disk);
-    const listed = await page.$$eval('#file-list a', links => links.map(link => link.textContent));
+    const listed = await listedFiles(page, 4);
     check(JSON.stringify(listed) === JSON.stringify(['DEMO.O01', 'SETUP.S01', 'SETUP.V01', 'SUB/OTHER.O01']),
           'files taken: ' + listed.join(' '));
     await settled(() => pageScreen(page), 'Hit key to exit');
