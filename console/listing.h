@@ -28,7 +28,9 @@ bool matchesPattern(std::string_view pattern, std::string_view name);
 bool isListedEntry(std::string_view name);
 
 // The cells of the entries of `folder` that match `pattern`, in the order the
-// folder yields them. Raises 53 when none matches or the folder does not
+// folder yields them. Entries marked hidden or system and the volume label
+// are left out; "<DIR> " goes to an entry whose only attribute is the
+// directory. Raises 53 when none matches or the folder does not
 // exist, and the numbered error of any other fault.
 std::vector<std::string> matchingCells(const std::string& folder, std::string_view pattern);
 

@@ -1,11 +1,10 @@
 // What the listing shows, apart from the printing: which entries match, and
 // the cell of each.
-#include <cerrno>
-
 #include "console/listing.h"
 #include "files/errors.h"
 #include "files/names.h"
 #include "files/system.h"
+#include "files/system_errors.h"
 
 namespace {
 
@@ -68,23 +67,25 @@ bool isListedEntry(std::string_view name) {
 }
 
 std::vector<std::string> matchingCells(const std::string& folder, std::string_view pattern) {
-    std::vector<DirectoryEntry> entries;
-    if (int result = fileSystem().readDirectory(folder, entries); result < 0) {
-        // A folder that is not there simply holds no matching entry.
-        if (result == -ENOENT || result == -ENOTDIR) raiseError(53);
-        raiseError(errorNumberFor(result, SystemStep::Listing));
-    }
     std::vector<std::string> cells;
-    for (const auto& entry : entries)
+    SystemError error = fileSystem().readFolder(folder, [&](const FolderEntry& entry) {
+        if (entry.attributes & (attributeHidden | attributeSystem | attributeVolumeLabel)) return true;
         if (isListedEntry(entry.name) && matchesPattern(pattern, entry.name))
-            cells.push_back(listingCell(entry.name, entry.isDirectory));
+            cells.push_back(listingCell(entry.name, entry.attributes == attributeDirectory));
+        return true;
+    });
+    if (error != SystemError::None) {
+        // A folder that is not there simply holds no matching entry.
+        if (error == SystemError::NotFound || error == SystemError::NotAFolder) raiseError(53);
+        raiseError(errorNumberFor(error, SystemStep::Listing));
+    }
     if (cells.empty()) raiseError(53);
     return cells;
 }
 
 std::int64_t freeBytes(const std::string& folder) {
     std::int64_t bytes = 0;
-    if (int result = fileSystem().freeSpace(folder, bytes); result < 0)
-        raiseError(errorNumberFor(result, SystemStep::Listing));
+    if (SystemError error = fileSystem().freeSpace(folder, bytes); error != SystemError::None)
+        raiseError(errorNumberFor(error, SystemStep::Listing));
     return bytes;
 }

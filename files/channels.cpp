@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <new>
 
 #include "files/errors.h"
 #include "files/names.h"
 #include "files/system.h"
+#include "files/system_errors.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ enum class ChannelMode { Record, Output };
 
 struct FileChannel {
     ChannelMode mode = ChannelMode::Record;
-    int handle = -1;
+    FileHandle handle = -1;
     OpenAccess access = OpenAccess::ReadOnly;
     int recordLength = 0;
     std::string recordBuffer;      // record mode: the last record read, zero-filled
@@ -56,33 +56,33 @@ FileChannel* findChannel(int channel) {
 
 // A refusal of the access asked for, a lock or busy file included: a lesser
 // access may still be granted.
-bool isRefusal(int result) {
-    for (int code : {EACCES, EPERM, EROFS, EAGAIN, EBUSY, ETXTBSY})
-        if (result == -code) return true;
-    return false;
+bool isRefusal(SystemError error) {
+    return error == SystemError::AccessDenied || error == SystemError::NotPermitted ||
+           error == SystemError::ReadOnly || error == SystemError::Locked;
 }
 
 // Opens an existing file; a missing one is created empty, closed and opened
 // again with the same access.
-int openOrCreate(const std::string& path, OpenAccess access) {
+SystemError openOrCreate(const std::string& path, OpenAccess access, FileHandle& handle) {
     FileSystem& system = fileSystem();
-    int handle = system.open(path, access, false);
-    if (handle != -ENOENT) return handle;
-    int created = system.open(path, OpenAccess::WriteOnly, true);
-    if (created >= 0)
+    SystemError error = system.open(path, access, handle);
+    if (error != SystemError::NotFound) return error;
+    FileHandle created = -1;
+    error = system.createExclusive(path, created);
+    if (error == SystemError::None)
         system.close(created);
-    else if (created != -EEXIST)
-        return created;
-    return system.open(path, access, false);
+    else if (error != SystemError::Exists)
+        return error;
+    return system.open(path, access, handle);
 }
 
 // Only regular files are channels: anything else is closed again and refused.
-void requireRegularFile(int handle, SystemStep step) {
+void requireRegularFile(FileHandle handle, SystemStep step) {
     FileStatus status;
-    int result = fileSystem().status(handle, status);
-    if (result >= 0 && status.isRegular) return;
+    SystemError error = fileSystem().status(handle, status);
+    if (error == SystemError::None && status.kind == FileKind::Regular) return;
     fileSystem().close(handle);
-    raiseError(result < 0 ? errorNumberFor(result, step) : 75);
+    raiseError(error != SystemError::None ? errorNumberFor(error, step) : 75);
 }
 
 // Steps common to both openings: the name, then the channel number.
@@ -101,34 +101,30 @@ void installChannel(int channel, FileChannel opened) {
 
 void freeChannel(int channel) { channelTable().channels[static_cast<std::size_t>(channel)].reset(); }
 
-// Cuts the file if that is still pending and writes the whole buffer, going on
-// after short writes. Returns 0 or the system's error code.
-int flushOutput(FileChannel& output) {
+// Cuts the file if that is still pending and writes the whole buffer.
+SystemError flushOutput(FileChannel& output) {
     FileSystem& system = fileSystem();
     if (output.truncatePending) {
-        if (int result = system.truncate(output.handle, 0); result < 0) return result;
+        if (SystemError error = system.truncate(output.handle, 0); error != SystemError::None) return error;
         output.truncatePending = false;
     }
-    std::size_t done = 0;
-    while (done < output.writeBuffer.size()) {
-        long went = system.write(output.handle, output.writeBuffer.data() + done, output.writeBuffer.size() - done);
-        if (went < 0) return static_cast<int>(went);
-        if (went == 0) return -ENOSPC;  // no progress: nothing more fits
-        done += static_cast<std::size_t>(went);
-    }
+    if (output.writeBuffer.empty()) return SystemError::None;
+    if (SystemError error = system.write(output.handle, output.writeBuffer.data(), output.writeBuffer.size());
+        error != SystemError::None)
+        return error;
     output.writeBuffer.clear();
-    return 0;
+    return SystemError::None;
 }
 
 // A failed output file is closed, removed so that no partial file is taken
 // for a good one, and its channel freed. A file not yet cut still holds its
 // old contents whole and is kept.
-int abandonOutput(int channel, int systemError, SystemStep step) {
+int abandonOutput(int channel, SystemError error, SystemStep step) {
     FileChannel& output = *findChannel(channel);
     if (output.handle >= 0) fileSystem().close(output.handle);
-    if (!output.truncatePending) fileSystem().unlink(output.systemPath);
+    if (!output.truncatePending) fileSystem().remove(output.systemPath);
     freeChannel(channel);
-    return errorNumberFor(systemError, step);
+    return errorNumberFor(error, step);
 }
 
 // Closes one open channel; returns 0 or the number of the error met. The
@@ -136,13 +132,15 @@ int abandonOutput(int channel, int systemError, SystemStep step) {
 int closeChannel(int channel) {
     FileChannel& open = *findChannel(channel);
     if (open.mode == ChannelMode::Output) {
-        if (int result = flushOutput(open); result < 0) return abandonOutput(channel, result, SystemStep::WritingOut);
+        if (SystemError error = flushOutput(open); error != SystemError::None)
+            return abandonOutput(channel, error, SystemStep::WritingOut);
     }
-    int closed = fileSystem().close(open.handle);
+    SystemError closed = fileSystem().close(open.handle);
     open.handle = -1;
-    if (closed < 0 && open.mode == ChannelMode::Output) return abandonOutput(channel, closed, SystemStep::Closing);
+    if (closed != SystemError::None && open.mode == ChannelMode::Output)
+        return abandonOutput(channel, closed, SystemStep::Closing);
     freeChannel(channel);
-    return closed < 0 ? errorNumberFor(closed, SystemStep::Closing) : 0;
+    return closed != SystemError::None ? errorNumberFor(closed, SystemStep::Closing) : 0;
 }
 
 FileChannel& recordChannel(int channel) {
@@ -158,11 +156,12 @@ void readIntoBuffer(FileChannel& channel) {
     const auto length = static_cast<std::size_t>(channel.recordLength);
     std::size_t got = 0;
     while (got < length) {
-        long arrived = fileSystem().readAt(channel.handle, channel.recordBuffer.data() + got, length - got,
-                                           position + static_cast<std::int64_t>(got));
-        if (arrived < 0) raiseError(errorNumberFor(static_cast<int>(arrived), SystemStep::Reading));
+        std::size_t arrived = 0;
+        SystemError error = fileSystem().readAt(channel.handle, channel.recordBuffer.data() + got, length - got,
+                                                position + static_cast<std::int64_t>(got), arrived);
+        if (error != SystemError::None) raiseError(errorNumberFor(error, SystemStep::Reading));
         if (arrived == 0) break;  // the end of the file: the rest reads as zero bytes
-        got += static_cast<std::size_t>(arrived);
+        got += arrived;
     }
     std::fill(channel.recordBuffer.begin() + static_cast<std::ptrdiff_t>(got), channel.recordBuffer.end(), '\0');
     ++channel.nextRecord;
@@ -196,13 +195,14 @@ void openRecordFile(std::string_view name, int channel, std::optional<int> recor
     // on a write-protected medium is still read.
     std::vector<OpenAccess> tries{OpenAccess::ReadOnly};
     if (access == RecordAccess::Default) tries = {OpenAccess::ReadWrite, OpenAccess::WriteOnly, OpenAccess::ReadOnly};
-    int handle = -EACCES;
+    FileHandle handle = -1;
+    SystemError error = SystemError::AccessDenied;
     for (OpenAccess tried : tries) {
-        handle = openOrCreate(opened.systemPath, tried);
+        error = openOrCreate(opened.systemPath, tried, handle);
         opened.access = tried;
-        if (!isRefusal(handle)) break;
+        if (!isRefusal(error)) break;
     }
-    if (handle < 0) raiseError(errorNumberFor(handle, SystemStep::RecordOpening));
+    if (error != SystemError::None) raiseError(errorNumberFor(error, SystemStep::RecordOpening));
     requireRegularFile(handle, SystemStep::RecordOpening);
     opened.handle = handle;
     installChannel(channel, std::move(opened));
@@ -224,8 +224,9 @@ void openOutputFile(std::string_view name, int channel) {
     } catch (const std::bad_alloc&) {
         raiseError(7);
     }
-    int handle = openOrCreate(opened.systemPath, OpenAccess::WriteOnly);
-    if (handle < 0) raiseError(errorNumberFor(handle, SystemStep::OutputOpening));
+    FileHandle handle = -1;
+    if (SystemError error = openOrCreate(opened.systemPath, OpenAccess::WriteOnly, handle); error != SystemError::None)
+        raiseError(errorNumberFor(error, SystemStep::OutputOpening));
     requireRegularFile(handle, SystemStep::OutputOpening);
     opened.handle = handle;
     installChannel(channel, std::move(opened));
@@ -258,8 +259,8 @@ void writeBytes(int channel, std::string_view bytes) {
     if (open->mode != ChannelMode::Output) raiseError(54);
     while (!bytes.empty()) {
         if (open->writeBuffer.size() == writeBlock) {
-            if (int result = flushOutput(*open); result < 0)
-                raiseError(abandonOutput(channel, result, SystemStep::WritingOut));
+            if (SystemError error = flushOutput(*open); error != SystemError::None)
+                raiseError(abandonOutput(channel, error, SystemStep::WritingOut));
         }
         std::size_t room = std::min(writeBlock - open->writeBuffer.size(), bytes.size());
         open->writeBuffer.append(bytes.substr(0, room));

@@ -98,7 +98,7 @@ ResolvedName resolveName(std::string_view name, bool forListing) {
 
     if (name.empty() || !isSeparator(name.front())) {
         std::string workingDirectory;
-        if (fileSystem().currentDirectory(workingDirectory) < 0) raiseError(68);
+        if (fileSystem().currentDirectory(0, workingDirectory) != SystemError::None) raiseError(68);
         resolved.folders = splitFolders(workingDirectory);
         resolved.hostFolders = resolved.folders.size();
     }
@@ -139,14 +139,15 @@ ResolvedName resolveName(std::string_view name, bool forListing) {
 }
 
 std::string findEntry(const std::string& folder, const std::string& component) {
-    std::vector<DirectoryEntry> entries;
-    if (fileSystem().readDirectory(folder, entries) < 0) return component;
+    FoundEntry exact;
+    if (fileSystem().lookup(folder, component, exact) == SystemError::None) return exact.name;
     std::optional<std::string> found;
     const std::string wanted = foldUpper(component);
-    for (const auto& entry : entries) {
-        if (entry.name == component) return component;
-        if (foldUpper(entry.name) == wanted && (!found || entry.name < *found)) found = entry.name;
-    }
+    SystemError error = fileSystem().readFolder(folder, [&](const FolderEntry& entry) {
+        if (foldUpper(entry.name) == wanted && (!found || entry.name < *found)) found = std::string(entry.name);
+        return true;
+    });
+    if (error != SystemError::None) return component;
     return found.value_or(component);
 }
 

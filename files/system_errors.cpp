@@ -1,37 +1,29 @@
-// One table from the system's error codes to the program's numbered errors.
-#include <cerrno>
-#include <cstdlib>
-
-#include "files/system.h"
+// One table from the file seam's error codes to the program's numbered errors.
+#include "files/system_errors.h"
 
 namespace {
 
 struct ErrorMapping {
-    int code;
+    SystemError error;
     int number;
 };
 
 constexpr int handleShortage = -1;  // depends on the opening
 
 constexpr ErrorMapping errorMappings[] = {
-    {ENOENT, 76},  {ENOTDIR, 76}, {ELOOP, 76},         {EACCES, 75},          {EPERM, 75},
-    {EAGAIN, 70},  {EBUSY, 70},   {ETXTBSY, 70},       {EROFS, 70},           {ENOSPC, 61},
-    {EDQUOT, 61},  {EFBIG, 61},   {EIO, 57},           {ENAMETOOLONG, 64},    {EISDIR, 75},  {EBADF, 75},
-    {ENOMEM, 7},   {EMFILE, handleShortage},           {ENFILE, handleShortage},
-#ifdef ENOMEDIUM
-    {ENOMEDIUM, 71},
-#endif
-#ifdef EMEDIUMTYPE
-    {EMEDIUMTYPE, 72},
-#endif
+    {SystemError::NotFound, 76},       {SystemError::NotAFolder, 76},    {SystemError::LinkLoop, 76},
+    {SystemError::AccessDenied, 75},   {SystemError::NotPermitted, 75},  {SystemError::Locked, 70},
+    {SystemError::ReadOnly, 70},       {SystemError::NoSpace, 61},       {SystemError::TooLarge, 61},
+    {SystemError::DeviceFault, 57},    {SystemError::NameTooLong, 64},   {SystemError::IsAFolder, 75},
+    {SystemError::BadHandle, 75},      {SystemError::OutOfMemory, 7},    {SystemError::TooManyHandles, handleShortage},
+    {SystemError::NoMedium, 71},       {SystemError::UnknownMedium, 72}, {SystemError::NoDrive, 68},
 };
 
 }  // namespace
 
-int errorNumberFor(int code, SystemStep step) {
-    code = std::abs(code);
+int errorNumberFor(SystemError error, SystemStep step) {
     for (const auto& mapping : errorMappings) {
-        if (mapping.code != code) continue;
+        if (mapping.error != error) continue;
         if (mapping.number != handleShortage) return mapping.number;
         return step == SystemStep::OutputOpening ? 67 : 75;
     }

@@ -1,5 +1,6 @@
 // The file seam over POSIX calls. Interrupted calls are retried here, so the
-// layers above never see EINTR.
+// layers above never see EINTR, and errno is turned into the seam's own codes
+// here and nowhere else.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,11 +9,55 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <memory>
 #include <vector>
 
 #include "files/system.h"
 
 namespace {
+
+struct ErrnoMapping {
+    int code;
+    SystemError error;
+};
+
+constexpr ErrnoMapping errnoMappings[] = {
+    {ENOENT, SystemError::NotFound},
+    {ENOTDIR, SystemError::NotAFolder},
+    {ELOOP, SystemError::LinkLoop},
+    {EACCES, SystemError::AccessDenied},
+    {EPERM, SystemError::NotPermitted},
+    {EISDIR, SystemError::IsAFolder},
+    {EBADF, SystemError::BadHandle},
+    {EAGAIN, SystemError::Locked},
+    {EBUSY, SystemError::Locked},
+    {ETXTBSY, SystemError::Locked},
+    {EROFS, SystemError::ReadOnly},
+    {ENOSPC, SystemError::NoSpace},
+    {EDQUOT, SystemError::NoSpace},
+    {EFBIG, SystemError::TooLarge},
+    {EIO, SystemError::DeviceFault},
+    {ENAMETOOLONG, SystemError::NameTooLong},
+    {ENOMEM, SystemError::OutOfMemory},
+    {EMFILE, SystemError::TooManyHandles},
+    {ENFILE, SystemError::TooManyHandles},
+    {EEXIST, SystemError::Exists},
+#ifdef ENOMEDIUM
+    {ENOMEDIUM, SystemError::NoMedium},
+#endif
+#ifdef EMEDIUMTYPE
+    {EMEDIUMTYPE, SystemError::UnknownMedium},
+#endif
+};
+
+SystemError errorOf(int code) {
+    for (const auto& mapping : errnoMappings)
+        if (mapping.code == code) return mapping.error;
+    return SystemError::Other;
+}
+
+SystemError failure() { return errorOf(errno); }
 
 template <typename Call>
 auto retryInterrupted(Call call) {
@@ -22,102 +67,221 @@ auto retryInterrupted(Call call) {
     }
 }
 
-int failure() { return -errno; }
+std::string joinName(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
 
-int openFile(const std::string& path, OpenAccess access, bool createNew) {
+FileKind kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileKind::Regular;
+    if (S_ISDIR(mode)) return FileKind::Folder;
+    if (S_ISLNK(mode)) return FileKind::Link;
+    return FileKind::Other;
+}
+
+// Only the opening itself must not block; reads and writes of a regular file
+// then behave as usual.
+void allowBlocking(int handle) {
+    int status = ::fcntl(handle, F_GETFL);
+    if (status >= 0) ::fcntl(handle, F_SETFL, status & ~O_NONBLOCK);
+}
+
+SystemError openFile(const std::string& path, OpenAccess access, FileHandle& handle) {
     int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     switch (access) {
         case OpenAccess::ReadOnly: flags |= O_RDONLY; break;
         case OpenAccess::WriteOnly: flags |= O_WRONLY; break;
         case OpenAccess::ReadWrite: flags |= O_RDWR; break;
     }
-    if (createNew) flags |= O_CREAT | O_EXCL;
-    int handle = retryInterrupted([&] { return ::open(path.c_str(), flags, 0666); });
-    if (handle < 0) return failure();
-    // Only the opening itself must not block; reads and writes of a regular
-    // file then behave as usual.
-    int status = ::fcntl(handle, F_GETFL);
-    if (status >= 0) ::fcntl(handle, F_SETFL, status & ~O_NONBLOCK);
-    return handle;
+    int opened = retryInterrupted([&] { return ::open(path.c_str(), flags); });
+    if (opened < 0) return failure();
+    allowBlocking(opened);
+    handle = opened;
+    return SystemError::None;
 }
 
-long readAt(int handle, char* buffer, std::size_t count, std::int64_t offset) {
-    auto got = retryInterrupted([&] { return ::pread(handle, buffer, count, static_cast<off_t>(offset)); });
-    return got < 0 ? failure() : static_cast<long>(got);
+SystemError createExclusive(const std::string& path, FileHandle& handle) {
+    constexpr int flags = O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int created = retryInterrupted([&] { return ::open(path.c_str(), flags, 0666); });
+    if (created < 0) return failure();
+    allowBlocking(created);
+    handle = created;
+    return SystemError::None;
 }
 
-long writeSome(int handle, const char* bytes, std::size_t count) {
-    auto went = retryInterrupted([&] { return ::write(handle, bytes, count); });
-    return went < 0 ? failure() : static_cast<long>(went);
+// A dot-name, which the listing never shows; a name already taken is
+// passed over for the next.
+SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
+    static unsigned counter = 0;
+    const auto seed = static_cast<unsigned long>(::getpid()) * 7919UL + static_cast<unsigned long>(std::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".tx2velkara-" + std::to_string(seed % 1000000UL) + "-" + std::to_string(++counter);
+        std::string candidate = joinName(folder, name);
+        SystemError error = createExclusive(candidate, handle);
+        if (error == SystemError::Exists) continue;
+        if (error == SystemError::None) path = candidate;
+        return error;
+    }
+    return SystemError::Exists;
 }
 
-int truncateFile(int handle, std::int64_t length) {
-    return retryInterrupted([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) < 0 ? failure() : 0;
+SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset, std::size_t& got) {
+    auto arrived = retryInterrupted([&] { return ::pread(handle, buffer, count, static_cast<off_t>(offset)); });
+    if (arrived < 0) return failure();
+    got = static_cast<std::size_t>(arrived);
+    return SystemError::None;
 }
+
+// Goes on after short writes; a write that makes no progress means the
+// medium is full.
+SystemError writeAll(FileHandle handle, const char* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        auto went = retryInterrupted([&] { return ::write(handle, bytes + done, count - done); });
+        if (went < 0) return failure();
+        if (went == 0) return SystemError::NoSpace;
+        done += static_cast<std::size_t>(went);
+    }
+    return SystemError::None;
+}
+
+SystemError truncateFile(FileHandle handle, std::int64_t length) {
+    if (retryInterrupted([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) < 0) return failure();
+    return SystemError::None;
+}
+
+// A file or folder that cannot be synchronised (EINVAL) has nothing to flush.
+SystemError syncHandle(int handle) {
+    if (retryInterrupted([&] { return ::fsync(handle); }) < 0 && errno != EINVAL) return failure();
+    return SystemError::None;
+}
+
+SystemError flushFile(FileHandle handle) { return syncHandle(handle); }
 
 // A close interrupted by a signal has still released the handle on this
 // system, so it is never repeated.
-int closeFile(int handle) { return ::close(handle) < 0 && errno != EINTR ? failure() : 0; }
-
-int statusOf(int handle, FileStatus& status) {
-    struct stat info {};
-    if (::fstat(handle, &info) < 0) return failure();
-    status.isRegular = S_ISREG(info.st_mode);
-    status.size = static_cast<std::int64_t>(info.st_size);
-    return 0;
+SystemError closeFile(FileHandle handle) {
+    if (::close(handle) < 0 && errno != EINTR) return failure();
+    return SystemError::None;
 }
 
-bool entryIsDirectory(int folder, const dirent& entry) {
+SystemError statusOf(FileHandle handle, FileStatus& status) {
+    struct stat info {};
+    if (::fstat(handle, &info) < 0) return failure();
+    status.kind = kindOf(info.st_mode);
+    status.size = static_cast<std::int64_t>(info.st_size);
+    return SystemError::None;
+}
+
+SystemError removeName(const std::string& path) {
+    if (::unlink(path.c_str()) < 0) return failure();
+    return SystemError::None;
+}
+
+SystemError lookupName(const std::string& folder, std::string_view name, FoundEntry& found) {
+    if (name.empty()) return SystemError::NotFound;
+    struct stat info {};
+    if (::lstat(joinName(folder, name).c_str(), &info) < 0) return failure();
+    found.name = std::string(name);
+    found.kind = kindOf(info.st_mode);
+    found.linkCount = static_cast<std::uint32_t>(info.st_nlink);
+    return SystemError::None;
+}
+
+bool entryIsFolder(int folder, const dirent& entry) {
     if (entry.d_type == DT_DIR) return true;
     if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return false;
     struct stat info {};
     return ::fstatat(folder, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
-int readFolder(const std::string& path, std::vector<DirectoryEntry>& entries) {
-    DIR* folder = ::opendir(path.c_str());
-    if (folder == nullptr) return failure();
-    entries.clear();
+struct FolderCloser {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+SystemError readFolder(const std::string& path, const std::function<bool(const FolderEntry&)>& each) {
+    std::unique_ptr<DIR, FolderCloser> folder(::opendir(path.c_str()));
+    if (!folder) return failure();
     for (;;) {
         errno = 0;
-        dirent* entry = ::readdir(folder);
+        dirent* entry = ::readdir(folder.get());
         if (entry == nullptr) break;
-        entries.push_back({entry->d_name, entryIsDirectory(::dirfd(folder), *entry)});
+        FolderEntry found{entry->d_name, entryIsFolder(::dirfd(folder.get()), *entry) ? attributeDirectory : 0u};
+        if (!each(found)) return SystemError::None;
     }
-    int error = errno;
-    ::closedir(folder);
-    return error != 0 ? -error : 0;
+    return errno != 0 ? failure() : SystemError::None;
 }
 
-int freeSpaceOf(const std::string& path, std::int64_t& bytes) {
-    struct statvfs info {};
-    if (retryInterrupted([&] { return ::statvfs(path.c_str(), &info); }) < 0) return failure();
-    bytes = static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
-    return 0;
+// A regular file with one name hands its permission bits (and, where
+// allowed, its owner) to the file that replaces it; a link or a second name
+// is only a directory entry, and the new file keeps a new file's bits.
+SystemError replaceName(const std::string& from, const std::string& to) {
+    struct stat old {};
+    if (::lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1) {
+        if (::chown(from.c_str(), old.st_uid, old.st_gid) < 0) {
+            // Only the owner's own files can be given away; the bits still pass.
+        }
+        if (::chmod(from.c_str(), old.st_mode & 0777) < 0) return failure();
+    }
+    if (::rename(from.c_str(), to.c_str()) < 0) return failure();
+    return SystemError::None;
 }
 
-int workingDirectory(std::string& path) {
+SystemError flushFolder(const std::string& folder) {
+    int handle = retryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (handle < 0) return failure();
+    SystemError error = syncHandle(handle);
+    ::close(handle);
+    return error;
+}
+
+SystemError currentDirectory(char drive, std::string& path) {
+    if (drive != 0) return SystemError::NoDrive;
     std::vector<char> buffer(PATH_MAX + 1);
     for (;;) {
         if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
             path = buffer.data();
-            return 0;
+            return SystemError::None;
         }
         if (errno != ERANGE) return failure();
         buffer.resize(buffer.size() * 2);
     }
 }
 
-int unlinkFile(const std::string& path) { return ::unlink(path.c_str()) < 0 ? failure() : 0; }
+SystemError freeSpaceOf(const std::string& path, std::int64_t& bytes) {
+    struct statvfs info {};
+    if (retryInterrupted([&] { return ::statvfs(path.c_str(), &info); }) < 0) return failure();
+    bytes = static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+    return SystemError::None;
+}
 
 }  // namespace
 
-FileSystem posixFileSystem() {
-    return FileSystem{openFile,      readAt,      writeSome,        truncateFile, closeFile,
-                      statusOf,      readFolder,  freeSpaceOf,      workingDirectory, unlinkFile};
+FileSystem systemFileSystem() {
+    FileSystem system;
+    system.open = openFile;
+    system.createExclusive = createExclusive;
+    system.createTemporary = createTemporary;
+    system.readAt = readAt;
+    system.write = writeAll;
+    system.truncate = truncateFile;
+    system.flush = flushFile;
+    system.close = closeFile;
+    system.status = statusOf;
+    system.remove = removeName;
+    system.lookup = lookupName;
+    system.readFolder = readFolder;
+    system.replace = replaceName;
+    system.flushFolder = flushFolder;
+    system.currentDirectory = currentDirectory;
+    system.freeSpace = freeSpaceOf;
+    system.separator = '/';
+    return system;
 }
 
 FileSystem& fileSystem() {
-    static FileSystem inUse = posixFileSystem();
+    static FileSystem inUse = systemFileSystem();
     return inUse;
 }

@@ -17,9 +17,9 @@
 namespace {
 
 bool setUp() {
-    fileSystem().currentDirectory = [](std::string& path) {
+    fileSystem().currentDirectory = [](char, std::string& path) {
         path = "/tmp/disk";
-        return 0;
+        return SystemError::None;
     };
     return true;
 }

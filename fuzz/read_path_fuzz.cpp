@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::string screen;
     screen.clear();
     std::string folder = diskFolder().string();
-    fileSystem().currentDirectory = [folder](std::string& path) {
+    fileSystem().currentDirectory = [folder](char, std::string& path) {
         path = folder;
-        return 0;
+        return SystemError::None;
     };
     // A template without the signature is asked for again; the end of the
     // answers then ends the dialogue with error 62.

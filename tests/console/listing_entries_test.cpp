@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,8 +29,7 @@ std::vector<std::string> sorted(std::vector<std::string> cells) {
 class ListingEntriesTest : public ::testing::Test {
 protected:
     TempDir folder;
-    void SetUp() override { fileSystem() = posixFileSystem(); }
-    void TearDown() override { fileSystem() = posixFileSystem(); }
+    FileSystemGuard guard;
     std::string here() const { return folder.path.string(); }
 };
 
@@ -103,21 +101,26 @@ TEST_F(ListingEntriesTest, NothingMatchingIsFileNotFound) {
 }
 
 TEST_F(ListingEntriesTest, FaultsOfTheDriveGiveTheirNumbers) {
-    for (auto [code, error] : std::vector<std::pair<int, int>>{{EIO, 57}, {ENOMEDIUM, 71}, {EMEDIUMTYPE, 72}}) {
-        fileSystem().readDirectory = [code = code](const std::string&, std::vector<DirectoryEntry>&) { return -code; };
-        fileSystem().freeSpace = [code = code](const std::string&, std::int64_t&) { return -code; };
-        EXPECT_EQ(errorOf([&] { matchingCells(here(), "*.*"); }), error) << code;
-        EXPECT_EQ(errorOf([&] { freeBytes(here()); }), error) << code;
+    const std::vector<std::pair<SystemError, int>> faults{
+        {SystemError::DeviceFault, 57}, {SystemError::NoMedium, 71}, {SystemError::UnknownMedium, 72},
+        {SystemError::Other, 57}};
+    for (auto [code, error] : faults) {
+        fileSystem().readFolder = [code = code](const std::string&, const std::function<bool(const FolderEntry&)>&) {
+            return code;
+        };
+        fileSystem().freeSpace = [code = code](const std::string&, std::int64_t&) { return code; };
+        EXPECT_EQ(errorOf([&] { matchingCells(here(), "*.*"); }), error) << static_cast<int>(code);
+        EXPECT_EQ(errorOf([&] { freeBytes(here()); }), error) << static_cast<int>(code);
     }
 }
 
 TEST_F(ListingEntriesTest, FreeBytesAreNotCutToThirtyTwoBits) {
     fileSystem().freeSpace = [](const std::string&, std::int64_t& bytes) {
         bytes = 5'000'000'000;
-        return 0;
+        return SystemError::None;
     };
     EXPECT_EQ(freeBytes(here()), 5'000'000'000);
     std::int64_t real = -1;
-    EXPECT_EQ(posixFileSystem().freeSpace(here(), real), 0);
+    EXPECT_EQ(systemFileSystem().freeSpace(here(), real), SystemError::None);
     EXPECT_GE(real, 0);
 }

@@ -15,30 +15,39 @@
 
 namespace {
 
+// An entry as the test's folder holds it: a folder or a plain file, or, for
+// the platforms that have them, any set of attributes.
+struct Entry {
+    std::string name;
+    bool isDirectory = false;
+    unsigned attributes = 0;
+};
+
 class ListingTest : public ::testing::Test {
 protected:
     std::string out;
-    std::vector<DirectoryEntry> entries;
+    std::vector<Entry> entries;
+    FileSystemGuard guard;
     std::vector<std::string> foldersRead;
 
     void SetUp() override {
         attachConsole(memoryHost("", &out));
-        fileSystem() = posixFileSystem();
-        fileSystem().currentDirectory = [](std::string& path) {
+        fileSystem().currentDirectory = [](char, std::string& path) {
             path = "/home/ana/disk1";
-            return 0;
+            return SystemError::None;
         };
-        fileSystem().readDirectory = [this](const std::string& path, std::vector<DirectoryEntry>& found) {
+        fileSystem().readFolder = [this](const std::string& path, const std::function<bool(const FolderEntry&)>& each) {
             foldersRead.push_back(path);
-            found = entries;
-            return 0;
+            for (const Entry& entry : entries)
+                if (!each({entry.name, entry.isDirectory ? attributeDirectory : entry.attributes})) break;
+            return SystemError::None;
         };
+        fileSystem().lookup = [](const std::string&, std::string_view, FoundEntry&) { return SystemError::NotFound; };
         fileSystem().freeSpace = [](const std::string&, std::int64_t& bytes) {
             bytes = 1024;
-            return 0;
+            return SystemError::None;
         };
     }
-    void TearDown() override { fileSystem() = posixFileSystem(); }
 
     void addFiles(int count, const std::string& extension) {
         for (int i = 1; i <= count; ++i) entries.push_back({"FILE" + std::to_string(i) + extension, false});
@@ -125,7 +134,7 @@ TEST_F(ListingTest, FreeSpaceIsWrittenInFull) {
     entries = {{"A.S01", false}};
     fileSystem().freeSpace = [](const std::string&, std::int64_t& bytes) {
         bytes = 5'000'000'000;
-        return 0;
+        return SystemError::None;
     };
     EXPECT_EQ(list("*.s??"), 0);
     EXPECT_NE(out.find("\n 5000000000 Bytes free\n"), std::string::npos) << out;
@@ -135,24 +144,37 @@ TEST_F(ListingTest, ErrorsBeforeAnythingIsWritten) {
     entries = {{"A.S01", false}};
     EXPECT_EQ(list("A:*.S??"), 68);
     EXPECT_EQ(list("*.S+?"), 64);
-    fileSystem().currentDirectory = [](std::string&) { return -ENOENT; };
+    fileSystem().currentDirectory = [](char, std::string&) { return SystemError::NotFound; };
     EXPECT_EQ(list("*.s??"), 68);
     EXPECT_EQ(list("/*.s??"), 68);
     EXPECT_EQ(out, "");
 }
 
 TEST_F(ListingTest, AFaultWhileReadingStopsAfterTheDirectoryLine) {
-    fileSystem().readDirectory = [](const std::string&, std::vector<DirectoryEntry>&) { return -EIO; };
+    fileSystem().readFolder = [](const std::string&, const std::function<bool(const FolderEntry&)>&) {
+        return SystemError::DeviceFault;
+    };
     EXPECT_EQ(list("*.s??"), 57);
     EXPECT_EQ(out, directoryLine);
 }
 
 TEST_F(ListingTest, TheDirectoryLineShowsNoControlCharacter) {
-    fileSystem().currentDirectory = [](std::string& path) {
+    fileSystem().currentDirectory = [](char, std::string& path) {
         path = "/home/ana/disk\x1b[2J";
-        return 0;
+        return SystemError::None;
     };
     entries = {{"A.S01", false}};
     EXPECT_EQ(list("*.s??"), 0);
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(ListingTest, AttributesDecideWhatIsShownAndWhatIsTagged) {
+    entries = {{"HIDDEN.S01", false, attributeHidden},
+               {"SYSTEM.S01", false, attributeSystem},
+               {"LABEL.S01", false, attributeVolumeLabel},
+               {"PLAIN.S01", false, attributeArchive | attributeReadOnly},
+               {"RODIR.S01", false, attributeDirectory | attributeReadOnly},
+               {"DIR.S01", false, attributeDirectory}};
+    EXPECT_EQ(list("*.s??"), 0);
+    EXPECT_EQ(out, directoryLine + "PLAIN   .S01      RODIR   .S01      DIR     .S01<DIR> \n" + freeLine);
 }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <set>
 #include <string>
@@ -22,26 +21,27 @@ protected:
     void SetUp() override {
         FileTest::SetUp();
         auto realOpen = fileSystem().open;
-        fileSystem().open = [this, realOpen](const std::string& path, OpenAccess access, bool createNew) {
-            int handle = realOpen(path, access, createNew);
-            if (handle >= 0 && path.find("BAD") != std::string::npos) badHandles.insert(handle);
-            return handle;
+        fileSystem().open = [this, realOpen](const std::string& path, OpenAccess access, FileHandle& handle) {
+            SystemError error = realOpen(path, access, handle);
+            if (error == SystemError::None && path.find("BAD") != std::string::npos) badHandles.insert(handle);
+            return error;
         };
     }
 
     bool isBad(int handle) const { return badHandles.count(handle) != 0; }
 
     // Every write to a "BAD" file fails with `code`.
-    void failWrites(int code) {
+    void failWrites(SystemError code) {
         auto realWrite = fileSystem().write;
-        fileSystem().write = [this, realWrite, code](int handle, const char* bytes, std::size_t count) -> long {
-            return isBad(handle) ? -code : realWrite(handle, bytes, count);
+        fileSystem().write = [this, realWrite, code](FileHandle handle, const char* bytes, std::size_t count) {
+            return isBad(handle) ? code : realWrite(handle, bytes, count);
         };
     }
 
     // Every opening fails with `code`.
-    void failOpenings(int code) {
-        fileSystem().open = [code](const std::string&, OpenAccess, bool) { return -code; };
+    void failOpenings(SystemError code) {
+        fileSystem().open = [code](const std::string&, OpenAccess, FileHandle&) { return code; };
+        fileSystem().createExclusive = [code](const std::string&, FileHandle&) { return code; };
     }
 
     bool channelIsFree(int channel) {
@@ -55,7 +55,7 @@ protected:
 }  // namespace
 
 TEST_F(FaultTest, ADiskFullAtAWriteOutFreesTheChannelAndLeavesNoFile) {
-    failWrites(ENOSPC);
+    failWrites(SystemError::NoSpace);
     openOutputFile("BAD.O01", 2);
     writeBytes(2, std::string(512, 'x'));  // still held in the buffer
     EXPECT_EQ(errorOf([] { writeBytes(2, "y"); }), 61);
@@ -64,7 +64,7 @@ TEST_F(FaultTest, ADiskFullAtAWriteOutFreesTheChannelAndLeavesNoFile) {
 }
 
 TEST_F(FaultTest, ADiskFullAtClosingLeavesNoFile) {
-    failWrites(ENOSPC);
+    failWrites(SystemError::NoSpace);
     openOutputFile("BAD.O01", 2);
     writeBytes(2, "short");
     EXPECT_EQ(errorOf([] { closeChannels({2}); }), 61);
@@ -74,12 +74,16 @@ TEST_F(FaultTest, ADiskFullAtClosingLeavesNoFile) {
 
 TEST_F(FaultTest, WriteAndCloseFaultsGiveTheirNumbers) {
     struct Case {
-        int code;
+        SystemError code;
         int error;
     };
-    for (const Case& c : std::vector<Case>{{EIO, 57}, {EDQUOT, 61}, {EROFS, 70}}) {
-        SCOPED_TRACE(c.code);
-        fileSystem() = posixFileSystem();
+    const std::vector<Case> cases{{SystemError::DeviceFault, 57},
+                                  {SystemError::TooLarge, 61},
+                                  {SystemError::ReadOnly, 70},
+                                  {SystemError::Other, 57}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        fileSystem() = guard.saved;
         SetUp();
         failWrites(c.code);
         openOutputFile("BAD.O01", 2);
@@ -87,12 +91,12 @@ TEST_F(FaultTest, WriteAndCloseFaultsGiveTheirNumbers) {
         EXPECT_FALSE(std::filesystem::exists(at("BAD.O01")));
         EXPECT_TRUE(channelIsFree(2));
     }
-    auto realClose = fileSystem().close;
-    fileSystem() = posixFileSystem();
+    auto realClose = guard.saved.close;
+    fileSystem() = guard.saved;
     SetUp();
-    fileSystem().close = [this, realClose](int handle) {
-        int result = realClose(handle);
-        return isBad(handle) ? -EIO : result;
+    fileSystem().close = [this, realClose](FileHandle handle) {
+        SystemError result = realClose(handle);
+        return isBad(handle) ? SystemError::DeviceFault : result;
     };
     openOutputFile("BAD.O01", 2);
     writeBytes(2, "data");
@@ -101,7 +105,7 @@ TEST_F(FaultTest, WriteAndCloseFaultsGiveTheirNumbers) {
 }
 
 TEST_F(FaultTest, AFailedChannelDoesNotStopTheOthersFromClosing) {
-    failWrites(ENOSPC);
+    failWrites(SystemError::NoSpace);
     openOutputFile("BAD.O01", 2);
     openOutputFile("GOOD.O01", 3);
     writeBytes(2, "lost");
@@ -112,12 +116,12 @@ TEST_F(FaultTest, AFailedChannelDoesNotStopTheOthersFromClosing) {
     EXPECT_TRUE(channelIsFree(3));
 }
 
-TEST_F(FaultTest, ShortWritesLoseNothing) {
+TEST_F(FaultTest, WholeBlocksGoOutAndNothingIsLost) {
     std::vector<std::size_t> asked;
     auto realWrite = fileSystem().write;
-    fileSystem().write = [&asked, realWrite](int handle, const char* bytes, std::size_t count) {
+    fileSystem().write = [&asked, realWrite](FileHandle handle, const char* bytes, std::size_t count) {
         asked.push_back(count);
-        return realWrite(handle, bytes, std::min<std::size_t>(count, 100));
+        return realWrite(handle, bytes, count);
     };
     std::string bytes;
     for (int i = 0; i < 1300; ++i) bytes += static_cast<char>(i * 7);
@@ -125,16 +129,16 @@ TEST_F(FaultTest, ShortWritesLoseNothing) {
     writeBytes(2, bytes);
     closeChannels({2});
     EXPECT_EQ(readFile(at("OUT.O01")), bytes);
-    EXPECT_EQ(asked.front(), 512u);  // whole blocks are asked for, then the rest
+    EXPECT_EQ(asked, (std::vector<std::size_t>{512, 512, 276}));  // whole blocks are asked for, then the rest
 }
 
 TEST_F(FaultTest, OutputGoesOutInBlocksOf512AndTheRestAtClosing) {
     std::vector<std::size_t> written;
     auto realWrite = fileSystem().write;
-    fileSystem().write = [&written, realWrite](int handle, const char* bytes, std::size_t count) {
-        long went = realWrite(handle, bytes, count);
-        if (went > 0) written.push_back(static_cast<std::size_t>(went));
-        return went;
+    fileSystem().write = [&written, realWrite](FileHandle handle, const char* bytes, std::size_t count) {
+        SystemError error = realWrite(handle, bytes, count);
+        if (error == SystemError::None) written.push_back(count);
+        return error;
     };
     openOutputFile("OUT.O01", 2);
     for (int i = 0; i < 13; ++i) writeBytes(2, std::string(100, 'z'));
@@ -145,7 +149,7 @@ TEST_F(FaultTest, OutputGoesOutInBlocksOf512AndTheRestAtClosing) {
 
 TEST_F(FaultTest, AFailedCutKeepsTheOldFileWhole) {
     writeFile(at("BAD.O01"), "old group");
-    fileSystem().truncate = [](int, std::int64_t) { return -EIO; };
+    fileSystem().truncate = [](FileHandle, std::int64_t) { return SystemError::DeviceFault; };
     openOutputFile("BAD.O01", 2);
     writeBytes(2, "new");
     EXPECT_EQ(errorOf([] { closeChannels({2}); }), 57);
@@ -153,8 +157,8 @@ TEST_F(FaultTest, AFailedCutKeepsTheOldFileWhole) {
     EXPECT_TRUE(channelIsFree(2));
 }
 
-TEST_F(FaultTest, AWriteThatMakesNoProgressIsADiskFull) {
-    fileSystem().write = [](int, const char*, std::size_t) -> long { return 0; };
+TEST_F(FaultTest, AFullMediumAtTheLastWriteOutIsADiskFull) {
+    fileSystem().write = [](FileHandle, const char*, std::size_t) { return SystemError::NoSpace; };
     openOutputFile("OUT.O01", 2);
     writeBytes(2, "x");
     EXPECT_EQ(errorOf([] { closeChannels({2}); }), 61);
@@ -165,9 +169,10 @@ TEST_F(FaultTest, EachRecordReadIsOnePositionedReadOfOneRecord) {
     writeFile(at("SETUP.S01"), "abcdef");
     std::vector<std::pair<std::int64_t, std::size_t>> reads;
     auto realRead = fileSystem().readAt;
-    fileSystem().readAt = [&reads, realRead](int handle, char* buffer, std::size_t count, std::int64_t offset) {
+    fileSystem().readAt = [&reads, realRead](FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
+                                             std::size_t& got) {
         reads.emplace_back(offset, count);
-        return realRead(handle, buffer, count, offset);
+        return realRead(handle, buffer, count, offset, got);
     };
     openRecordFile("SETUP.S01", 1, 1, RecordAccess::Default);
     readRecord(1, 3);
@@ -182,8 +187,9 @@ TEST_F(FaultTest, ShortReadsAreNotTheEndOfTheFile) {
     for (int i = 0; i < 240; ++i) content += static_cast<char>('A' + i % 26);
     writeFile(at("T.O01"), content);
     auto realRead = fileSystem().readAt;
-    fileSystem().readAt = [realRead](int handle, char* buffer, std::size_t count, std::int64_t offset) {
-        return realRead(handle, buffer, std::min<std::size_t>(count, 7), offset);
+    fileSystem().readAt = [realRead](FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
+                                     std::size_t& got) {
+        return realRead(handle, buffer, std::min<std::size_t>(count, 7), offset, got);
     };
     openRecordFile("T.O01", 2, 240, RecordAccess::Read);
     FieldRef header;
@@ -195,27 +201,39 @@ TEST_F(FaultTest, ShortReadsAreNotTheEndOfTheFile) {
 TEST_F(FaultTest, ReadFaultsGiveTheirNumbers) {
     writeFile(at("SETUP.S01"), "abc");
     openRecordFile("SETUP.S01", 1, 1, RecordAccess::Default);
-    for (auto [code, error] : std::vector<std::pair<int, int>>{{EIO, 57}, {EACCES, 75}, {EBADF, 75}}) {
-        fileSystem().readAt = [code = code](int, char*, std::size_t, std::int64_t) -> long { return -code; };
-        EXPECT_EQ(errorOf([] { readRecord(1, 1); }), error) << code;
+    const std::vector<std::pair<SystemError, int>> faults{{SystemError::DeviceFault, 57},
+                                                          {SystemError::AccessDenied, 75},
+                                                          {SystemError::BadHandle, 75},
+                                                          {SystemError::OutOfMemory, 7},
+                                                          {SystemError::TooManyHandles, 75},
+                                                          {SystemError::Other, 57}};
+    for (auto [code, error] : faults) {
+        fileSystem().readAt = [code = code](FileHandle, char*, std::size_t, std::int64_t, std::size_t&) {
+            return code;
+        };
+        EXPECT_EQ(errorOf([] { readRecord(1, 1); }), error) << static_cast<int>(code);
     }
 }
 
 TEST_F(FaultTest, OpeningFaultsGiveTheirNumbers) {
     struct Case {
-        int code;
+        SystemError code;
         int recordError;
         int outputError;
     };
+    using E = SystemError;
     const std::vector<Case> cases{
-        {EIO, 57, 57},    {EROFS, 70, 70},   {EACCES, 75, 75},  {EPERM, 75, 75},      {EMFILE, 75, 67},
-        {ENFILE, 75, 67}, {EBUSY, 70, 70},   {ETXTBSY, 70, 70}, {ENAMETOOLONG, 64, 64}, {ENOTDIR, 76, 76},
-        {ELOOP, 76, 76},  {EISDIR, 75, 75},  {ENOSPC, 61, 61},
+        {E::DeviceFault, 57, 57},  {E::ReadOnly, 70, 70},       {E::AccessDenied, 75, 75}, {E::NotPermitted, 75, 75},
+        {E::TooManyHandles, 75, 67}, {E::Locked, 70, 70},       {E::NameTooLong, 64, 64},  {E::NotAFolder, 76, 76},
+        {E::LinkLoop, 76, 76},     {E::IsAFolder, 75, 75},      {E::NoSpace, 61, 61},      {E::TooLarge, 61, 61},
+        {E::NoMedium, 71, 71},     {E::UnknownMedium, 72, 72}, {E::OutOfMemory, 7, 7},    {E::BadHandle, 75, 75},
+        {E::Other, 75, 75},        {E::Exists, 75, 75},
     };
     for (const Case& c : cases) {
         failOpenings(c.code);
-        EXPECT_EQ(errorOf([] { openRecordFile("SETUP.S01", 1, 1, RecordAccess::Default); }), c.recordError) << c.code;
-        EXPECT_EQ(errorOf([] { openOutputFile("VOICE.O01", 2); }), c.outputError) << c.code;
+        const int code = static_cast<int>(c.code);
+        EXPECT_EQ(errorOf([] { openRecordFile("SETUP.S01", 1, 1, RecordAccess::Default); }), c.recordError) << code;
+        EXPECT_EQ(errorOf([] { openOutputFile("VOICE.O01", 2); }), c.outputError) << code;
     }
 }
 
@@ -223,18 +241,20 @@ TEST_F(FaultTest, AReadOnlyMediumStillLetsTheSetupFileBeRead) {
     writeFile(at("SETUP.S01"), "S");
     std::vector<OpenAccess> tried;
     // A write lock or busy file refuses only the writing accesses too.
-    for (int refusal : {ETXTBSY, EBUSY, EAGAIN, EROFS, EACCES, EPERM}) {
+    for (SystemError refusal :
+         {SystemError::Locked, SystemError::ReadOnly, SystemError::AccessDenied, SystemError::NotPermitted}) {
         tried.clear();
-        auto realOpen = posixFileSystem().open;
-        fileSystem().open = [&tried, realOpen, refusal](const std::string& path, OpenAccess access, bool createNew) {
+        auto realOpen = guard.saved.open;
+        fileSystem().open = [&tried, realOpen, refusal](const std::string& path, OpenAccess access,
+                                                        FileHandle& handle) {
             tried.push_back(access);
-            return access == OpenAccess::ReadOnly ? realOpen(path, access, createNew) : -refusal;
+            return access == OpenAccess::ReadOnly ? realOpen(path, access, handle) : refusal;
         };
         openRecordFile("setup.s01", 1, 1, RecordAccess::Default);
         FieldRef byte;
         bindFields(1, {{1, &byte}});
         readNextRecord(1);
-        EXPECT_EQ(fieldValue(byte), "S") << refusal;
+        EXPECT_EQ(fieldValue(byte), "S") << static_cast<int>(refusal);
         EXPECT_EQ(tried, (std::vector<OpenAccess>{OpenAccess::ReadWrite, OpenAccess::WriteOnly, OpenAccess::ReadOnly}));
         closeChannels({1});
     }
@@ -243,7 +263,7 @@ TEST_F(FaultTest, AReadOnlyMediumStillLetsTheSetupFileBeRead) {
 }
 
 TEST_F(FaultTest, OpeningAFifoReturnsAtOnceRefused) {
-    fileSystem() = posixFileSystem();
+    fileSystem() = guard.saved;
     FileTest::SetUp();
     ASSERT_EQ(::mkfifo(at("PIPE.S01").c_str(), 0666), 0);
     auto started = std::chrono::steady_clock::now();

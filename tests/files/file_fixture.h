@@ -1,6 +1,6 @@
 // A fixture for the file services: a fresh folder that stands as the working
-// directory, the system's own file seam put back and every channel closed
-// after each test.
+// directory, the file seam put back by a guard and every channel closed after
+// each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,13 +16,13 @@
 class FileTest : public ::testing::Test {
 protected:
     TempDir folder;
+    FileSystemGuard guard;
 
     void SetUp() override {
-        fileSystem() = posixFileSystem();
         std::string here = folder.path.string();
-        fileSystem().currentDirectory = [here](std::string& path) {
+        fileSystem().currentDirectory = [here](char, std::string& path) {
             path = here;
-            return 0;
+            return SystemError::None;
         };
     }
 
@@ -31,7 +31,6 @@ protected:
             closeChannels();
         } catch (const NumberedError&) {
         }
-        fileSystem() = posixFileSystem();
     }
 
     std::filesystem::path at(const std::string& name) const { return folder.path / name; }

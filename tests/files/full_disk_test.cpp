@@ -35,9 +35,9 @@ TEST_F(FullDiskTest, WritingPastARealFullFileSystemIsDiskFull) {
     if (!disk.mounted) GTEST_SKIP() << "mounting a tiny file system failed here";
 
     const std::string full = disk.where.string();
-    fileSystem().currentDirectory = [full](std::string& path) {
+    fileSystem().currentDirectory = [full](char, std::string& path) {
         path = full;
-        return 0;
+        return SystemError::None;
     };
     openOutputFile("VOICE.O01", 2);
     int error = 0;

@@ -11,14 +11,13 @@ namespace {
 // Resolution only asks the seam for the working directory.
 class NameTest : public ::testing::Test {
 protected:
+    FileSystemGuard guard;
     void SetUp() override {
-        fileSystem() = posixFileSystem();
-        fileSystem().currentDirectory = [](std::string& path) {
+        fileSystem().currentDirectory = [](char, std::string& path) {
             path = "/home/ana/disk1";
-            return 0;
+            return SystemError::None;
         };
     }
-    void TearDown() override { fileSystem() = posixFileSystem(); }
 };
 
 struct Resolution {
@@ -101,15 +100,15 @@ TEST_F(NameTest, ReportsTheLastComponentAndWildcards) {
 TEST_F(NameTest, TheWorkingDirectoryIsTakenAsItIs) {
     // A deep folder with a long, lower-case, non-8.3 path is not refused.
     const std::string deep = "/home/ana/" + std::string(300, 'x') + "/My Samples.folder";
-    fileSystem().currentDirectory = [deep](std::string& path) {
+    fileSystem().currentDirectory = [deep](char, std::string& path) {
         path = deep;
-        return 0;
+        return SystemError::None;
     };
     EXPECT_EQ(resolveName("setup.s01", false).path, deep + "/SETUP.S01");
 }
 
 TEST_F(NameTest, AWorkingDirectoryThatCannotBeObtainedIsDeviceUnavailable) {
-    fileSystem().currentDirectory = [](std::string&) { return -ENOENT; };
+    fileSystem().currentDirectory = [](char, std::string&) { return SystemError::NotFound; };
     EXPECT_EQ(errorOf([] { resolveName("SETUP.S01", false); }), 68);
     EXPECT_EQ(errorOf([] { resolveName("*.s??", true); }), 68);
     EXPECT_EQ(resolveName("/SETUP.S01", false).path, "/SETUP.S01");
