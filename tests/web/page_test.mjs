@@ -288,7 +288,35 @@ test('Run again starts a fresh program on the folder, the new files included', a
     await typeLine(page, '2');
     const screen = await settled(() => pageScreen(page), '(or <cntrl> C to exit): ?');
     check(/STRINGS +\.O01/.test(screen), 'the second run does not list STRINGS.O01:\n' + screen);
-    check(/ \d+ Bytes free/.test(screen), 'no free figure:\n' + screen);
+    // The free figure is the room left under the folder's cap.
+    let used = linuxGroupFiles(disk, demoAnswers)['STRINGS.O01'].length;
+    for (const name of demoNames) used += fs.statSync(path.join(disk, name)).size;
+    check(screen.includes('\n ' + (folderCap - used) + ' Bytes free\n'), 'not ' + (folderCap - used) + ' free:\n' + screen);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a group file that would take the folder past its cap fails as a full disk', async () => {
+  const disk = makeDisk('cap');
+  let used = 0;
+  for (const name of demoNames) used += fs.statSync(path.join(disk, name)).size;
+  fs.writeFileSync(path.join(disk, 'FILLER.BIN'), '');
+  fs.truncateSync(path.join(disk, 'FILLER.BIN'), folderCap - used - 100);
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', [...demoNames, 'FILLER.BIN'].map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    const listing = await settled(() => pageScreen(page), 'Name of Setup File?');
+    check(listing.includes('\n 100 Bytes free\n'), 'not 100 bytes free:\n' + listing);
+    for (const line of ['', '2', '']) await typeLine(page, line);
+    await settled(() => pageScreen(page), 'Error somewhere.');
+    await press(page, 'x');
+    const status = await waitStatus(page, 'ended');
+    check(status.includes('error screen'), 'the run did not end on the error screen: ' + status);
+    const listed = await listedFiles(page, 4);
+    check(!listed.includes('STRINGS.O01'), 'a partial group file was left: ' + listed.join(' '));
   } finally {
     await page.context().close();
   }
