@@ -17,6 +17,10 @@ const downloaded = new Map();  // path -> bytes as last downloaded
 const seen = new Map();        // path -> "size/mtime" last read back from a run
 let run = null;                // the current run: { module, ended, ... }
 
+// The program is fetched and compiled once, when the page loads; every run
+// is a new instance of it, so that runs go on without the network.
+const program = WebAssembly.compileStreaming(fetch('tx2velkara.wasm'));
+
 const element = id => document.getElementById(id);
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -160,7 +164,12 @@ async function startRun() {
   terminal.reset();
   terminal.focus();
   setStatus('Starting the program…');
+  const compiled = await program;
   const module = await createTx2velkara({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiled, imports).then(instance => receive(instance));
+      return {};
+    },
     pageTerminal: pageTerminalFor(thisRun),
     print: text => console.log(text),
     printErr: text => thisRun.errors.push(text),
@@ -455,4 +464,5 @@ window.addEventListener('beforeunload', event => {
   event.returnValue = '';
 });
 
-setStatus('Ready: add the floppy\'s files to start.');
+program.then(() => { if (!run) setStatus('Ready: add the floppy\'s files to start.'); },
+             error => setStatus('The program could not be loaded: ' + error + '.'));

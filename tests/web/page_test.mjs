@@ -271,10 +271,12 @@ test('the demo session shows the Linux build\'s screens and writes its group fil
   }
 });
 
-test('Run again starts a fresh program on the folder, the new files included', async () => {
+test('Run again, offline: a fresh program on the folder, the new files included', async () => {
   const disk = makeDisk('run-again');
   const page = await openPage();
   try {
+    await waitStatus(page, 'Ready');
+    await page.context().setOffline(true);
     await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
     await settled(() => pageScreen(page), 'Hit key to exit');
     await press(page, 'k');
@@ -292,6 +294,16 @@ test('Run again starts a fresh program on the folder, the new files included', a
     let used = linuxGroupFiles(disk, demoAnswers)['STRINGS.O01'].length;
     for (const name of demoNames) used += fs.statSync(path.join(disk, name)).size;
     check(screen.includes('\n ' + (folderCap - used) + ' Bytes free\n'), 'not ' + (folderCap - used) + ' free:\n' + screen);
+    // Leaving asks first while a new file has not been downloaded.
+    const dialogs = [];
+    page.on('dialog', dialog => { dialogs.push(dialog.type()); dialog.dismiss(); });
+    await page.close({ runBeforeUnload: true });
+    await sleep(500);
+    check(dialogs.includes('beforeunload') && !page.isClosed(), 'the page was left without a question');
+    await downloadBytes(page, () => page.click('#download-new'));
+    await page.close({ runBeforeUnload: true });
+    await sleep(500);
+    check(page.isClosed() && dialogs.length === 1, 'the page asked again after the download');
   } finally {
     await page.context().close();
   }
