@@ -235,6 +235,11 @@ function safeOnly(batch) {
 // Takes a batch of { path, bytes } into the folder, within the cap, refusing
 // unsafe names; starts the first run once there are files.
 function addFiles(batch) {
+  if (batch.length === 0) {
+    showMessage('No files came with that: the program needs the floppy\'s files (in an empty folder it could ' +
+                'only show its error screen).');
+    return;
+  }
   const taken = safeOnly(batch);
   const after = new Map(folder);
   for (const file of taken) after.set(file.path, file.bytes);

@@ -496,6 +496,28 @@ test('a .zip that unpacks past the cap is refused with a message', async () => {
   }
 });
 
+test('files dropped on the page, a .zip among them', async () => {
+  const disk = makeDisk('drop');
+  const files = filesOf(disk);
+  const zip = fflate.zipSync({ 'SETUP.V01': files['SETUP.V01'], 'DEMO.O01': files['DEMO.O01'] });
+  const dropped = [['SETUP.S01', [...files['SETUP.S01']]], ['more.zip', [...zip]]];
+  const page = await openPage();
+  try {
+    const transfer = await page.evaluateHandle(list => {
+      const data = new DataTransfer();
+      for (const [name, bytes] of list) data.items.add(new File([new Uint8Array(bytes)], name));
+      return data;
+    }, dropped);
+    await page.dispatchEvent('#drop-zone', 'drop', { dataTransfer: transfer });
+    const listed = await listedFiles(page, 3);
+    check(JSON.stringify(listed) === JSON.stringify(['DEMO.O01', 'SETUP.S01', 'SETUP.V01']),
+          'files taken: ' + listed.join(' '));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+  } finally {
+    await page.context().close();
+  }
+});
+
 test('a folder with a sub-folder: the dialogue reaches the file in it', async () => {
   const disk = makeDisk('folder');
   fs.mkdirSync(path.join(disk, 'SUB'));
@@ -505,6 +527,13 @@ test('a folder with a sub-folder: the dialogue reaches the file in it', async ()
   fs.writeFileSync(path.join(disk, 'SUB', 'OTHER.O01'), other);
   const page = await openPage();
   try {
+    await waitStatus(page, 'Ready');
+    const empty = path.join(work, 'empty-folder');
+    fs.mkdirSync(empty);
+    await giveFiles(page, '#choose-folder', empty);
+    const message = await waitText(page, '#messages', ['No files came']);
+    check(message.includes('empty folder'), 'no message for an empty folder: ' + message);
+    check((await page.textContent('#status')).includes('Ready'), 'a run started on an empty folder');
     await giveFiles(page, '#choose-folder', disk);
     const listed = await listedFiles(page, 4);
     check(JSON.stringify(listed) === JSON.stringify(['DEMO.O01', 'SETUP.S01', 'SETUP.V01', 'SUB/OTHER.O01']),
