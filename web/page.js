@@ -14,7 +14,7 @@ const entryCap = 4096;
 const folder = new Map();      // path in the folder -> bytes, as the files stand now
 const given = new Map();       // path -> bytes as the user gave them
 const downloaded = new Map();  // path -> bytes as last downloaded
-const seen = new Map();        // path -> "size/mtime" last read back from a run
+const seen = new Map();        // path -> its stamp when last read back from a run
 let run = null;                // the current run: { module, ended, ... }
 
 // The program is fetched and compiled once, when the page loads; every run
@@ -68,7 +68,8 @@ function pageTerminalFor(thisRun) {
     },
     write(bytes) {
       terminal.write(bytes);
-      // The error screen's first line tells the page how the run ended.
+      // The program's exit status is 0 however it ends; the error screen's
+      // first line tells the page that it ended there.
       const recent = thisRun.tail + decoder.decode(bytes);
       if (recent.includes('Error somewhere.')) thisRun.sawErrorScreen = true;
       thisRun.tail = recent.slice(-40);
@@ -95,10 +96,11 @@ function copyIn(thisRun, path, bytes) {
   seen.set(path, stamp(fs, folderPath + '/' + path));
 }
 
-function stamp(fs, fullPath) {
-  const info = fs.stat(fullPath);
-  return info.size + '/' + info.mtime.getTime();
-}
+// What tells a file's contents apart without reading them: a replaced file
+// is a new node, a written one has a new size or time.
+function stampOf(info) { return info.ino + '/' + info.size + '/' + info.mtime.getTime(); }
+
+function stamp(fs, fullPath) { return stampOf(fs.stat(fullPath)); }
 
 // Brings the folder of the run back into the page's copy: new and changed
 // files read, removed ones dropped.
@@ -115,7 +117,7 @@ function readBack(thisRun) {
         walk(full + '/' + name, path);
       } else if (fs.isFile(info.mode)) {
         found.add(path);
-        const now = info.size + '/' + info.mtime.getTime();
+        const now = stampOf(info);
         if (seen.get(path) !== now || !folder.has(path)) {
           folder.set(path, fs.readFile(full + '/' + name));
           seen.set(path, now);
@@ -164,25 +166,25 @@ async function startRun() {
   terminal.reset();
   terminal.focus();
   setStatus('Starting the program…');
-  const compiled = await program;
-  const module = await createTx2velkara({
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(compiled, imports).then(instance => receive(instance));
-      return {};
-    },
-    pageTerminal: pageTerminalFor(thisRun),
-    print: text => console.log(text),
-    printErr: text => thisRun.errors.push(text),
-    onAbort: what => endRun(thisRun, undefined, String(what)),
-  });
-  thisRun.module = module;
-  module.FS.mkdir(folderPath);
-  seen.clear();
-  for (const [path, bytes] of folder) copyIn(thisRun, path, bytes);
-  module.FS.chdir(folderPath);
-  // Called this way, the program's end is a promise of its exit status also
-  // after it has waited for keys.
   try {
+    const compiled = await program;
+    const module = await createTx2velkara({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(compiled, imports).then(instance => receive(instance));
+        return {};
+      },
+      pageTerminal: pageTerminalFor(thisRun),
+      print: text => console.log(text),
+      printErr: text => thisRun.errors.push(text),
+      onAbort: what => endRun(thisRun, undefined, String(what)),
+    });
+    thisRun.module = module;
+    module.FS.mkdir(folderPath);
+    seen.clear();
+    for (const [path, bytes] of folder) copyIn(thisRun, path, bytes);
+    module.FS.chdir(folderPath);
+    // Called this way, the program's end is a promise of its exit status
+    // also after it has waited for keys.
     const status = await module.ccall('main', 'number', [], [], { async: true });
     endRun(thisRun, status);
   } catch (error) {
