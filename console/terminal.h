@@ -1,5 +1,6 @@
 // The process's own terminal: standard input and output, raw mode, and the
-// signals that end the program. POSIX version in terminal_posix.cpp.
+// signals that end the program. POSIX version in terminal_posix.cpp; in a web
+// page the terminal is the page's (terminal_web.cpp).
 #pragma once
 
 #include "console/host.h"

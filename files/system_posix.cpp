@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "files/system.h"
+#include "files/system_posix.h"
 
 namespace {
 
@@ -270,7 +270,7 @@ SystemError freeSpaceOf(const std::string& path, std::int64_t& bytes) {
 
 }  // namespace
 
-FileSystem systemFileSystem() {
+FileSystem posixFileSystem() {
     FileSystem system;
     system.open = openFile;
     system.createExclusive = createExclusive;
@@ -291,9 +291,4 @@ FileSystem systemFileSystem() {
     system.freeSpace = freeSpaceOf;
     system.separator = '/';
     return system;
-}
-
-FileSystem& fileSystem() {
-    static FileSystem inUse = systemFileSystem();
-    return inUse;
 }

@@ -1,0 +1,581 @@
+// Browser tests of the web page: the built page (build-web) served on the
+// loopback address, driven in headless Chromium, checked against the Linux
+// build (build) for the same keys: its screen in a tmux pane of the same size
+// and the group files it writes.
+//
+//   node tests/web/page_test.mjs BUILD_WEB BUILD
+//
+// Prints each case, then "N passed, N failed"; the exit status is 1 when a
+// case failed.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const require = createRequire(path.join(source, 'web/package.json'));
+const { chromium } = require('playwright-core');
+const fflate = require('fflate');
+
+const [webBuild, linuxBuild] = process.argv.slice(2).map(p => path.resolve(p));
+if (!webBuild || !linuxBuild) {
+  console.error('usage: node tests/web/page_test.mjs BUILD_WEB BUILD');
+  process.exit(2);
+}
+const program = path.join(linuxBuild, 'tx2velkara');
+const demoGenerator = path.join(linuxBuild, 'make-demo-disk');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tx2velkara-page-'));
+
+// The page's folder cap, as in the page and the program's file seam for it.
+const folderCap = 64 * 1024 * 1024;
+
+// ---- Fixtures ----
+
+function makeDisk(name, full = false) {
+  const folder = path.join(work, name);
+  execFileSync(demoGenerator, full ? ['--full', folder] : [folder]);
+  return folder;
+}
+
+function filesOf(folder, prefix = '') {
+  const out = {};
+  for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
+    const relative = prefix + entry.name;
+    if (entry.isDirectory()) Object.assign(out, filesOf(path.join(folder, entry.name), relative + '/'));
+    else out[relative] = new Uint8Array(fs.readFileSync(path.join(folder, entry.name)));
+  }
+  return out;
+}
+
+// The group files the Linux build writes for piped answers, by name.
+function linuxGroupFiles(disk, answers) {
+  const folder = path.join(work, 'linux-' + path.basename(disk) + '-' + Math.random().toString(36).slice(2));
+  fs.cpSync(disk, folder, { recursive: true });
+  const before = new Set(fs.readdirSync(folder));
+  execFileSync(program, [], { cwd: folder, input: answers, stdio: ['pipe', 'ignore', 'ignore'] });
+  const out = {};
+  for (const name of fs.readdirSync(folder)) {
+    if (!before.has(name)) out[name] = new Uint8Array(fs.readFileSync(path.join(folder, name)));
+  }
+  return out;
+}
+
+// ---- The Linux build in tmux ----
+
+// The program run in a copy of `disk`, in a pane of 80 by 25.
+function tmuxPane(disk) {
+  const socket = 'txpage-' + process.pid + '-' + Math.random().toString(36).slice(2);
+  const folder = path.join(work, socket);
+  fs.cpSync(disk, folder, { recursive: true });
+  const tmux = (...args) => execFileSync('tmux', ['-L', socket, '-f', '/dev/null', ...args], { encoding: 'utf8' });
+  const script = path.join(work, socket + '.sh');
+  fs.writeFileSync(script, `cd '${folder}' || exit 1\n'${program}'\nsleep 300\n`);
+  tmux('new-session', '-d', '-x', '80', '-y', '25', '-s', 'pane', 'sh ' + script);
+  return {
+    folder,
+    screen: () => tmux('capture-pane', '-p', '-N', '-t', 'pane').replace(/\n$/, ''),
+    keys: (...keys) => tmux('send-keys', '-t', 'pane', ...keys),
+    close: () => { try { tmux('kill-server'); } catch { /* already gone */ } },
+  };
+}
+
+// ---- Waiting ----
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// Waits until the screen holds `text` (as often as `count`) and has stopped
+// changing; returns that screen.
+async function settled(readScreen, text, count = 1, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  let last = null;
+  for (;;) {
+    const screen = await readScreen();
+    if (screen.split(text).length - 1 >= count && screen === last) return screen;
+    if (Date.now() > deadline) {
+      throw new Error('the screen never showed ' + JSON.stringify(text) + '; it shows:\n' + screen);
+    }
+    last = screen;
+    await sleep(60);
+  }
+}
+
+// ---- The page ----
+
+const mimeTypes = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
+                    '.wasm': 'application/wasm' };
+
+function serve(folder) {
+  const server = http.createServer((request, response) => {
+    const wanted = decodeURIComponent(new URL(request.url, 'http://host').pathname);
+    const file = path.join(folder, path.normalize(wanted === '/' ? '/index.html' : wanted));
+    fs.readFile(file, (error, data) => {
+      if (error || !file.startsWith(folder)) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { 'content-type': mimeTypes[path.extname(file)] || 'application/octet-stream' });
+      response.end(data);
+    });
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+const consoleProblems = [];
+let browser;
+let pageUrl;
+
+async function openPage() {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
+  page.on('console', message => {
+    if (message.type() === 'error' || message.type() === 'warning') consoleProblems.push(message.text());
+  });
+  page.on('pageerror', error => consoleProblems.push(String(error)));
+  await page.goto(pageUrl);
+  return page;
+}
+
+// The terminal's 25 rows as text.
+function pageScreen(page) {
+  return page.$$eval('.xterm-rows > div', rows => rows.map(row => row.textContent.replace(/\u00a0/g, ' ')).join('\n'));
+}
+
+async function press(page, ...keys) {
+  await page.focus('.xterm-helper-textarea');
+  for (const key of keys) {
+    if (key.length === 1) await page.keyboard.type(key);
+    else await page.keyboard.press(key);
+  }
+}
+
+async function typeLine(page, text) {
+  await page.focus('.xterm-helper-textarea');
+  if (text) await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+async function waitStatus(page, text) {
+  await page.waitForFunction(wanted => document.getElementById('status').textContent.includes(wanted), text,
+                             { timeout: 20000 });
+  return page.textContent('#status');
+}
+
+async function downloadBytes(page, click) {
+  const [download] = await Promise.all([page.waitForEvent('download'), click()]);
+  return { name: download.suggestedFilename(), bytes: new Uint8Array(fs.readFileSync(await download.path())) };
+}
+
+// Waits until the element holds every one of `texts`; returns its text.
+async function waitText(page, selector, texts) {
+  try {
+    await page.waitForFunction(([where, wanted]) => {
+      const text = document.querySelector(where).textContent;
+      return wanted.every(one => text.includes(one));
+    }, [selector, texts], { timeout: 10000 });
+  } catch {
+    /* the check that follows names what is missing */
+  }
+  return page.textContent(selector);
+}
+
+// The names in the list of files, once it holds `count` of them.
+async function listedFiles(page, count) {
+  try {
+    await page.waitForFunction(n => document.querySelectorAll('#file-list a').length >= n, count, { timeout: 10000 });
+  } catch {
+    /* the check that follows shows the list */
+  }
+  return page.$$eval('#file-list a', links => links.map(link => link.textContent));
+}
+
+function fileLink(page, name) { return page.locator('#file-list a', { hasText: new RegExp('^' + name + '$') }); }
+
+async function giveFiles(page, selector, files) {
+  await page.setInputFiles(selector, files);
+}
+
+function asUpload(name, bytes) { return { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) }; }
+
+// ---- Checks ----
+
+class Failure extends Error {}
+
+function check(condition, what) { if (!condition) throw new Failure(what); }
+
+function sameBytes(a, b) { return a && b && a.length === b.length && a.every((byte, i) => byte === b[i]); }
+
+// The screen with the two lines that differ between the platforms masked:
+// the folder's path and the free-space figure.
+function comparable(screen, folderLine) {
+  return screen.split('\n').map(line => line.trimEnd())
+    .map(line => (line === folderLine ? '<folder>' : line.replace(/^ *-?\d+ Bytes free$/, '<free> Bytes free')))
+    .join('\n');
+}
+
+function sameScreens(web, linux, linuxFolder, where) {
+  const a = comparable(web, '/disk');
+  const b = comparable(linux, linuxFolder);
+  check(a === b, where + ': the page shows\n' + a + '\nwhere the Linux build shows\n' + b);
+}
+
+// Piped, the key after the introduction is the first byte, and the line end
+// after it answers the setup prompt.
+const demoAnswers = 'k\n2\n\n0\ny\n';
+const demoNames = ['SETUP.S01', 'SETUP.V01', 'DEMO.O01'];
+
+// ---- Cases ----
+
+const cases = [];
+const test = (name, body) => cases.push({ name, body });
+
+test('the demo session shows the Linux build\'s screens and writes its group file', async () => {
+  const disk = makeDisk('demo-session');
+  const pane = tmuxPane(disk);
+  const page = await openPage();
+  try {
+    const started = Date.now();
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    // Each step: the keys, then the text the next screen is known by.
+    const steps = [
+      [[], [], 'Hit key to exit'],
+      [['k'], ['k'], 'Name of Setup File?'],
+      [['Enter'], ['Enter'], 'Voice to do by number?'],
+      [['2', 'Enter'], ['2', 'Enter'], '(or <cntrl> C to exit): ?'],
+      [['Enter'], ['Enter'], 'Voice to do by number?', 2],
+      [['0', 'Enter'], ['0', 'Enter'], 'Exit program? (Y)?'],
+      [['y', 'Enter'], ['y', 'Enter'], 'Exit program? (Y)? y'],
+    ];
+    for (const [webKeys, tmuxKeys, text, count] of steps) {
+      await press(page, ...webKeys);
+      if (tmuxKeys.length > 0) pane.keys(...tmuxKeys);
+      const web = await settled(() => pageScreen(page), text, count);
+      if (webKeys.length === 0) console.log('    page load to first prompt: ' + (Date.now() - started) + ' ms');
+      const linux = await settled(async () => pane.screen(), text, count);
+      sameScreens(web, linux, pane.folder, 'after ' + (webKeys.join(' ') || 'the start'));
+    }
+    const status = await waitStatus(page, 'ended');
+    check(status.includes('The program ended (exit status 0)'), 'status at the end: ' + status);
+    const written = await downloadBytes(page, () => fileLink(page, 'STRINGS.O01').click());
+    check(written.name === 'STRINGS.O01', 'download named ' + written.name);
+    const linuxFiles = linuxGroupFiles(disk, demoAnswers);
+    check(sameBytes(written.bytes, linuxFiles['STRINGS.O01']), 'STRINGS.O01 differs from the Linux build\'s');
+    const mark = await page.textContent('#file-list li[data-change]');
+    check(mark.includes('STRINGS.O01') && mark.includes('new'), 'the new file is not marked: ' + mark);
+  } finally {
+    pane.close();
+    await page.context().close();
+  }
+});
+
+test('Run again, offline: a fresh program on the folder, the new files included', async () => {
+  const disk = makeDisk('run-again');
+  const page = await openPage();
+  try {
+    await waitStatus(page, 'Ready');
+    await page.context().setOffline(true);
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    for (const line of ['', '2', '', '0', 'y']) await typeLine(page, line);
+    await waitStatus(page, 'ended');
+    check(await page.isVisible('#run-again'), 'no Run again after the end');
+    await page.click('#run-again');
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    await typeLine(page, '');
+    await typeLine(page, '2');
+    const screen = await settled(() => pageScreen(page), '(or <cntrl> C to exit): ?');
+    check(/STRINGS +\.O01/.test(screen), 'the second run does not list STRINGS.O01:\n' + screen);
+    // The free figure is the room left under the folder's cap.
+    let used = linuxGroupFiles(disk, demoAnswers)['STRINGS.O01'].length;
+    for (const name of demoNames) used += fs.statSync(path.join(disk, name)).size;
+    check(screen.includes('\n ' + (folderCap - used) + ' Bytes free\n'), 'not ' + (folderCap - used) + ' free:\n' + screen);
+    // Leaving asks first while a new file has not been downloaded.
+    const dialogs = [];
+    page.on('dialog', dialog => { dialogs.push(dialog.type()); dialog.dismiss(); });
+    await page.close({ runBeforeUnload: true });
+    await sleep(500);
+    check(dialogs.includes('beforeunload') && !page.isClosed(), 'the page was left without a question');
+    await downloadBytes(page, () => page.click('#download-new'));
+    await page.close({ runBeforeUnload: true });
+    await sleep(500);
+    check(page.isClosed() && dialogs.length === 1, 'the page asked again after the download');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a group file that would take the folder past its cap fails as a full disk', async () => {
+  const disk = makeDisk('cap');
+  let used = 0;
+  for (const name of demoNames) used += fs.statSync(path.join(disk, name)).size;
+  fs.writeFileSync(path.join(disk, 'FILLER.BIN'), '');
+  fs.truncateSync(path.join(disk, 'FILLER.BIN'), folderCap - used - 100);
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', [...demoNames, 'FILLER.BIN'].map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    const listing = await settled(() => pageScreen(page), 'Name of Setup File?');
+    check(listing.includes('\n 100 Bytes free\n'), 'not 100 bytes free:\n' + listing);
+    for (const line of ['', '2', '']) await typeLine(page, line);
+    await settled(() => pageScreen(page), 'Error somewhere.');
+    await press(page, 'x');
+    const status = await waitStatus(page, 'ended');
+    check(status.includes('error screen'), 'the run did not end on the error screen: ' + status);
+    const listed = await listedFiles(page, 4);
+    check(!listed.includes('STRINGS.O01'), 'a partial group file was left: ' + listed.join(' '));
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('the full disk: every group file equal to the Linux build\'s', async () => {
+  const disk = makeDisk('full', true);
+  let answers = 'k\n';
+  for (let voice = 1; voice <= 32; ++voice) answers += voice + '\n\n';
+  answers += '0\ny\n';
+  const linuxFiles = linuxGroupFiles(disk, answers);
+  check(Object.keys(linuxFiles).length === 32, 'the Linux build wrote ' + Object.keys(linuxFiles).length + ' files');
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', Object.keys(filesOf(disk)).map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    // Typed ahead: the keys wait for the program as on a terminal.
+    await page.focus('.xterm-helper-textarea');
+    await page.keyboard.type('k');
+    for (const line of answers.slice(1).split('\n').slice(0, -1)) await typeLine(page, line);
+    await waitStatus(page, 'ended');
+    const zip = await downloadBytes(page, () => page.click('#download-new'));
+    const pageFiles = fflate.unzipSync(zip.bytes);
+    check(JSON.stringify(Object.keys(pageFiles).sort()) === JSON.stringify(Object.keys(linuxFiles).sort()),
+          'files out: ' + Object.keys(pageFiles).sort().join(' '));
+    for (const name of Object.keys(linuxFiles)) {
+      check(sameBytes(pageFiles[name], linuxFiles[name]), name + ' differs from the Linux build\'s');
+    }
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('the line editor\'s keys as the terminal sends them', async () => {
+  const disk = makeDisk('keys');
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    await settled(() => pageScreen(page), 'Name of Setup File?');
+    // "ZZ" cleared by Esc; "QSETUP.s0X1": Left and Backspace take the X,
+    // Home and Delete the Q, End goes behind the text again.
+    await press(page, 'Z', 'Z', 'Escape');
+    await sleep(150);  // a lone Esc is told from a sequence by a short wait
+    await page.keyboard.type('QSETUP.s0X1');
+    await press(page, 'ArrowLeft', 'Backspace', 'Home', 'Delete', 'End', 'Enter');
+    const screen = await settled(() => pageScreen(page), 'Voice to do by number?');
+    check(screen.includes('Name of Setup File? SETUP.s01\n'), 'the edited line is not SETUP.s01:\n' + screen);
+    check(screen.includes('SETUP.s01     Version: 2    Waves Used:'), 'the setup file was not read:\n' + screen);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('Ctrl-C at a prompt: *Break*, a key, and the end', async () => {
+  const disk = makeDisk('break');
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    await settled(() => pageScreen(page), 'Name of Setup File?');
+    await press(page, 'a', 'b', 'c', 'Control+C');
+    const screen = await settled(() => pageScreen(page), 'Hit any key to return to system');
+    check(screen.includes('Name of Setup File? abc*Break*\nHit any key to return to system'),
+          'the break is not shown as on a terminal:\n' + screen);
+    await sleep(600);  // past the brief pause
+    await press(page, 'x');
+    const status = await waitStatus(page, 'ended');
+    check(status.includes('The program ended (exit status 0)'), 'status: ' + status);
+    const after = await pageScreen(page);
+    check(!after.includes('Error somewhere'), 'the error screen followed the break:\n' + after);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('the error screen, its key and the end', async () => {
+  const disk = makeDisk('error');
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    await typeLine(page, 'Q:SETUP.S01');
+    const screen = await settled(() => pageScreen(page), 'Hit key to exit');
+    check(screen.includes('Error somewhere.  Please check the following:'), 'no error screen:\n' + screen);
+    await press(page, 'x');
+    const status = await waitStatus(page, 'ended');
+    check(status.includes('ended on its error screen (exit status 0)'), 'status: ' + status);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('control bytes in a name from the disk are shown as glyphs', async () => {
+  const disk = makeDisk('glyphs');
+  const setup = fs.readFileSync(path.join(disk, 'SETUP.S01'));
+  const at = setup.indexOf('PIANO C3');
+  setup[at + 5] = 0x01;
+  setup[at + 6] = 0x1b;
+  fs.writeFileSync(path.join(disk, 'SETUP.S01'), setup);
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    await typeLine(page, '');
+    const screen = await settled(() => pageScreen(page), 'Voice to do by number?');
+    check(screen.includes(' 0 -PIANO\u263a\u21903'), 'the wave name is not shown with glyphs:\n' + screen);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a .zip in: unsafe names refused, the rest taken; the .zip of new files out', async () => {
+  const disk = makeDisk('zip');
+  const entries = {};
+  for (const [name, bytes] of Object.entries(filesOf(disk))) entries['disk1/' + name] = bytes;
+  const hostile = ['disk1/../EVIL.O01', '/ABS.O01', 'disk1//EMPTY.O01', 'disk1/CTL\u0001.O01', 'C:/DRIVE.O01'];
+  for (const name of hostile) entries[name] = new Uint8Array([1, 2, 3]);
+  const zip = fflate.zipSync(entries);
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-zip', [asUpload('disk1.zip', zip)]);
+    const messages = await waitText(page, '#messages', hostile.map(name => JSON.stringify(name)));
+    for (const name of hostile) {
+      check(messages.includes(JSON.stringify(name)), 'no refusal naming ' + JSON.stringify(name) + ': ' + messages);
+    }
+    const listed = await listedFiles(page, 3);
+    check(JSON.stringify(listed) === JSON.stringify(['DEMO.O01', 'SETUP.S01', 'SETUP.V01']),
+          'files taken: ' + listed.join(' '));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    for (const line of ['', '2', '', '0', 'y']) await typeLine(page, line);
+    await waitStatus(page, 'ended');
+    const out = await downloadBytes(page, () => page.click('#download-new'));
+    const unpacked = fflate.unzipSync(out.bytes);
+    check(JSON.stringify(Object.keys(unpacked)) === JSON.stringify(['STRINGS.O01']),
+          'the zip out holds ' + Object.keys(unpacked).join(' '));
+    check(sameBytes(unpacked['STRINGS.O01'], linuxGroupFiles(disk, demoAnswers)['STRINGS.O01']),
+          'STRINGS.O01 in the zip differs from the Linux build\'s');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a .zip that unpacks past the cap is refused with a message', async () => {
+  const page = await openPage();
+  try {
+    const bomb = fflate.zipSync({ 'BIG.O01': new Uint8Array(folderCap + 1) }, { level: 9 });
+    await giveFiles(page, '#choose-zip', [asUpload('bomb.zip', bomb)]);
+    const many = {};
+    for (let i = 0; i < 4097; ++i) many['F' + i] = new Uint8Array(0);
+    await giveFiles(page, '#choose-zip', [asUpload('many.zip', fflate.zipSync(many))]);
+    const expected = ['"bomb.zip": it unpacks to more than ' + folderCap + ' bytes', '"many.zip": it holds more than 4096 files'];
+    const messages = await waitText(page, '#messages', expected);
+    for (const text of expected) check(messages.includes(text), 'messages: ' + messages);
+    check((await page.$$('#file-list li')).length === 0, 'files were taken');
+    const status = await page.textContent('#status');
+    check(status.includes('add the floppy'), 'a run started without files: ' + status);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('files dropped on the page, a .zip among them', async () => {
+  const disk = makeDisk('drop');
+  const files = filesOf(disk);
+  const zip = fflate.zipSync({ 'SETUP.V01': files['SETUP.V01'], 'DEMO.O01': files['DEMO.O01'] });
+  const dropped = [['SETUP.S01', [...files['SETUP.S01']]], ['more.zip', [...zip]]];
+  const page = await openPage();
+  try {
+    const transfer = await page.evaluateHandle(list => {
+      const data = new DataTransfer();
+      for (const [name, bytes] of list) data.items.add(new File([new Uint8Array(bytes)], name));
+      return data;
+    }, dropped);
+    await page.dispatchEvent('#drop-zone', 'drop', { dataTransfer: transfer });
+    const listed = await listedFiles(page, 3);
+    check(JSON.stringify(listed) === JSON.stringify(['DEMO.O01', 'SETUP.S01', 'SETUP.V01']),
+          'files taken: ' + listed.join(' '));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a folder with a sub-folder: the dialogue reaches the file in it', async () => {
+  const disk = makeDisk('folder');
+  fs.mkdirSync(path.join(disk, 'SUB'));
+  // A template of its own, so that the group file tells which one was read.
+  const other = fs.readFileSync(path.join(disk, 'DEMO.O01'));
+  other[0x40] ^= 0xff;
+  fs.writeFileSync(path.join(disk, 'SUB', 'OTHER.O01'), other);
+  const page = await openPage();
+  try {
+    await waitStatus(page, 'Ready');
+    const empty = path.join(work, 'empty-folder');
+    fs.mkdirSync(empty);
+    await giveFiles(page, '#choose-folder', empty);
+    const message = await waitText(page, '#messages', ['No files came']);
+    check(message.includes('empty folder'), 'no message for an empty folder: ' + message);
+    check((await page.textContent('#status')).includes('Ready'), 'a run started on an empty folder');
+    await giveFiles(page, '#choose-folder', disk);
+    const listed = await listedFiles(page, 4);
+    check(JSON.stringify(listed) === JSON.stringify(['DEMO.O01', 'SETUP.S01', 'SETUP.V01', 'SUB/OTHER.O01']),
+          'files taken: ' + listed.join(' '));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    for (const line of ['', '2', 'SUB/OTHER.O01', '0', 'y']) await typeLine(page, line);
+    const status = await waitStatus(page, 'ended');
+    check(!status.includes('error screen'), 'the run ended on the error screen:\n' + await pageScreen(page));
+    const written = await downloadBytes(page, () => fileLink(page, 'STRINGS.O01').click());
+    const reference = linuxGroupFiles(disk, 'k\n2\nSUB/OTHER.O01\n0\ny\n')['STRINGS.O01'];
+    check(!sameBytes(reference, linuxGroupFiles(disk, demoAnswers)['STRINGS.O01']), 'the templates do not differ');
+    check(sameBytes(written.bytes, reference), 'STRINGS.O01 differs from the Linux build\'s');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('no errors or warnings in the page\'s console', async () => {
+  check(consoleProblems.length === 0, 'the console showed:\n' + consoleProblems.join('\n'));
+});
+
+// ---- Running ----
+
+const server = await serve(webBuild);
+pageUrl = 'http://127.0.0.1:' + server.address().port + '/';
+browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true,
+                                  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [] });
+let passed = 0;
+let failed = 0;
+for (const { name, body } of cases) {
+  try {
+    await body();
+    ++passed;
+    console.log('ok    ' + name);
+  } catch (error) {
+    ++failed;
+    console.log('FAIL  ' + name + '\n' + (error instanceof Failure ? error.message : error.stack).replace(/^/gm, '      '));
+  }
+}
+await browser.close();
+server.close();
+fs.rmSync(work, { recursive: true, force: true });
+console.log(passed + ' passed, ' + failed + ' failed');
+process.exit(failed === 0 ? 0 : 1);

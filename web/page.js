@@ -1,0 +1,475 @@
+// The page around tx2velkara: a folder of files that the program works in,
+// a terminal for its dialogue, and a fresh instance of the program for every
+// run. Nothing leaves the browser: files come in from the user's own choice
+// or drop and go out as downloads.
+import { Terminal } from './xterm.mjs';
+
+// Where the program runs, in its in-memory file system, and how much it may
+// hold. The program's file seam for the page has the same cap and reports the
+// room left under it as the free space.
+const folderPath = '/disk';
+const folderCap = 64 * 1024 * 1024;
+const entryCap = 4096;
+
+const folder = new Map();      // path in the folder -> bytes, as the files stand now
+const given = new Map();       // path -> bytes as the user gave them
+const downloaded = new Map();  // path -> bytes as last downloaded
+const seen = new Map();        // path -> its stamp when last read back from a run
+let run = null;                // the current run: { module, ended, ... }
+
+// The program is fetched and compiled once, when the page loads; every run
+// is a new instance of it, so that runs go on without the network.
+const program = WebAssembly.compileStreaming(fetch('tx2velkara.wasm'));
+
+const element = id => document.getElementById(id);
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+// ---- Terminal ----
+
+const terminal = new Terminal({
+  cols: 80,
+  rows: 25,
+  cursorBlink: true,
+  scrollback: 2000,
+  fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Consolas, Menlo, "Courier New", monospace',
+  fontSize: 15,
+});
+terminal.open(element('terminal'));
+
+function typed(bytes) {
+  if (!run || run.ended) return;
+  run.keys.push(...bytes);
+  if (run.waiter) run.waiter();
+}
+terminal.onData(text => typed(encoder.encode(text)));
+terminal.onBinary(text => typed(Array.from(text, c => c.charCodeAt(0) & 0xff)));
+
+// The host side of one run: the program asks for keys and writes its output.
+function pageTerminalFor(thisRun) {
+  const take = capacity => Uint8Array.from(thisRun.keys.splice(0, capacity));
+  return {
+    read(capacity, timeoutMs) {
+      readBack(thisRun);
+      if (thisRun.keys.length > 0) return Promise.resolve(take(capacity));
+      if (timeoutMs === 0) return Promise.resolve(null);
+      if (!thisRun.waited) {
+        thisRun.waited = true;
+        setStatus('The program is running: answer its questions in the terminal.');
+      }
+      return new Promise(resolve => {
+        const timer = timeoutMs > 0 ? setTimeout(() => { thisRun.waiter = null; resolve(null); }, timeoutMs) : null;
+        thisRun.waiter = () => {
+          clearTimeout(timer);
+          thisRun.waiter = null;
+          resolve(take(capacity));
+        };
+      });
+    },
+    write(bytes) {
+      terminal.write(bytes);
+      // The program's exit status is 0 however it ends; the error screen's
+      // first line tells the page that it ended there.
+      const recent = thisRun.tail + decoder.decode(bytes);
+      if (recent.includes('Error somewhere.')) thisRun.sawErrorScreen = true;
+      thisRun.tail = recent.slice(-40);
+    },
+  };
+}
+
+// ---- Runs ----
+
+function setStatus(text) { element('status').textContent = text; }
+
+function makeFolders(fs, path) {
+  let at = folderPath;
+  for (const part of path.split('/').slice(0, -1)) {
+    at += '/' + part;
+    if (!fs.analyzePath(at).exists) fs.mkdir(at);
+  }
+}
+
+function copyIn(thisRun, path, bytes) {
+  const fs = thisRun.module.FS;
+  makeFolders(fs, path);
+  fs.writeFile(folderPath + '/' + path, bytes);
+  seen.set(path, stamp(fs, folderPath + '/' + path));
+}
+
+// What tells a file's contents apart without reading them: a replaced file
+// is a new node, a written one has a new size or time.
+function stampOf(info) { return info.ino + '/' + info.size + '/' + info.mtime.getTime(); }
+
+function stamp(fs, fullPath) { return stampOf(fs.stat(fullPath)); }
+
+// Brings the folder of the run back into the page's copy: new and changed
+// files read, removed ones dropped.
+function readBack(thisRun) {
+  if (!thisRun.module) return;
+  const fs = thisRun.module.FS;
+  const found = new Set();
+  const walk = (full, relative) => {
+    for (const name of fs.readdir(full)) {
+      if (name === '.' || name === '..') continue;
+      const path = relative ? relative + '/' + name : name;
+      const info = fs.stat(full + '/' + name);
+      if (fs.isDir(info.mode)) {
+        walk(full + '/' + name, path);
+      } else if (fs.isFile(info.mode)) {
+        found.add(path);
+        const now = stampOf(info);
+        if (seen.get(path) !== now || !folder.has(path)) {
+          folder.set(path, fs.readFile(full + '/' + name));
+          seen.set(path, now);
+        }
+      }
+    }
+  };
+  try {
+    walk(folderPath, '');
+  } catch (error) {
+    return;  // the instance has gone
+  }
+  for (const path of [...folder.keys()]) {
+    if (!found.has(path)) folder.delete(path);
+  }
+  showFiles();
+}
+
+function endRun(thisRun, status, reason) {
+  if (thisRun.ended) return;
+  readBack(thisRun);
+  thisRun.ended = true;
+  if (thisRun.waiter) thisRun.waiter();
+  let text;
+  if (reason !== undefined) {
+    text = 'The program stopped: ' + reason + '.';
+  } else if (thisRun.sawErrorScreen) {
+    text = 'The program ended on its error screen (exit status ' + status + ').';
+  } else {
+    text = 'The program ended (exit status ' + status + ').';
+  }
+  if (thisRun.errors.length > 0) text += ' It reported: ' + thisRun.errors.join(' ');
+  setStatus(text + ' Run again to start over with the same folder.');
+  element('run-again').hidden = false;
+}
+
+async function startRun() {
+  if (folder.size === 0) {
+    setStatus('Add the floppy\'s files to start: with an empty folder the program could only show its error screen.');
+    return;
+  }
+  element('run-again').hidden = true;
+  const thisRun = { module: null, ended: false, keys: [], waiter: null, waited: false, tail: '',
+                    sawErrorScreen: false, errors: [] };
+  run = thisRun;
+  terminal.reset();
+  terminal.focus();
+  setStatus('Starting the program…');
+  try {
+    const compiled = await program;
+    const module = await createTx2velkara({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(compiled, imports).then(instance => receive(instance));
+        return {};
+      },
+      pageTerminal: pageTerminalFor(thisRun),
+      print: text => console.log(text),
+      printErr: text => thisRun.errors.push(text),
+      onAbort: what => endRun(thisRun, undefined, String(what)),
+    });
+    thisRun.module = module;
+    module.FS.mkdir(folderPath);
+    seen.clear();
+    for (const [path, bytes] of folder) copyIn(thisRun, path, bytes);
+    module.FS.chdir(folderPath);
+    // Called this way, the program's end is a promise of its exit status
+    // also after it has waited for keys.
+    const status = await module.ccall('main', 'number', [], [], { async: true });
+    endRun(thisRun, status);
+  } catch (error) {
+    endRun(thisRun, undefined, String(error));
+  }
+}
+
+element('run-again').addEventListener('click', () => startRun());
+
+// ---- Files in ----
+
+function showMessage(text) {
+  const item = document.createElement('li');
+  item.textContent = text;
+  element('messages').append(item);
+}
+
+// Why a path from a zip or a folder cannot be taken, or null when it can.
+// The names are untrusted: they must stay inside the folder and be names a
+// person can see.
+function refusalOf(path) {
+  if (path === '') return 'an empty name';
+  if (/[\x00-\x1f\x7f]/.test(path)) return 'a control character in the name';
+  if (path.startsWith('/') || /^[A-Za-z]:/.test(path)) return 'an absolute path';
+  if (path.includes('\\')) return 'a backslash in the name';
+  for (const part of path.split('/')) {
+    if (part === '') return 'an empty folder name in the path';
+    if (part === '.' || part === '..') return 'a "' + part + '" in the path';
+  }
+  return null;
+}
+
+function visible(name) { return JSON.stringify(name); }
+
+// The files of a batch whose names can be taken; the others are named in a
+// message each.
+function safeOnly(batch) {
+  const taken = [];
+  for (const file of batch) {
+    const refusal = refusalOf(file.path);
+    if (refusal) {
+      showMessage('Refused ' + visible(file.path) + ': ' + refusal + '.');
+    } else {
+      taken.push(file);
+    }
+  }
+  return taken;
+}
+
+// Takes a batch of { path, bytes } into the folder, within the cap, refusing
+// unsafe names; starts the first run once there are files.
+function addFiles(batch) {
+  if (batch.length === 0) {
+    showMessage('No files came with that: the program needs the floppy\'s files (in an empty folder it could ' +
+                'only show its error screen).');
+    return;
+  }
+  const taken = safeOnly(batch);
+  const after = new Map(folder);
+  for (const file of taken) after.set(file.path, file.bytes);
+  let total = 0;
+  for (const bytes of after.values()) total += bytes.length;
+  if (after.size > entryCap || total > folderCap) {
+    showMessage('Not added: the folder would hold ' + after.size + ' files of ' + total + ' bytes, more than the ' +
+                entryCap + ' files or ' + folderCap + ' bytes the page takes.');
+    return;
+  }
+  for (const file of taken) {
+    folder.set(file.path, file.bytes);
+    given.set(file.path, file.bytes);
+    if (run && !run.ended && run.module) copyIn(run, file.path, file.bytes);
+  }
+  showFiles();
+  if (taken.length > 0 && !run) startRun();
+}
+
+// The paths of a chosen or dropped folder lose the folder's own name: its
+// contents are the disk.
+function withoutTop(path) { return path.split('/').slice(1).join('/'); }
+
+async function bytesOf(file) { return new Uint8Array(await file.arrayBuffer()); }
+
+// Unpacks a zip within the cap, counting the bytes as they come out, so that
+// a small zip that would unpack to gigabytes is stopped early. A single folder
+// holding everything is taken as the disk itself.
+function unpackZip(name, data) {
+  const files = [];
+  let total = 0;
+  let failure = null;
+  const unzip = new fflate.Unzip();
+  unzip.register(fflate.UnzipInflate);
+  unzip.onfile = entry => {
+    if (failure) return;
+    if (entry.name.endsWith('/')) return;  // a folder of its own
+    if (files.length >= entryCap) {
+      failure = 'it holds more than ' + entryCap + ' files';
+      return;
+    }
+    const chunks = [];
+    const file = { path: entry.name, bytes: null };
+    files.push(file);
+    entry.ondata = (error, chunk, final) => {
+      if (failure) return;
+      if (error) {
+        failure = visible(entry.name) + ' cannot be unpacked (' + error.message + ')';
+        return;
+      }
+      total += chunk.length;
+      if (total > folderCap) {
+        failure = 'it unpacks to more than ' + folderCap + ' bytes';
+        entry.terminate();
+        return;
+      }
+      chunks.push(chunk);
+      if (final) {
+        const bytes = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
+        let at = 0;
+        for (const c of chunks) { bytes.set(c, at); at += c.length; }
+        file.bytes = bytes;
+      }
+    };
+    if (entry.compression !== 0 && entry.compression !== 8) {
+      failure = visible(entry.name) + ' uses a compression the page cannot unpack';
+      return;
+    }
+    entry.start();
+  };
+  try {
+    unzip.push(data, true);
+  } catch (error) {
+    failure = failure || 'it is not a readable zip (' + error.message + ')';
+  }
+  if (!failure && files.some(f => f.bytes === null)) failure = 'it ends in the middle of a file';
+  if (failure) {
+    showMessage('Not unpacked ' + visible(name) + ': ' + failure + '.');
+    return [];
+  }
+  const safe = safeOnly(files);
+  const tops = new Set(safe.map(f => f.path.split('/')[0]));
+  if (tops.size === 1 && safe.every(f => f.path.includes('/'))) {
+    for (const f of safe) f.path = withoutTop(f.path);
+  }
+  return safe;
+}
+
+async function takeChosen(fileList, fromFolder) {
+  const batch = [];
+  for (const file of fileList) {
+    if (fromFolder) {
+      batch.push({ path: withoutTop(file.webkitRelativePath || file.name), bytes: await bytesOf(file) });
+    } else if (/\.zip$/i.test(file.name)) {
+      batch.push(...unpackZip(file.name, await bytesOf(file)));
+    } else {
+      batch.push({ path: file.name, bytes: await bytesOf(file) });
+    }
+  }
+  addFiles(batch);
+}
+
+for (const [id, fromFolder] of [['choose-files', false], ['choose-folder', true], ['choose-zip', false]]) {
+  element(id).addEventListener('change', async event => {
+    await takeChosen(event.target.files, fromFolder);
+    event.target.value = '';
+  });
+}
+
+// Every file under a dropped folder, with paths inside it.
+async function entriesUnder(directory, prefix, out) {
+  const reader = directory.createReader();
+  for (;;) {
+    const some = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (some.length === 0) return;
+    for (const entry of some) {
+      const path = prefix ? prefix + '/' + entry.name : entry.name;
+      if (entry.isDirectory) {
+        await entriesUnder(entry, path, out);
+      } else {
+        const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
+        out.push({ path, bytes: await bytesOf(file) });
+      }
+    }
+  }
+}
+
+const dropZone = element('drop-zone');
+for (const target of [dropZone, element('terminal')]) {
+  target.addEventListener('dragover', event => {
+    event.preventDefault();
+    dropZone.classList.add('over');
+  });
+  target.addEventListener('dragleave', () => dropZone.classList.remove('over'));
+  target.addEventListener('drop', async event => {
+    event.preventDefault();
+    dropZone.classList.remove('over');
+    const items = [...event.dataTransfer.items].filter(item => item.kind === 'file');
+    const entries = items.map(item => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
+    const files = items.map(item => item.getAsFile());
+    const batch = [];
+    for (let i = 0; i < items.length; ++i) {
+      if (entries[i] && entries[i].isDirectory) {
+        await entriesUnder(entries[i], '', batch);
+      } else if (files[i] && /\.zip$/i.test(files[i].name)) {
+        batch.push(...unpackZip(files[i].name, await bytesOf(files[i])));
+      } else if (files[i]) {
+        batch.push({ path: files[i].name, bytes: await bytesOf(files[i]) });
+      }
+    }
+    addFiles(batch);
+  });
+}
+
+// ---- Files out ----
+
+function same(a, b) {
+  if (a === b) return true;
+  if (!a || !b || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function changeOf(path) {
+  if (!given.has(path)) return 'new';
+  return same(given.get(path), folder.get(path)) ? null : 'changed';
+}
+
+function newFiles() { return [...folder.keys()].filter(path => changeOf(path) !== null).sort(); }
+
+function notDownloaded() { return newFiles().filter(path => !same(downloaded.get(path), folder.get(path))); }
+
+function download(name, bytes) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+function showFiles() {
+  const list = element('file-list');
+  list.replaceChildren();
+  for (const path of [...folder.keys()].sort()) {
+    const item = document.createElement('li');
+    const link = document.createElement('a');
+    link.href = '#';
+    link.textContent = path;
+    link.title = 'Download ' + path;
+    link.addEventListener('click', event => {
+      event.preventDefault();
+      const bytes = folder.get(path);
+      download(path.split('/').pop(), bytes);
+      downloaded.set(path, bytes);
+      showFiles();
+    });
+    item.append(link, ' (' + folder.get(path).length + ' bytes)');
+    const change = changeOf(path);
+    if (change) {
+      const mark = document.createElement('span');
+      mark.className = 'mark';
+      mark.textContent = change;
+      item.append(mark);
+      item.dataset.change = change;
+    }
+    list.append(item);
+  }
+  element('no-files').hidden = folder.size > 0;
+  element('download-new').disabled = newFiles().length === 0;
+}
+
+element('download-new').addEventListener('click', () => {
+  const entries = {};
+  for (const path of newFiles()) {
+    entries[path] = folder.get(path);
+    downloaded.set(path, folder.get(path));
+  }
+  download('tx2velkara-new-files.zip', fflate.zipSync(entries));
+  showFiles();
+});
+
+window.addEventListener('beforeunload', event => {
+  if (notDownloaded().length === 0) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
+
+program.then(() => { if (!run) setStatus('Ready: add the floppy\'s files to start.'); },
+             error => setStatus('The program could not be loaded: ' + error + '.'));
