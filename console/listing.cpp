@@ -11,7 +11,7 @@ void listDirectory(std::string_view pattern) {
     // Everything that can fail before the first output is settled first.
     const ResolvedName resolved = resolveName(pattern, true);
     std::string workingDirectory;
-    if (fileSystem().currentDirectory(0, workingDirectory) != SystemError::None) raiseError(68);
+    if (fileSystem().currentDirectory(resolved.drive, workingDirectory) != SystemError::None) raiseError(68);
 
     printHostLine(workingDirectory);
     const std::string folder = locateFolder(resolved);

@@ -22,26 +22,38 @@ bool isForbidden(char c) {
     return code < 32 || code >= 127 || forbiddenCharacters.find(c) != std::string_view::npos;
 }
 
-std::vector<std::string> splitFolders(std::string_view path) {
-    std::vector<std::string> parts;
+// A full path in the platform's form split into its drive ("C:", or empty
+// where there are no drives) and its folder names; both separators count.
+void splitHostPath(std::string_view path, std::string& root, std::vector<std::string>& folders) {
+    if (path.size() >= 2 && path[1] == ':') {
+        root = std::string(path.substr(0, 2));
+        path.remove_prefix(2);
+    }
     std::size_t from = 0;
     while (from <= path.size()) {
-        auto to = path.find('/', from);
-        if (to == std::string_view::npos) to = path.size();
-        if (to > from) parts.emplace_back(path.substr(from, to - from));
+        std::size_t to = from;
+        while (to < path.size() && !isSeparator(path[to])) ++to;
+        if (to > from) folders.emplace_back(path.substr(from, to - from));
         from = to + 1;
     }
-    return parts;
 }
 
-std::string joinPath(const std::vector<std::string>& folders, std::size_t count) {
-    std::string path;
-    for (std::size_t i = 0; i < count; ++i) path += "/" + folders[i];
-    return path.empty() ? "/" : path;
+std::string joinPath(const std::string& root, const std::vector<std::string>& folders, std::size_t count) {
+    const char separator = fileSystem().separator;
+    std::string path = root;
+    for (std::size_t i = 0; i < count; ++i) path += separator + folders[i];
+    return count == 0 ? path + separator : path;
 }
 
 std::string appendName(const std::string& folder, const std::string& entry) {
-    return folder == "/" ? "/" + entry : folder + "/" + entry;
+    if (!folder.empty() && isSeparator(folder.back())) return folder + entry;
+    return folder + fileSystem().separator + entry;
+}
+
+// The drive a name starts with ("A:"), folded to upper case; 0 for none.
+char namedDrive(std::string_view name) {
+    if (name.size() < 2 || name[1] != ':') return 0;
+    return static_cast<char>(foldUpper(name.substr(0, 1))[0]);
 }
 
 }  // namespace
@@ -84,10 +96,18 @@ bool isResolvableName(std::string_view name) {
 
 ResolvedName resolveName(std::string_view name, bool forListing) {
     if (name.empty() && !forListing) raiseError(52);
-    // No drive letters here: a drive prefix names a drive that does not exist.
-    if (name.size() >= 2 && name[1] == ':') raiseError(68);
-
     ResolvedName resolved;
+    // A drive prefix names a drive of the platform's (none on some); what
+    // follows it is resolved against that drive.
+    resolved.drive = namedDrive(name);
+    std::string driveDirectory;
+    if (resolved.drive != 0) {
+        bool isLetter = resolved.drive >= 'A' && resolved.drive <= 'Z';
+        if (!isLetter || fileSystem().currentDirectory(resolved.drive, driveDirectory) != SystemError::None)
+            raiseError(68);
+        name.remove_prefix(2);
+    }
+
     for (char c : name) {
         if (isForbidden(c)) raiseError(64);
         if (isWildcard(c)) {
@@ -97,10 +117,16 @@ ResolvedName resolveName(std::string_view name, bool forListing) {
     }
 
     if (name.empty() || !isSeparator(name.front())) {
-        std::string workingDirectory;
-        if (fileSystem().currentDirectory(0, workingDirectory) != SystemError::None) raiseError(68);
-        resolved.folders = splitFolders(workingDirectory);
+        if (resolved.drive == 0 && fileSystem().currentDirectory(0, driveDirectory) != SystemError::None)
+            raiseError(68);
+        splitHostPath(driveDirectory, resolved.root, resolved.folders);
         resolved.hostFolders = resolved.folders.size();
+    } else {
+        // From the root of the drive: only the drive is taken, where there is one.
+        if (resolved.drive == 0 && fileSystem().currentDirectory(0, driveDirectory) != SystemError::None)
+            driveDirectory.clear();
+        std::vector<std::string> unused;
+        splitHostPath(driveDirectory, resolved.root, unused);
     }
 
     std::vector<std::string>& folders = resolved.folders;
@@ -133,7 +159,7 @@ ResolvedName resolveName(std::string_view name, bool forListing) {
     contribution += resolved.last.size() + 1;
     if (contribution > longestContribution) raiseError(64);
 
-    std::string folder = joinPath(folders, folders.size());
+    std::string folder = joinPath(resolved.root, folders, folders.size());
     resolved.path = resolved.last.empty() ? folder : appendName(folder, resolved.last);
     return resolved;
 }
@@ -152,7 +178,7 @@ std::string findEntry(const std::string& folder, const std::string& component) {
 }
 
 std::string locateFolder(const ResolvedName& name) {
-    std::string folder = joinPath(name.folders, name.hostFolders);
+    std::string folder = joinPath(name.root, name.folders, name.hostFolders);
     for (std::size_t i = name.hostFolders; i < name.folders.size(); ++i)
         folder = appendName(folder, findEntry(folder, name.folders[i]));
     return folder;

@@ -11,17 +11,21 @@
 #include <vector>
 
 struct ResolvedName {
-    std::string path;                  // the full path, folders and last component joined by "/"
+    std::string path;                  // the full path, folders and last component joined by the seam's separator
+    char drive = 0;                    // the drive the name names ('A'..'Z'), 0 for the current one
+    std::string root;                  // the drive of the path as the platform writes it ("C:"), empty without drives
     std::vector<std::string> folders;  // folder names from the root down
     std::size_t hostFolders = 0;       // the leading folders taken from the working directory as they are
     std::string last;                  // the file name or pattern; empty when the name ends at a folder
     bool hasWildcard = false;
 };
 
-// Resolves `name` against the working directory. Raises 52 for an empty name
-// (an empty pattern is allowed when `forListing`), 68 for a drive prefix or
-// when the working directory cannot be obtained, 64 for a name that breaks the
-// rules (wildcards are allowed only when `forListing`).
+// Resolves `name` against the current directory of its drive (a drive prefix
+// "A:" names one; the seam says which drives there are). Raises 52 for an
+// empty name (an empty pattern is allowed when `forListing`), 68 when the
+// drive's current directory cannot be obtained (a drive the platform does not
+// have included), 64 for a name that breaks the rules (wildcards are allowed
+// only when `forListing`).
 ResolvedName resolveName(std::string_view name, bool forListing);
 
 // One component brought into its resolved form (upper case, dot after eight

@@ -20,7 +20,9 @@ protected:
 
     void SetUp() override {
         std::string here = folder.path.string();
-        fileSystem().currentDirectory = [here](char, std::string& path) {
+        // The folder is the current directory of the only drive.
+        fileSystem().currentDirectory = [here](char drive, std::string& path) {
+            if (drive != 0) return SystemError::NoDrive;
             path = here;
             return SystemError::None;
         };
