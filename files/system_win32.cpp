@@ -6,8 +6,6 @@
 // nowhere else.
 #include <windows.h>
 
-#include <direct.h>
-
 #include <cerrno>
 #include <cwchar>
 #include <string>
@@ -28,6 +26,9 @@ constexpr ErrorMapping errorMappings[] = {
     {ERROR_BAD_NETPATH, SystemError::NotFound},
     {ERROR_BAD_NET_NAME, SystemError::NotFound},
     {ERROR_DIRECTORY, SystemError::NotAFolder},
+    // The name rules leave out every character the system refuses, so an
+    // invalid name is a file standing where a folder should be.
+    {ERROR_INVALID_NAME, SystemError::NotAFolder},
     {ERROR_CANT_RESOLVE_FILENAME, SystemError::LinkLoop},
     {ERROR_ACCESS_DENIED, SystemError::AccessDenied},
     {ERROR_PRIVILEGE_NOT_HELD, SystemError::NotPermitted},
@@ -394,26 +395,51 @@ SystemError replaceName(const std::string& from, const std::string& to) {
 // on their own here.
 SystemError flushFolder(const std::string&) { return SystemError::None; }
 
+std::string fromSystemPath(std::wstring wide) {
+    if (wide.starts_with(L"\\\\?\\")) wide.erase(0, 4);
+    // No separator at the end, except at a drive's root.
+    if (wide.size() > 3 && wide.back() == L'\\') wide.pop_back();
+    return toUtf8(wide);
+}
+
 // A drive's current directory as the system keeps it; a drive letter that no
 // drive has is NoDrive. Asking never touches the medium, so an empty floppy
-// drive still has its root.
+// drive still has its root. Another drive's directory is what a bare "X:"
+// stands for, which the command prompt keeps for every drive visited (the C
+// runtime's per-drive query asks the same).
 SystemError currentDirectory(char drive, std::string& path) {
-    if (drive != 0) {
-        if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
-        if (drive < 'A' || drive > 'Z') return SystemError::NoDrive;
-        wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
-        if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return SystemError::NoDrive;
-    }
     std::vector<wchar_t> buffer(MAX_PATH + 1);
-    for (;;) {
-        int number = drive == 0 ? 0 : drive - 'A' + 1;
-        if (_wgetdcwd(number, buffer.data(), static_cast<int>(buffer.size())) != nullptr) break;
-        if (errno != ERANGE) return drive == 0 ? SystemError::Other : SystemError::NoDrive;
-        buffer.resize(buffer.size() * 2);
+    auto ask = [&buffer](auto query) {
+        for (;;) {
+            DWORD length = query(buffer);
+            if (length == 0) return false;
+            if (length < buffer.size()) return true;
+            buffer.resize(length + 1);
+        }
+    };
+    auto current = [](std::vector<wchar_t>& into) {
+        return GetCurrentDirectoryW(static_cast<DWORD>(into.size()), into.data());
+    };
+    if (!ask(current)) return failure();
+    std::wstring here = buffer.data();
+    if (drive == 0) {
+        path = fromSystemPath(here);
+        return SystemError::None;
     }
-    std::wstring wide = buffer.data();
-    if (wide.starts_with(L"\\\\?\\")) wide.erase(0, 4);
-    path = toUtf8(wide);
+    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+    if (drive < 'A' || drive > 'Z') return SystemError::NoDrive;
+    const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return SystemError::NoDrive;
+    if (here.size() >= 2 && here[1] == L':' && (here[0] == root[0] || here[0] == root[0] - L'A' + L'a')) {
+        path = fromSystemPath(here);
+        return SystemError::None;
+    }
+    const wchar_t bare[] = {root[0], L':', L'\0'};
+    auto full = [&bare](std::vector<wchar_t>& into) {
+        return GetFullPathNameW(bare, static_cast<DWORD>(into.size()), into.data(), nullptr);
+    };
+    if (!ask(full)) return SystemError::NoDrive;
+    path = fromSystemPath(buffer.data());
     return SystemError::None;
 }
 

@@ -195,7 +195,7 @@ TEST(Conversion, FailuresEndInTheErrorScreenAndWriteNothingOutside) {
 
 TEST(Conversion, DemoDiskConvertsWithTheDefaultAnswers) {
     TempDir disk;
-    std::string command = std::string(TX2VELKARA_DEMO_GENERATOR) + " '" + disk.path.string() + "'";
+    std::string command = std::string(TX2VELKARA_DEMO_GENERATOR) + " \"" + disk.path.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ProgramRun run = runProgram(disk.path, "k\n1\n\n0\ny\n");
     EXPECT_EQ(run.exitStatus, 0);

@@ -183,6 +183,12 @@ class LookupTest : public FileTest {};
 
 TEST_F(LookupTest, FindsEntriesWithoutRegardToCaseExactSpellingFirst) {
     writeFile(at("setup.s01"), "lower");
+    if (std::filesystem::exists(at("SETUP.S01"))) {
+        // A file system that ignores case holds one spelling: the stored one.
+        EXPECT_EQ(locateFile(resolveName("SETUP.s01", false)), at("setup.s01").string());
+        EXPECT_EQ(locateFile(resolveName("new.o01", false)), at("NEW.O01").string());
+        return;
+    }
     writeFile(at("Setup.S01"), "mixed");
     // None of exactly that spelling: the first in byte order.
     EXPECT_EQ(locateFile(resolveName("SETUP.s01", false)), at("Setup.S01").string());

@@ -17,7 +17,7 @@ namespace {
 
 TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
     FolderSession session("\r");
-    std::string command = std::string(TX2VELKARA_DEMO_GENERATOR) + " '" + session.folder.path.string() + "'";
+    std::string command = std::string(TX2VELKARA_DEMO_GENERATOR) + " \"" + session.folder.path.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     printZoned("SETUP.s01");
