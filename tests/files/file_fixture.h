@@ -36,6 +36,9 @@ protected:
     }
 
     std::filesystem::path at(const std::string& name) const { return folder.path / name; }
+
+    // Whether `channel` can be opened, i.e. nothing was left open on it.
+    bool channelIsFree(int channel);
 };
 
 // The number of the error that `action` raises, or 0 when it raises none.
@@ -46,4 +49,11 @@ inline int errorOf(const std::function<void()>& action) {
         return error.number;
     }
     return 0;
+}
+
+inline bool FileTest::channelIsFree(int channel) {
+    writeFile(at("PROBE.S01"), "");
+    int error = errorOf([&] { openRecordFile("PROBE.S01", channel, 1, RecordAccess::Read); });
+    closeChannels({channel});
+    return error == 0;
 }
