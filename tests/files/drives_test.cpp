@@ -101,10 +101,8 @@ TEST_F(DriveTest, TheListingShowsTheNamedDrivesDirectoryAndItsFreeSpace) {
     attachConsole(memoryHost("", &out));
     listDirectory("c:*.s??");
     flushConsole();
-    std::int64_t free = -1;
-    ASSERT_EQ(fileSystem().freeSpace(here, free), SystemError::None);
-    EXPECT_GE(free, 0);
-    EXPECT_EQ(out, here + "\nSETUP   .S01      \n " + std::to_string(free) + " Bytes free\n");
+    // Other tests write to the same drive meanwhile: the figure by its form.
+    EXPECT_EQ(maskFreeSpace(out), here + "\nSETUP   .S01      \n N Bytes free\n");
 }
 
 TEST_F(DriveTest, FreeSpaceIsTheDrives) {
