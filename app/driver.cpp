@@ -96,15 +96,27 @@ void errorScreen() {
     showHelp(false);
 }
 
-void runDialogue() {
+void runDialogue(std::optional<NumberedError>& shownError) {
     clearScreen();
     DialogueState state;
     try {
         showHelp(true);
         for (;;) setupPass(state);
-    } catch (const NumberedError&) {
-        errorScreen();
+    } catch (const NumberedError& error) {
+        shownError = error;
     } catch (const std::bad_alloc&) {
-        errorScreen();
+        shownError = NumberedError{7, {}};
     }
+    errorScreen();
+}
+
+std::string errorSummary(const NumberedError& error) {
+    std::string line = "tx2velkara: ";
+    line += errorText(error.number);
+    if (!error.file.empty()) {
+        line += " (";
+        for (char c : error.file) line += c >= ' ' && c <= '~' ? c : '?';
+        line += ")";
+    }
+    return line;
 }

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "files/errors.h"
 
 struct DialogueState {
     std::string setupName;          // as typed, or the default
@@ -19,6 +22,12 @@ void showHelp(bool withIntroduction);
 void errorScreen();
 
 // The whole dialogue from the first screen clearing. Returns when the program
-// is to end (leave question answered, error screen done); ProgramEnd and an
-// error raised during the error screen pass through to the caller.
-void runDialogue();
+// is to end (error screen done); ProgramEnd (the leave question answered
+// among others) and an error raised during the error screen pass through to
+// the caller. `shownError` is set to the error before its screen is shown.
+void runDialogue(std::optional<NumberedError>& shownError);
+
+// The line for standard error after a run that ended on the error screen:
+// "tx2velkara: ", the error's text, and for a file error the file's name in
+// parentheses with every byte outside printable ASCII shown as "?".
+std::string errorSummary(const NumberedError& error);

@@ -1,7 +1,13 @@
 // The program's entry: attach the console to the terminal, run the dialogue,
 // and on every way out close the channels and give the terminal back as it
-// was. The exit status is always 0.
+// was. The exit status: 0 after a normal end, 1 when the run ended on the
+// error screen or standard output failed, 128 + n after signal n.
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
 #include "app/driver.h"
+#include "app/memory_reserve.h"
 #include "console/console.h"
 #include "console/host.h"
 #include "console/terminal.h"
@@ -11,29 +17,51 @@
 namespace {
 
 // Closing can itself fail (a full disk at the last write-out); the program is
-// ending either way, so such a failure only stops the closing.
-void endProgram() {
+// ending either way, so such a failure only stops the closing. Returns 1 when
+// the last output to the screen failed, else 0.
+int endProgram() {
+    int status = 0;
     try {
         closeChannels();
     } catch (...) {
     }
     try {
         flushConsole();
+    } catch (const ProgramEnd& end) {
+        status = end.status;
     } catch (...) {
+        status = exitFailure;
     }
     restoreTerminal();
+    return status;
+}
+
+// Where nothing else can run any more (an exception that cannot even be
+// thrown for want of memory): the terminal is given back all the same.
+[[noreturn]] void endAtOnce() {
+    restoreTerminal();
+    std::_Exit(exitFailure);
 }
 
 }  // namespace
 
 int main() {
+    std::set_terminate(endAtOnce);
+    std::optional<NumberedError> shownError;
+    int status = 0;
     try {
+        holdMemoryReserve();
         attachConsole(openTerminal());
-        runDialogue();
+        runDialogue(shownError);
+    } catch (const ProgramEnd& end) {
+        status = end.status;
     } catch (...) {
-        // ProgramEnd, a second error during the error screen, or anything
-        // unforeseen: the program ends here all the same.
+        // A second error during the error screen, or memory that ran out even
+        // for it: the program ends here all the same.
+        status = exitFailure;
     }
-    endProgram();
-    return 0;
+    if (status == 0 && shownError) status = exitFailure;
+    if (int ended = endProgram(); status == 0) status = ended;
+    if (shownError) writeErrorLine(errorSummary(*shownError));
+    return status;
 }

@@ -39,6 +39,7 @@ struct ConsoleState {
     bool inputEnded = false;
     bool outputGone = false;
     bool skipLineFeed = false;  // input that is not a terminal: an LF right after a CR
+    bool resumed = false;       // the program was stopped and continued: redraw the edit line
 };
 
 ConsoleState& console() {
@@ -129,6 +130,7 @@ int readMoreInput(int waitMs) {
     int n = c.host.readInput ? c.host.readInput(buffer, static_cast<int>(sizeof buffer), waitMs) : 0;
     if (n > 0) c.pendingInput.append(buffer, static_cast<std::size_t>(n));
     if (n == 0) c.inputEnded = true;
+    if (n == inputResumed) c.resumed = true;
     return n;
 }
 
@@ -221,14 +223,36 @@ void echoAppended(EditScreen& screen, const std::string& before, const LineEdit&
     screen.echoed += static_cast<int>(added.size());
 }
 
-// One line through the line editor, echoed as it is edited.
-std::string readLine() {
+void showPrompt(std::string_view prompt) {
+    emitText(prompt);
+    emitText("? ");
+}
+
+// After the program was stopped and continued the screen holds what others
+// wrote meanwhile: the prompt and the line so far are drawn again on the
+// cursor's line.
+void redrawEditLine(std::string_view prompt, EditScreen& screen, const LineEdit& line) {
+    ConsoleState& c = console();
+    c.resumed = false;
+    if (!outputIsTerminal()) return;
+    c.pendingOutput += "\r";
+    c.column = 0;
+    showPrompt(prompt);
+    screen = EditScreen{c.column, 0, 0};
+    refresh(screen, line);
+}
+
+// One line through the line editor, echoed as it is edited; `prompt` is
+// already shown.
+std::string readLine(std::string_view prompt) {
     ConsoleState& c = console();
     if (outputIsTerminal() && c.column >= consoleWidth) endLine();
     EditScreen screen{c.column, 0, 0};
     LineEdit line;
+    c.resumed = false;
     for (;;) {
         int key = nextKey(-1);
+        if (c.resumed) redrawEditLine(prompt, screen, line);
         if (key == keyEndOfInput) raiseError(62);
         if (key == keyNone) continue;
         std::string before = line.text;
@@ -254,11 +278,6 @@ std::string readLine() {
                 break;
         }
     }
-}
-
-void showPrompt(std::string_view prompt) {
-    emitText(prompt);
-    emitText("? ");
 }
 
 void redoFromStart() {
@@ -309,7 +328,7 @@ void printInteger(long long value) { printText(numberForm(value)); }
 std::string promptText(std::string_view prompt) {
     for (;;) {
         showPrompt(prompt);
-        std::optional<std::string> value = readTextValue(readLine());
+        std::optional<std::string> value = readTextValue(readLine(prompt));
         if (value) return *value;
         redoFromStart();
     }
@@ -318,7 +337,7 @@ std::string promptText(std::string_view prompt) {
 std::int16_t promptInteger(std::string_view prompt) {
     for (;;) {
         showPrompt(prompt);
-        IntegerReading reading = readIntegerValue(readLine());
+        IntegerReading reading = readIntegerValue(readLine(prompt));
         if (reading.status == IntegerStatus::accepted) return reading.value;
         if (reading.status != IntegerStatus::unacceptable) {
             endLine();

@@ -7,10 +7,14 @@
 // Puts a terminal on standard input into raw mode (no echo, no canonical
 // input, no signals from keys, no flow control), saving its settings first,
 // and installs the signal handling (SIGINT becomes a typed Ctrl-C, SIGTERM and
-// SIGHUP end the program, SIGPIPE is ignored). Returns the host over standard
-// input and output.
+// SIGHUP end the program, SIGPIPE and SIGXFSZ are ignored, the job-control
+// stops give the terminal back and take it again on continuing). Returns the
+// host over standard input and output.
 ConsoleHost openTerminal();
 
 // Restores the saved terminal settings exactly; does nothing if they were
 // never changed. Safe to call more than once.
 void restoreTerminal();
+
+// Writes one line (a line end added) to standard error; a failure is ignored.
+void writeErrorLine(std::string_view line);

@@ -3,7 +3,12 @@
 // saved settings are put back exactly by restoreTerminal. Signals only set a
 // flag and write a byte to a self-pipe that the input wait also watches:
 // SIGINT becomes a typed Ctrl-C, SIGTERM and SIGHUP end the program at the
-// next read, SIGPIPE is ignored so a closed output shows as a failed write.
+// next read, SIGPIPE is ignored so a closed output shows as a failed write,
+// SIGXFSZ is ignored so a file-size limit shows as a failed write too.
+// SIGTSTP, SIGTTIN and SIGTTOU stop the program at the next read or write
+// with the terminal given back first; once it is continued in the foreground
+// the terminal goes back into raw mode and the console draws its edit line
+// again.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +17,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 
 #include "console/terminal.h"
 #include "files/errors.h"
@@ -28,14 +34,23 @@ bool outputClosed = false;
 // write of the other side.
 volatile sig_atomic_t interruptsArrived = 0;
 sig_atomic_t interruptsTaken = 0;
-volatile sig_atomic_t endRequested = 0;
+volatile sig_atomic_t endRequested = 0;  // the number of the signal that ends the program
+volatile sig_atomic_t stopRequested = 0; // the number of the signal that stops it
+
+bool inputTerminal = false;      // as found at the start (a hung-up terminal no longer says so)
+bool outputTerminal = false;
+bool rawModeWanted = false;      // standard input is a terminal: raw mode while in the foreground
+bool awaitingForeground = false; // stopped or started in the background: raw mode not yet entered
+bool redrawWanted = false;       // continued in the foreground: the next read says so
 
 void onSignal(int signal) {
     int saved = errno;
     if (signal == SIGINT) {
         interruptsArrived = interruptsArrived + 1;
-    } else {
-        endRequested = 1;
+    } else if (signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU) {
+        stopRequested = signal;
+    } else if (signal != SIGCONT) {
+        endRequested = signal;
     }
     if (selfPipe[1] >= 0) {
         char byte = 1;
@@ -75,15 +90,43 @@ void installSignals() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no restart: a blocked read or wait returns to look at the flags
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) sigaction(signal, &action, nullptr);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+// The terminal's settings changed with SIGTTOU held back, so that a change
+// made from the background neither stops the program nor keeps failing.
+bool setTerminal(const termios& settings, int when) {
+    sigset_t held;
+    sigset_t previous;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &held, &previous);
+    int result;
+    while ((result = tcsetattr(0, when, &settings)) != 0 && errno == EINTR) {
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return result == 0;
+}
+
+// The terminal that decides foreground and background: standard input, or
+// else standard output. Without one, or on a terminal that is not the
+// controlling one (no job control there), the program is in the foreground.
+bool inForeground() {
+    for (int fd : {0, 1}) {
+        if (!isatty(fd)) continue;
+        pid_t group = tcgetpgrp(fd);
+        return group < 0 || group == getpgrp();
+    }
+    return true;
+}
+
+// Reads the terminal's settings afresh (the user may have changed them while
+// the program was stopped) and puts it into raw mode.
 void enterRawMode() {
     if (!isatty(0) || tcgetattr(0, &savedSettings) != 0) return;
     termios raw = savedSettings;
@@ -97,17 +140,56 @@ void enterRawMode() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(0, TCSANOW, &raw) == 0) settingsSaved = true;
+    if (setTerminal(raw, TCSANOW)) settingsSaved = true;
+}
+
+// Stops the process as `signal` would have, with the terminal given back
+// first; returns once it has been continued.
+void stopProcess(int signal) {
+    restoreTerminal();
+    struct sigaction stop {};
+    struct sigaction previous {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(signal, &stop, &previous);
+    raise(signal);
+    sigaction(signal, &previous, nullptr);
+    awaitingForeground = true;
+}
+
+// A stop asked for is carried out; once the program is in the foreground
+// again, raw mode comes back and the console is told to redraw.
+void followJobControl() {
+    if (int signal = stopRequested; signal != 0) {
+        stopRequested = 0;
+        stopProcess(signal);
+    }
+    if (awaitingForeground && inForeground()) {
+        awaitingForeground = false;
+        if (rawModeWanted) enterRawMode();
+        redrawWanted = true;
+    }
 }
 
 void checkEndRequested() {
-    if (endRequested) throw ProgramEnd{};
+    if (int signal = endRequested; signal != 0) throw ProgramEnd{128 + signal};
+}
+
+// End of input on a terminal is a hang-up: the program ends as after SIGHUP.
+int endOfInput() {
+    if (inputTerminal) throw ProgramEnd{128 + SIGHUP};
+    return 0;
 }
 
 int readStandardInput(char* buffer, int capacity, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         checkEndRequested();
+        followJobControl();
+        if (redrawWanted) {
+            redrawWanted = false;
+            return inputResumed;
+        }
         if (interruptsArrived != interruptsTaken) {
             interruptsTaken = interruptsTaken + 1;
             buffer[0] = 3;
@@ -122,7 +204,7 @@ int readStandardInput(char* buffer, int capacity, int timeoutMs) {
         int ready = poll(fds, selfPipe[0] >= 0 ? 2 : 1, wait);
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return 0;
+            return endOfInput();
         }
         if (ready == 0) return -1;
         if (fds[1].revents & POLLIN) {
@@ -134,17 +216,20 @@ int readStandardInput(char* buffer, int capacity, int timeoutMs) {
             ssize_t n = read(0, buffer, static_cast<size_t>(capacity));
             if (n > 0) return static_cast<int>(n);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            return 0;  // end of input, a hung-up terminal (EIO), or no input at all
+            return endOfInput();  // end of input, a hung-up terminal (EIO), or no input at all
         }
     }
 }
 
 void writeStandardOutput(std::string_view bytes) {
-    if (outputClosed) throw ProgramEnd{};
+    if (outputClosed) throw ProgramEnd{exitFailure};
     while (!bytes.empty()) {
         // A write blocked by a reader that does not read returns on a signal
         // (no restart); SIGTERM and SIGHUP must end the program even then.
         checkEndRequested();
+        followJobControl();
+        // Nothing is written to the terminal from the background.
+        if (awaitingForeground && outputTerminal) stopProcess(SIGTTOU);
         ssize_t n = write(1, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<size_t>(n));
@@ -156,7 +241,8 @@ void writeStandardOutput(std::string_view bytes) {
             poll(&out, 1, 1000);
             continue;
         }
-        throw ProgramEnd{};  // closed output, broken pipe, hung-up terminal
+        // Closed output, broken pipe, hung-up terminal.
+        throw ProgramEnd{n < 0 && errno == EIO && outputTerminal ? 128 + SIGHUP : exitFailure};
     }
 }
 
@@ -175,19 +261,36 @@ ConsoleHost openTerminal() {
     reserveDescriptor(2, O_WRONLY);
     makeSelfPipe();
     installSignals();
-    enterRawMode();
+    inputTerminal = isatty(0) == 1;
+    outputTerminal = isatty(1) == 1;
+    rawModeWanted = inputTerminal;
+    if (inForeground())
+        enterRawMode();
+    else
+        awaitingForeground = true;
     ConsoleHost host;
-    host.inputIsTerminal = isatty(0) == 1;
-    host.outputIsTerminal = isatty(1) == 1;
+    host.inputIsTerminal = inputTerminal;
+    host.outputIsTerminal = outputTerminal;
     host.readInput = readStandardInput;
     host.writeOutput = writeStandardOutput;
     host.pauseBriefly = pauseBriefly;
     return host;
 }
 
+void writeErrorLine(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        ssize_t n = write(2, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        rest.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
 void restoreTerminal() {
     if (!settingsSaved) return;
-    while (tcsetattr(0, TCSADRAIN, &savedSettings) != 0 && errno == EINTR) {
-    }
+    setTerminal(savedSettings, TCSADRAIN);
     settingsSaved = false;
 }

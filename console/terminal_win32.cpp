@@ -10,7 +10,8 @@
 // Ctrl-C in the program's input mode is a key record like any other. Ctrl-C
 // from outside, Ctrl-Break and closing the window come through the control
 // handler on a thread of their own: it only counts or marks them and sets an
-// event that every wait of the reader also watches.
+// event that every wait of the reader also watches. Closing the window ends
+// the program with the status of a hang-up elsewhere (128 + 1).
 #include <windows.h>
 
 #include <atomic>
@@ -40,6 +41,7 @@ std::atomic<int> interruptsArrived{0};
 int interruptsTaken = 0;
 std::atomic<bool> endRequested{false};
 HANDLE ended = nullptr;  // set once the terminal is restored, for the close handler
+constexpr int closedStatus = 128 + 1;
 
 // Bytes of key records already turned into terminal bytes, not yet read.
 std::string translated;
@@ -209,7 +211,7 @@ int readStandardInput(char* buffer, int capacity, int timeoutMs) {
     if (input == nullptr || input == INVALID_HANDLE_VALUE) return 0;
     bool isPipe = !inputIsConsole && GetFileType(input) == FILE_TYPE_PIPE;
     for (;;) {
-        if (endRequested) throw ProgramEnd{};
+        if (endRequested) throw ProgramEnd{closedStatus};
         if (interruptsArrived.load() != interruptsTaken) {
             ++interruptsTaken;
             buffer[0] = 3;
@@ -250,26 +252,26 @@ void writeToConsole(std::string_view bytes) {
     MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), length);
     std::size_t at = 0;
     while (at < wide.size()) {
-        if (endRequested) throw ProgramEnd{};
+        if (endRequested) throw ProgramEnd{closedStatus};
         DWORD written = 0;
         if (!WriteConsoleW(output, wide.data() + at, static_cast<DWORD>(wide.size() - at), &written, nullptr) ||
             written == 0)
-            throw ProgramEnd{};
+            throw ProgramEnd{exitFailure};
         at += written;
     }
 }
 
 void writeStandardOutput(std::string_view bytes) {
-    if (outputClosed) throw ProgramEnd{};
+    if (outputClosed) throw ProgramEnd{exitFailure};
     if (outputIsConsole) {
         writeToConsole(bytes);
         return;
     }
     while (!bytes.empty()) {
-        if (endRequested) throw ProgramEnd{};
+        if (endRequested) throw ProgramEnd{closedStatus};
         DWORD written = 0;
         if (!WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0)
-            throw ProgramEnd{};  // a closed pipe, a full disk
+            throw ProgramEnd{exitFailure};  // a closed pipe, a full disk
         bytes.remove_prefix(written);
     }
 }
@@ -310,4 +312,17 @@ void restoreTerminal() {
         outputModeSaved = false;
     }
     if (ended != nullptr) SetEvent(ended);
+}
+
+void writeErrorLine(std::string_view line) {
+    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;
+    std::string text(line);
+    text += isConsole(errors) ? "\r\n" : "\n";
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(errors, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) || written == 0) return;
+        rest.remove_prefix(written);
+    }
 }

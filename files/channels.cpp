@@ -1,6 +1,7 @@
 // Numbered channels over the file seam. Record reads go to the file every
 // time (one positioned read per record, nothing cached); output is gathered in
-// a 512-byte buffer and goes out a block at a time, the rest at closing.
+// a 512-byte buffer and goes out a block at a time, the rest at closing, into
+// the output file of output_file.h.
 #include "files/channels.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "files/errors.h"
 #include "files/names.h"
+#include "files/output_file.h"
 #include "files/system.h"
 #include "files/system_errors.h"
 
@@ -30,9 +32,9 @@ struct FileChannel {
     std::string recordBuffer;      // record mode: the last record read, zero-filled
     std::int64_t nextRecord = 0;   // record mode: 0-based index of the next sequential read
     std::string writeBuffer;       // output mode: at most one block
-    bool truncatePending = false;  // output mode: old contents not yet cut away
+    OutputFile output;             // output mode: where the bytes go
     std::string resolvedPath;
-    std::string systemPath;        // where the file really is, to remove a failed output
+    std::string systemPath;        // record mode: where the file really is
     std::uint64_t binding = 0;     // which opening this is; fields of earlier ones read empty
 };
 
@@ -77,12 +79,12 @@ SystemError openOrCreate(const std::string& path, OpenAccess access, FileHandle&
 }
 
 // Only regular files are channels: anything else is closed again and refused.
-void requireRegularFile(FileHandle handle, SystemStep step) {
+void requireRegularFile(FileHandle handle, const std::string& resolvedPath) {
     FileStatus status;
     SystemError error = fileSystem().status(handle, status);
     if (error == SystemError::None && status.kind == FileKind::Regular) return;
     fileSystem().close(handle);
-    raiseError(error != SystemError::None ? errorNumberFor(error, step) : 75);
+    raiseFileError(error != SystemError::None ? errorNumberFor(error, SystemStep::RecordOpening) : 75, resolvedPath);
 }
 
 // Steps common to both openings: the name, then the channel number.
@@ -101,46 +103,41 @@ void installChannel(int channel, FileChannel opened) {
 
 void freeChannel(int channel) { channelTable().channels[static_cast<std::size_t>(channel)].reset(); }
 
-// Cuts the file if that is still pending and writes the whole buffer.
-SystemError flushOutput(FileChannel& output) {
-    FileSystem& system = fileSystem();
-    if (output.truncatePending) {
-        if (SystemError error = system.truncate(output.handle, 0); error != SystemError::None) return error;
-        output.truncatePending = false;
-    }
-    if (output.writeBuffer.empty()) return SystemError::None;
-    if (SystemError error = system.write(output.handle, output.writeBuffer.data(), output.writeBuffer.size());
-        error != SystemError::None)
-        return error;
-    output.writeBuffer.clear();
+// Writes the whole buffer out.
+SystemError flushOutput(FileChannel& channel) {
+    if (SystemError error = writeOutput(channel.output, channel.writeBuffer); error != SystemError::None) return error;
+    channel.writeBuffer.clear();
     return SystemError::None;
 }
 
-// A failed output file is closed, removed so that no partial file is taken
-// for a good one, and its channel freed. A file not yet cut still holds its
-// old contents whole and is kept.
-int abandonOutput(int channel, SystemError error, SystemStep step) {
-    FileChannel& output = *findChannel(channel);
-    if (output.handle >= 0) fileSystem().close(output.handle);
-    if (!output.truncatePending) fileSystem().remove(output.systemPath);
+// A failed output is abandoned (the old file under its name kept) and its
+// channel freed; the error is raised afterwards by the caller.
+NumberedError dropOutput(int channel, int number) {
+    FileChannel& open = *findChannel(channel);
+    abandonOutput(open.output);
+    NumberedError error = fileError(number, open.resolvedPath);
     freeChannel(channel);
-    return errorNumberFor(error, step);
+    return error;
 }
 
-// Closes one open channel; returns 0 or the number of the error met. The
-// channel is free afterwards in every case.
-int closeChannel(int channel) {
+// Closes one open channel; returns the error met, if any. The channel is free
+// afterwards in every case.
+std::optional<NumberedError> closeChannel(int channel) {
     FileChannel& open = *findChannel(channel);
     if (open.mode == ChannelMode::Output) {
         if (SystemError error = flushOutput(open); error != SystemError::None)
-            return abandonOutput(channel, error, SystemStep::WritingOut);
+            return dropOutput(channel, errorNumberFor(error, SystemStep::WritingOut));
+        if (int number = finishOutput(open.output); number != 0) return dropOutput(channel, number);
+        freeChannel(channel);
+        return std::nullopt;
     }
     SystemError closed = fileSystem().close(open.handle);
     open.handle = -1;
-    if (closed != SystemError::None && open.mode == ChannelMode::Output)
-        return abandonOutput(channel, closed, SystemStep::Closing);
+    std::optional<NumberedError> error;
+    if (closed != SystemError::None)
+        error = fileError(errorNumberFor(closed, SystemStep::Closing), open.resolvedPath);
     freeChannel(channel);
-    return closed != SystemError::None ? errorNumberFor(closed, SystemStep::Closing) : 0;
+    return error;
 }
 
 FileChannel& recordChannel(int channel) {
@@ -159,7 +156,7 @@ void readIntoBuffer(FileChannel& channel) {
         std::size_t arrived = 0;
         SystemError error = fileSystem().readAt(channel.handle, channel.recordBuffer.data() + got, length - got,
                                                 position + static_cast<std::int64_t>(got), arrived);
-        if (error != SystemError::None) raiseError(errorNumberFor(error, SystemStep::Reading));
+        if (error != SystemError::None) raiseFileError(errorNumberFor(error, SystemStep::Reading), channel.resolvedPath);
         if (arrived == 0) break;  // the end of the file: the rest reads as zero bytes
         got += arrived;
     }
@@ -202,8 +199,8 @@ void openRecordFile(std::string_view name, int channel, std::optional<int> recor
         opened.access = tried;
         if (!isRefusal(error)) break;
     }
-    if (error != SystemError::None) raiseError(errorNumberFor(error, SystemStep::RecordOpening));
-    requireRegularFile(handle, SystemStep::RecordOpening);
+    if (error != SystemError::None) raiseFileError(errorNumberFor(error, SystemStep::RecordOpening), resolved.path);
+    requireRegularFile(handle, resolved.path);
     opened.handle = handle;
     installChannel(channel, std::move(opened));
 }
@@ -217,18 +214,12 @@ void openOutputFile(std::string_view name, int channel) {
     opened.mode = ChannelMode::Output;
     opened.access = OpenAccess::WriteOnly;
     opened.resolvedPath = resolved.path;
-    opened.systemPath = locateFile(resolved);
-    opened.truncatePending = true;
     try {
         opened.writeBuffer.reserve(writeBlock);
     } catch (const std::bad_alloc&) {
         raiseError(7);
     }
-    FileHandle handle = -1;
-    if (SystemError error = openOrCreate(opened.systemPath, OpenAccess::WriteOnly, handle); error != SystemError::None)
-        raiseError(errorNumberFor(error, SystemStep::OutputOpening));
-    requireRegularFile(handle, SystemStep::OutputOpening);
-    opened.handle = handle;
+    opened.output = openOutputTarget(resolved);
     installChannel(channel, std::move(opened));
 }
 
@@ -260,7 +251,7 @@ void writeBytes(int channel, std::string_view bytes) {
     while (!bytes.empty()) {
         if (open->writeBuffer.size() == writeBlock) {
             if (SystemError error = flushOutput(*open); error != SystemError::None)
-                raiseError(abandonOutput(channel, error, SystemStep::WritingOut));
+                throw dropOutput(channel, errorNumberFor(error, SystemStep::WritingOut));
         }
         std::size_t room = std::min(writeBlock - open->writeBuffer.size(), bytes.size());
         open->writeBuffer.append(bytes.substr(0, room));
@@ -274,11 +265,11 @@ void closeChannels(const std::vector<int>& channels) {
         for (int channel = 1; channel <= lastChannel; ++channel) listed.push_back(channel);
     // Every listed channel is closed even when one of them fails, so no other
     // channel's pending output is lost; the first failure is raised afterwards.
-    int firstError = 0;
+    std::optional<NumberedError> firstError;
     for (int channel : listed) {
         if (findChannel(channel) == nullptr) continue;
-        int error = closeChannel(channel);
-        if (firstError == 0) firstError = error;
+        std::optional<NumberedError> error = closeChannel(channel);
+        if (!firstError) firstError = error;
     }
-    if (firstError != 0) raiseError(firstError);
+    if (firstError) throw *firstError;
 }

@@ -30,7 +30,14 @@ constexpr std::array<std::pair<int, std::string_view>, 19> errorTexts{{
 
 }  // namespace
 
-void raiseError(int number) { throw NumberedError{number}; }
+void raiseError(int number) { throw NumberedError{number, {}}; }
+
+NumberedError fileError(int number, std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    return NumberedError{number, std::string(slash == std::string_view::npos ? path : path.substr(slash + 1))};
+}
+
+void raiseFileError(int number, std::string_view path) { throw fileError(number, path); }
 
 std::string_view errorText(int number) {
     for (const auto& [known, text] : errorTexts)

@@ -2,23 +2,39 @@
 // unwinds to the single trap in the driver. Nothing returns an error status.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-// The exception every Part raises. Only the number travels; the text is looked
-// up from it.
+// The exception every failure raises. The number travels, and for a failure
+// of a named file the last component of the name as resolved; the text is
+// looked up from the number.
 struct NumberedError {
     int number;
+    std::string file;  // empty when no file is concerned
 };
 
 // Raises error `number`. Never returns.
 [[noreturn]] void raiseError(int number);
 
+// Error `number` met on the file of resolved name `path`: only its last
+// component is kept.
+NumberedError fileError(int number, std::string_view path);
+
+// Raises `fileError(number, path)`. Never returns.
+[[noreturn]] void raiseFileError(int number, std::string_view path);
+
 // The fixed message text of an error number ("File not found" for 53, ...);
 // "Unprintable error" for a number without a text.
 std::string_view errorText(int number);
 
-// Thrown to end the program normally from deep inside the console (break key,
-// end of input at the key poll, a hung-up terminal, a closed output, SIGTERM).
-// It is not a numbered error: the trap lets it pass and `main` closes every
-// channel, restores the terminal and exits with status 0.
-struct ProgramEnd {};
+// Thrown to end the program from deep inside the console (break key, end of
+// input at the key poll, a hung-up terminal, a closed output, SIGTERM). It is
+// not a numbered error: the trap lets it pass and `main` closes every
+// channel, restores the terminal and exits with `status`.
+struct ProgramEnd {
+    int status = 0;
+};
+
+// The exit status of a run that ends on the error screen, or whose standard
+// output failed.
+inline constexpr int exitFailure = 1;

@@ -170,20 +170,22 @@ TEST(Conversion, FailuresEndInTheErrorScreenAndWriteNothingOutside) {
     struct Case {
         std::string input;
         std::string beforeError;  // the last thing shown before the error heading
+        std::string errorLine;    // on standard error
     };
     const Case cases[] = {
         // A setup name ending in a full stop has no voice file name.
-        {"kSETUP.\n", "SETUP.        Waves Used:\n"},
+        {"kSETUP.\n", "SETUP.        Waves Used:\n", "tx2velkara: Illegal function call\n"},
         // A voice named with a slash would name a file in another folder.
-        {"k\n4\n\n", std::string("BASSLOW\0\n", 9)},
+        {"k\n4\n\n", std::string("BASSLOW\0\n", 9), "tx2velkara: Bad file name\n"},
         // Wave 255 has no number in the group file.
-        {"k\n5\n\n", "Waves in LAST WAVE \n"},
+        {"k\n5\n\n", "Waves in LAST WAVE \n", "tx2velkara: Illegal function call\n"},
     };
     for (const Case& c : cases) {
         Disk disk;
         fs::create_directory(disk / "AC");
         ProgramRun run = runProgram(disk.folder.path, c.input);
-        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.errors, c.errorLine) << c.input;
         EXPECT_NE(run.output.find(errorScreenTail()), std::string::npos) << c.input << run.output;
         EXPECT_NE(run.output.find(c.beforeError), std::string::npos) << c.input << run.output;
         EXPECT_TRUE(fs::is_empty(disk / "AC")) << c.input;

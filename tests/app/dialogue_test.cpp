@@ -89,7 +89,8 @@ TEST(Dialogue, AnyOtherAnswerReturnsToTheSetupPrompt) {
         // After the second setup prompt the input ends: error screen, then the
         // end at the key wait.
         ProgramRun run = runProgram(disk.path, "k\n0\n" + answer + "\n");
-        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.errors, "tx2velkara: Input past end of file\n");
         std::string echoed = answer;
         EXPECT_EQ(maskFreeSpace(run.output),
                   untilVoicePrompt(disk.path) +
@@ -103,7 +104,8 @@ TEST(Dialogue, InputEndingInsidePromptShowsErrorScreenAndEndsAtKeyWait) {
     TempDir disk;
     writeQuietDisk(disk.path);
     ProgramRun run = runProgram(disk.path, "kSETUP");
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors, "tx2velkara: Input past end of file\n");
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(maskFreeSpace(run.output),
               startScreen() + listingOfSetup(disk.path) + "Name of Setup File? SETUP" + errorHeading + helpBlock);
@@ -120,7 +122,8 @@ TEST(Dialogue, NoSetupFileShowsDirectoryLineThenErrorScreen) {
     TempDir disk;
     writeFile(disk.path / "DEMO.O01", "VLKVV");
     ProgramRun run = runProgram(disk.path, "k");
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors, "tx2velkara: File not found\n");
     EXPECT_EQ(run.output, startScreen() + disk.path.string() + "\n" + errorHeading + helpBlock);
 }
 

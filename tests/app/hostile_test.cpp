@@ -1,7 +1,8 @@
 // Hostile disks and hostile surroundings: special files under the names the
 // program opens, voice names that try to leave the folder, huge sparse files,
 // input that stops at any question, output that goes away. Each ends as the
-// dialogue says, with status 0, and nothing is written where it should not be.
+// dialogue says, with its exit status, and nothing is written where it should
+// not be.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -70,7 +71,8 @@ TEST(Hostile, SpecialFilesUnderTheNamesOpenedEndInTheErrorScreenWithoutHanging) 
         ProgramRun run = runProgram(disk.path, c.input, 10);
         SCOPED_TRACE(c.what + " " + c.file + " " + c.input);
         EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.errors.rfind("tx2velkara: ", 0), 0u) << run.errors;
         EXPECT_NE(run.output.find(errorHeading), std::string::npos) << run.output;
     }
 }
@@ -86,7 +88,7 @@ TEST(Hostile, VoiceNamesNeverPlaceTheGroupFileOutsideTheFolder) {
         writeDisk(disk, name);
         ProgramRun run = runProgram(disk, "k\n1\n\n0\ny\n", 10);
         SCOPED_TRACE("voice name '" + name + "'");
-        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.exitStatus, 1);
         EXPECT_NE(run.output.find(errorHeading), std::string::npos) << run.output;
         std::vector<std::string> outside;
         for (const auto& entry : fs::recursive_directory_iterator(outer.path)) {
@@ -118,7 +120,8 @@ TEST(Hostile, InputEndingAtAnyQuestionEndsAfterTheErrorScreen) {
         ProgramRun run = runProgram(disk.path, input, 10);
         SCOPED_TRACE(input);
         EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.errors, "tx2velkara: Input past end of file\n");
         EXPECT_NE(run.output.find(errorHeading), std::string::npos) << run.output;
         EXPECT_EQ(run.output.substr(run.output.size() - 15), "Hit key to exit");
     }
@@ -131,20 +134,20 @@ int shell(const fs::path& folder, const std::string& line) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Hostile, OutputThatGoesAwayEndsTheProgramQuietly) {
+TEST(Hostile, OutputThatGoesAwayEndsTheProgramQuietlyButNotAsSuccess) {
     TempDir disk;
     writeDisk(disk.path);
     const std::string program = TX2VELKARA_BINARY;
     // Standard output closed from the start.
-    EXPECT_EQ(shell(disk.path, "printf \"k\\n1\\n\\n0\\ny\\n\" | " + program + " >&-"), 0);
+    EXPECT_EQ(shell(disk.path, "printf \"k\\n1\\n\\n0\\ny\\n\" | " + program + " >&-"), 1);
     // A reader that stops after a few bytes: the rest meets a broken pipe.
     EXPECT_EQ(shell(disk.path, "printf \"k\\n1\\n\\n1\\n\\n0\\ny\\n\" | " + program +
                                    " | head -c 10; exit ${PIPESTATUS[1]}"),
-              0);
-    EXPECT_EQ(shell(disk.path, "printf \"k\\n1\\n\\n0\\ny\\n\" | " + program + " >/dev/full"), 0);
+              1);
+    EXPECT_EQ(shell(disk.path, "printf \"k\\n1\\n\\n0\\ny\\n\" | " + program + " >/dev/full"), 1);
     // Standard input closed from the start: the first key wait meets its end.
     EXPECT_EQ(shell(disk.path, "timeout 10 " + program + " <&- >/dev/null"), 0);
-    EXPECT_EQ(shell(disk.path, "timeout 10 " + program + " <&- >&-"), 0);
+    EXPECT_EQ(shell(disk.path, "timeout 10 " + program + " <&- >&-"), 1);
 }
 
 TEST(Hostile, AReadOnlyDiskIsReadAndTheGroupFileFailsWithTheErrorScreen) {
@@ -158,7 +161,8 @@ TEST(Hostile, AReadOnlyDiskIsReadAndTheGroupFileFailsWithTheErrorScreen) {
     if (readOnly) run = runProgram(disk.path, "k\n1\n\n0\ny\n", 10);
     umount2(disk.path.c_str(), MNT_DETACH);
     if (!readOnly) GTEST_SKIP() << "the file system cannot be made read-only here";
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors, "tx2velkara: Permission denied (GRAND_PN.O01)\n");
     // The waves and voices were read, then writing the group file failed.
     EXPECT_NE(run.output.find(" 5 -BASSLOW"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" 1 -GRAND PNO"), std::string::npos) << run.output;

@@ -1,7 +1,8 @@
 // The built program in a real terminal (tmux): a whole conversion, the error
-// screen, the break key and signals from outside, each ending with status 0
-// and the terminal settings as they were; and names from the disk that hold
-// control sequences, which must reach the screen as harmless characters.
+// screen, the break key, signals from outside and a stop by job control, each
+// ending with its status and the terminal settings as they were; and names
+// from the disk that hold control sequences, which must reach the screen as
+// harmless characters.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -67,7 +68,7 @@ TEST(TerminalProgram, ErrorScreenWaitsForAKeyThenGivesTheTerminalBack) {
     ASSERT_TRUE(pane.waitFor("Error somewhere.  Please check the following:")) << pane.screen();
     EXPECT_TRUE(pane.exitStatus().empty()) << "ended before the key";
     pane.press("Space");
-    expectCleanEnd(pane);
+    expectCleanEnd(pane, "1");
 }
 
 TEST(TerminalProgram, BreakKeyEndsWithoutTheErrorScreen) {
@@ -94,7 +95,7 @@ TEST(TerminalProgram, SignalsFromOutsideGiveTheTerminalBack) {
         ASSERT_GT(pane.pid(), 0);
         kill(pane.pid(), signal);
         SCOPED_TRACE(signal);
-        expectCleanEnd(pane);
+        expectCleanEnd(pane, std::to_string(128 + signal));
     }
 }
 
@@ -128,3 +129,53 @@ TEST(TerminalProgram, ControlSequencesInNamesLeaveTheScreenAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process id of the newest child of process `parent` (0 when none).
+int childOf(int parent) {
+    std::string children = readFile("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    std::size_t end = children.find_last_not_of(' ');
+    if (end == std::string::npos) return 0;
+    std::size_t start = children.find_last_of(' ', end);
+    return std::atoi(children.substr(start == std::string::npos ? 0 : start + 1).c_str());
+}
+
+}  // namespace
+
+TEST(TerminalProgram, StoppedFromOutsideAndContinuedItTakesTheTerminalAgain) {
+    REQUIRE_TMUX();
+    TempDir disk;
+    makeDemoDisk(disk.path);
+    TempDir records;
+    const std::string r = records.path.string();
+    // A shell with job control in the pane starts the program as its job.
+    TmuxPane pane("bash", disk.path.string(), {"--norc", "--noprofile", "-i"});
+    int shell = pane.pid();
+    ASSERT_GT(shell, 0);
+    pane.type("stty -g > " + r + "/before; " + std::string(TX2VELKARA_BINARY));
+    pane.press("Enter");
+    passIntroduction(pane);
+    pane.type("SET");
+    ASSERT_TRUE(pane.waitFor("Name of Setup File? SET")) << pane.screen();
+    int program = childOf(shell);
+    ASSERT_GT(program, 0);
+    kill(program, SIGTSTP);
+    ASSERT_TRUE(pane.waitFor("Stopped")) << pane.screen();
+    pane.type("fg");
+    pane.press("Enter");
+    // The edit line comes back whole below the shell's lines, and Enter ends
+    // the answer again: the terminal is in the program's mode once more.
+    ASSERT_TRUE(pane.waitFor("fg\n" + std::string(TX2VELKARA_BINARY) + "\nName of Setup File? SET")) << pane.screen();
+    pane.type("UP.S01");
+    pane.press("Enter");
+    ASSERT_TRUE(pane.waitFor("Name of Setup File? SETUP.S01\n")) << pane.screen();
+    answer(pane, "Voice to do by number? ", "0");
+    answer(pane, "Exit program? (Y)? ", "y");
+    ASSERT_TRUE(pane.waitFor("Exit program? (Y)? y\n")) << pane.screen();
+    pane.type("s=$?; stty -g > " + r + "/after; echo \"status=$s\"");
+    pane.press("Enter");
+    ASSERT_TRUE(pane.waitFor("status=0")) << pane.screen();
+    EXPECT_FALSE(readFile(records.path / "before").empty());
+    EXPECT_EQ(readFile(records.path / "after"), readFile(records.path / "before"));
+}

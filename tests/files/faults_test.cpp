@@ -15,6 +15,7 @@ namespace {
 class FaultTest : public FileTest {
 protected:
     std::set<int> badHandles;  // handles of files whose name holds "BAD"
+    std::string lastLookedUp;  // the name the next temporary file is made for
 
     void SetUp() override {
         FileTest::SetUp();
@@ -22,6 +23,18 @@ protected:
         fileSystem().open = [this, realOpen](const std::string& path, OpenAccess access, FileHandle& handle) {
             SystemError error = realOpen(path, access, handle);
             if (error == SystemError::None && path.find("BAD") != std::string::npos) badHandles.insert(handle);
+            return error;
+        };
+        auto realLookup = fileSystem().lookup;
+        fileSystem().lookup = [this, realLookup](const std::string& in, std::string_view name, FoundEntry& found) {
+            lastLookedUp = std::string(name);
+            return realLookup(in, name, found);
+        };
+        auto realCreate = fileSystem().createTemporary;
+        fileSystem().createTemporary = [this, realCreate](const std::string& in, FileHandle& handle,
+                                                          std::string& path) {
+            SystemError error = realCreate(in, handle, path);
+            if (error == SystemError::None && lastLookedUp.find("BAD") != std::string::npos) badHandles.insert(handle);
             return error;
         };
     }
@@ -40,6 +53,7 @@ protected:
     void failOpenings(SystemError code) {
         fileSystem().open = [code](const std::string&, OpenAccess, FileHandle&) { return code; };
         fileSystem().createExclusive = [code](const std::string&, FileHandle&) { return code; };
+        fileSystem().createTemporary = [code](const std::string&, FileHandle&, std::string&) { return code; };
     }
 };
 
@@ -138,8 +152,12 @@ TEST_F(FaultTest, OutputGoesOutInBlocksOf512AndTheRestAtClosing) {
     EXPECT_EQ(written, (std::vector<std::size_t>{512, 512, 276}));
 }
 
-TEST_F(FaultTest, AFailedCutKeepsTheOldFileWhole) {
+TEST_F(FaultTest, AFailedCutInPlaceKeepsTheOldFileWhole) {
     writeFile(at("BAD.O01"), "old group");
+    // A folder that refuses new files: the old file is written in place.
+    fileSystem().createTemporary = [](const std::string&, FileHandle&, std::string&) {
+        return SystemError::AccessDenied;
+    };
     fileSystem().truncate = [](FileHandle, std::int64_t) { return SystemError::DeviceFault; };
     openOutputFile("BAD.O01", 2);
     writeBytes(2, "new");
@@ -250,5 +268,6 @@ TEST_F(FaultTest, AReadOnlyMediumStillLetsTheSetupFileBeRead) {
         closeChannels({1});
     }
     // The output file on such a medium is refused.
-    EXPECT_EQ(errorOf([] { openOutputFile("VOICE.O01", 2); }), 75);
+    fileSystem().createTemporary = [](const std::string&, FileHandle&, std::string&) { return SystemError::ReadOnly; };
+    EXPECT_EQ(errorOf([] { openOutputFile("VOICE.O01", 2); }), 70);
 }

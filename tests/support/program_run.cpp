@@ -54,3 +54,12 @@ std::string maskFreeSpace(std::string_view output) {
     masked.append(output.substr(std::min(at, output.size())));
     return masked;
 }
+
+ProgramRun runProgram(const std::filesystem::path& directory, std::string_view input, int timeoutSeconds,
+                      const std::string& program) {
+    RunOptions options;
+    options.input = std::string(input);
+    options.timeoutSeconds = timeoutSeconds;
+    options.program = program;
+    return runProgram(directory, options);
+}

@@ -17,70 +17,101 @@ TempDir::TempDir() {
     path = pattern;
 }
 
-ProgramRun runProgram(const std::filesystem::path& directory, std::string_view input, int timeoutSeconds,
-                      const std::string& program) {
+ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& options) {
     int toChild[2];
     int fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
+    int errorsFromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0 || pipe(errorsFromChild) != 0)
+        throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(toChild[0], 0);
         dup2(fromChild[1], 1);
-        dup2(fromChild[1], 2);
-        close(toChild[0]);
-        close(toChild[1]);
-        close(fromChild[0]);
-        close(fromChild[1]);
+        dup2(errorsFromChild[1], 2);
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]})
+            close(fd);
         signal(SIGPIPE, SIG_DFL);
         if (chdir(directory.c_str()) != 0) _exit(126);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        const char* program = options.program.c_str();
+        if (options.shellLine.empty()) {
+            execl(program, program, static_cast<char*>(nullptr));
+        } else {
+            execl("/bin/sh", "sh", "-c", options.shellLine.c_str(), "sh", program, static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     close(toChild[0]);
     close(fromChild[1]);
+    close(errorsFromChild[1]);
     fcntl(toChild[1], F_SETFL, O_NONBLOCK);
     fcntl(fromChild[0], F_SETFL, O_NONBLOCK);
+    fcntl(errorsFromChild[0], F_SETFL, O_NONBLOCK);
     // The parent must not die of a closed pipe when the child ends early.
     signal(SIGPIPE, SIG_IGN);
 
     ProgramRun run;
+    std::string input = options.input;
     size_t sent = 0;
     bool inputOpen = true;
-    if (input.empty()) {
+    bool outputOpen = true;
+    bool errorsOpen = true;
+    bool done = options.when.empty();
+    if (done) input += options.inputAfter;
+    const bool holdInput = options.keepInputOpen || !done;
+    if (input.empty() && !holdInput) {
         close(toChild[1]);
         inputOpen = false;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    for (;;) {
-        pollfd fds[2] = {{fromChild[0], POLLIN, 0}, {inputOpen ? toChild[1] : -1, POLLOUT, 0}};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    while (outputOpen || errorsOpen) {
+        bool sending = inputOpen && sent < input.size();
+        pollfd fds[3] = {{outputOpen ? fromChild[0] : -1, POLLIN, 0},
+                         {errorsOpen ? errorsFromChild[0] : -1, POLLIN, 0},
+                         {sending ? toChild[1] : -1, POLLOUT, 0}};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             run.timedOut = true;
             kill(pid, SIGKILL);
             break;
         }
-        poll(fds, 2, static_cast<int>(left.count()));
-        if (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) {
+        poll(fds, 3, static_cast<int>(left.count()));
+        if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) {
             ssize_t n = write(toChild[1], input.data() + sent, input.size() - sent);
             if (n > 0) sent += static_cast<size_t>(n);
-            if (n < 0 || sent == input.size()) {
+            if (n < 0 || (sent == input.size() && !options.keepInputOpen && done)) {
                 close(toChild[1]);
                 inputOpen = false;
             }
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        for (int i : {0, 1}) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buffer[4096];
-            ssize_t n = read(fromChild[0], buffer, sizeof buffer);
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
-                run.output.append(buffer, static_cast<size_t>(n));
+                (i == 0 ? run.output : run.errors).append(buffer, static_cast<size_t>(n));
             } else if (n == 0) {
-                break;
+                close(fds[i].fd);
+                (i == 0 ? outputOpen : errorsOpen) = false;
+            }
+        }
+        if (!done && run.output.find(options.when) != std::string::npos) {
+            done = true;
+            if (options.signal != 0) kill(pid, options.signal);
+            if (options.closeOutput && outputOpen) {
+                close(fromChild[0]);
+                outputOpen = false;
+            }
+            input += options.inputAfter;
+            if (inputOpen && sent == input.size() && !options.keepInputOpen) {
+                close(toChild[1]);
+                inputOpen = false;
             }
         }
     }
     if (inputOpen) close(toChild[1]);
-    close(fromChild[0]);
+    if (outputOpen) close(fromChild[0]);
+    if (errorsOpen) close(errorsFromChild[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);

@@ -1,8 +1,10 @@
 // Temporary folders and the program run as a child process, over the Windows
-// API: the child's standard input and output are pipes, fed and drained by
-// threads of their own so that neither side can block the other.
+// API: the child's standard input, output and error are pipes, fed and
+// drained by threads of their own so that no side can block another.
 #include <windows.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -48,54 +50,98 @@ TempDir::TempDir() {
     throw std::runtime_error("no temporary folder");
 }
 
-ProgramRun runProgram(const std::filesystem::path& directory, std::string_view input, int timeoutSeconds,
-                      const std::string& program) {
+// Runs the program with the options POSIX runs it with, but for those a
+// Windows child cannot take: a signal, and a shell line around it.
+ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& options) {
+    if (options.signal != 0 || !options.shellLine.empty())
+        throw std::runtime_error("signals and shell lines are not run on Windows");
     Pipe toChild = makePipe(true);
     Pipe fromChild = makePipe(false);
+    Pipe errorsFromChild = makePipe(false);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = toChild.read;
     startup.hStdOutput = fromChild.write;
-    startup.hStdError = fromChild.write;
-    std::wstring commandLine = L"\"" + wide(program) + L"\"";
+    startup.hStdError = errorsFromChild.write;
+    std::wstring commandLine = L"\"" + wide(options.program) + L"\"";
     PROCESS_INFORMATION child{};
     BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   directory.wstring().c_str(), &startup, &child);
     CloseHandle(toChild.read);
     CloseHandle(fromChild.write);
+    CloseHandle(errorsFromChild.write);
     if (!started) {
         CloseHandle(toChild.write);
         CloseHandle(fromChild.read);
+        CloseHandle(errorsFromChild.read);
         throw std::runtime_error("CreateProcessW failed");
     }
 
     ProgramRun run;
-    std::string bytes(input);
-    std::thread feeder([&] {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool shown = options.when.empty();  // `when` has appeared on standard output
+    bool ended = false;
+    auto sendAll = [&](const std::string& bytes) {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
             DWORD went = 0;
             if (!WriteFile(toChild.write, bytes.data() + sent, static_cast<DWORD>(bytes.size() - sent), &went,
                            nullptr))
-                break;  // the child has ended or closed its input
+                return;  // the child has ended or closed its input
             sent += went;
+        }
+    };
+    std::thread feeder([&] {
+        sendAll(options.input);
+        {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [&] { return shown || ended; });
+        }
+        sendAll(options.inputAfter);
+        if (options.keepInputOpen) {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [&] { return ended; });
         }
         CloseHandle(toChild.write);
     });
     std::thread drainer([&] {
         char buffer[4096];
         DWORD got = 0;
-        while (ReadFile(fromChild.read, buffer, sizeof buffer, &got, nullptr) && got > 0) run.output.append(buffer, got);
+        while (ReadFile(fromChild.read, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            std::lock_guard<std::mutex> held(lock);
+            run.output.append(buffer, got);
+            if (!shown && run.output.find(options.when) != std::string::npos) {
+                shown = true;
+                changed.notify_all();
+                if (options.closeOutput) break;
+            }
+        }
+        CloseHandle(fromChild.read);
     });
-    if (WaitForSingleObject(child.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) == WAIT_TIMEOUT) {
+    std::thread errorDrainer([&] {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(errorsFromChild.read, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            std::lock_guard<std::mutex> held(lock);
+            run.errors.append(buffer, got);
+        }
+        CloseHandle(errorsFromChild.read);
+    });
+    if (WaitForSingleObject(child.hProcess, static_cast<DWORD>(options.timeoutSeconds) * 1000) == WAIT_TIMEOUT) {
         run.timedOut = true;
         TerminateProcess(child.hProcess, 255);
         WaitForSingleObject(child.hProcess, INFINITE);
     }
+    {
+        std::lock_guard<std::mutex> held(lock);
+        ended = true;
+        changed.notify_all();
+    }
     feeder.join();
     drainer.join();
-    CloseHandle(fromChild.read);
+    errorDrainer.join();
     DWORD status = 0;
     if (!run.timedOut && GetExitCodeProcess(child.hProcess, &status)) run.exitStatus = static_cast<int>(status);
     CloseHandle(child.hProcess);

@@ -96,9 +96,9 @@ std::string TmuxPane::settingsBefore() const { return readFile(files.path / "bef
 
 std::string TmuxPane::settingsAfter() const { return readFile(files.path / "after"); }
 
-void expectCleanEnd(const TmuxPane& pane) {
+void expectCleanEnd(const TmuxPane& pane, const std::string& status) {
     ASSERT_TRUE(pane.waitForEnd()) << pane.screen();
-    EXPECT_EQ(pane.exitStatus(), "0");
+    EXPECT_EQ(pane.exitStatus(), status);
     EXPECT_FALSE(pane.settingsBefore().empty());
     EXPECT_EQ(pane.settingsAfter(), pane.settingsBefore());
 }

@@ -42,8 +42,8 @@ struct TmuxPane {
     std::string settingsAfter() const;
 };
 
-// The program has ended with status 0 and the terminal is as it was.
-void expectCleanEnd(const TmuxPane& pane);
+// The program has ended with `status` and the terminal is as it was.
+void expectCleanEnd(const TmuxPane& pane, const std::string& status = "0");
 
 // The break key's wait throws away keys typed during its pause, so this
 // keeps pressing a key until the program has ended.

@@ -1,0 +1,41 @@
+// Output files are never written where the old file stands: the bytes go
+// into a new temporary file in the same folder, which replaces the final
+// name once it is complete and on the medium. A link under the final name is
+// replaced as a directory entry, so nothing it points to is touched; on any
+// failure the old file stays as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/names.h"
+#include "files/system.h"
+
+struct OutputFile {
+    FileHandle handle = -1;
+    std::string finalPath;      // the name the file ends under
+    std::string temporaryPath;  // until it has replaced the final name
+    std::string folder;
+    bool inPlace = false;          // the fallback: the old file itself is written
+    bool truncatePending = false;  // in place: the old contents not yet cut away
+};
+
+// Opens the output for `resolved`. Refuses (75) a folder, FIFO, socket or
+// device under the final name, and any existing regular file that may not
+// be opened for writing. Where the folder refuses the temporary file for
+// permission and the final name is a writable regular file with one name,
+// that file is written in place. Raises the numbered error on failure.
+OutputFile openOutputTarget(const ResolvedName& resolved);
+
+// Writes `bytes` (all of them) to the output.
+SystemError writeOutput(OutputFile& output, std::string_view bytes);
+
+// Completes the output: flushed, closed, moved over the final name, the
+// folder flushed. 0, or the number of the error met; after an error the
+// output is abandoned already.
+int finishOutput(OutputFile& output);
+
+// Closes the output and removes what it wrote (the temporary file; in
+// place, a file already cut). The old file under the final name stays.
+void abandonOutput(OutputFile& output);

@@ -1,0 +1,251 @@
+// Replacing an output file: whatever stands under the final name, the new
+// file arrives whole under that name or not at all, links are replaced as
+// directory entries, and a failure at any step keeps the old file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "file_fixture.h"
+#include "files/channels.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFileTest : public FileTest {
+protected:
+    TempDir outside;
+
+    // Writes `bytes` as the whole output file `name` on channel 2.
+    int writeOutputFile(const std::string& name, const std::string& bytes) {
+        return errorOf([&] {
+            openOutputFile(name, 2);
+            writeBytes(2, bytes);
+            closeChannels({2});
+        });
+    }
+
+    // Names in the folder that the listing never shows (a temporary file
+    // left behind would be one).
+    std::vector<std::string> dotNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path))
+            if (entry.path().filename().string().front() == '.') names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    static mode_t modeOf(const fs::path& path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+    }
+
+    static mode_t newFileMode() {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }
+};
+
+}  // namespace
+
+TEST_F(OutputFileTest, WhateverStandsUnderTheNameOnlyItsEntryIsReplaced) {
+    struct Case {
+        std::string what;
+        int error;  // 0: the new file is under the name
+    };
+    const std::string group(1300, 'g');
+    for (const Case& c : std::vector<Case>{{"nothing", 0},
+                                           {"file", 0},
+                                           {"link to an outside file", 0},
+                                           {"link to the open voice file", 0},
+                                           {"hard link", 0},
+                                           {"dangling link", 0},
+                                           {"link to a folder", 0},
+                                           {"folder", 75},
+                                           {"fifo", 75}}) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        std::string path = here.path.string();
+        fileSystem().currentDirectory = [path](char, std::string& found) {
+            found = path;
+            return SystemError::None;
+        };
+        const fs::path name = here.path / "GRAND_PN.O01";
+        const fs::path other = outside.path / "OUTSIDE";
+        writeFile(other, "outside bytes");
+        writeFile(here.path / "SETUP.V01", "voice bytes");
+        if (c.what == "file") {
+            writeFile(name, "old group");
+            fs::permissions(name, fs::perms(0640));
+        }
+        if (c.what == "link to an outside file") fs::create_symlink(other, name);
+        if (c.what == "link to the open voice file") {
+            fs::create_symlink("SETUP.V01", name);
+            openRecordFile("SETUP.V01", 1, 1, RecordAccess::Read);
+        }
+        if (c.what == "hard link") fs::create_hard_link(other, name);
+        if (c.what == "dangling link") fs::create_symlink(outside.path / "NOWHERE", name);
+        if (c.what == "link to a folder") fs::create_directory_symlink(outside.path, name);
+        if (c.what == "folder") fs::create_directory(name);
+        if (c.what == "fifo") {
+            ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+        }
+
+        EXPECT_EQ(writeOutputFile("grand_pn.o01", group), c.error);
+        EXPECT_EQ(readFile(other), "outside bytes");
+        EXPECT_EQ(readFile(here.path / "SETUP.V01"), "voice bytes");
+        if (c.error == 0) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+            EXPECT_EQ(readFile(name), group);
+            // A replaced file passes its bits on; a link or a second name does not.
+            EXPECT_EQ(modeOf(name) & 0777, c.what == "file" ? 0640 : newFileMode());
+            EXPECT_EQ(fs::hard_link_count(name), 1u);
+        } else {
+            EXPECT_EQ(fs::status(name).type(), c.what == "folder" ? fs::file_type::directory : fs::file_type::fifo);
+        }
+        if (c.what == "link to the open voice file") {
+            FieldRef byte;
+            bindFields(1, {{1, &byte}});
+            readRecord(1, 1);
+            EXPECT_EQ(fieldValue(byte), "v");
+            closeChannels({1});
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(here.path))
+            if (entry.path().filename().string().front() == '.') left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+}
+
+TEST_F(OutputFileTest, AnExistingCaseVariantKeepsItsSpelling) {
+    writeFile(at("Grand_Pn.o01"), "old");
+    EXPECT_EQ(writeOutputFile("GRAND_PN.O01", "new"), 0);
+    EXPECT_EQ(readFile(at("Grand_Pn.o01")), "new");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at("GRAND_PN.O01"))));
+}
+
+TEST_F(OutputFileTest, TheTemporaryFileIsAHiddenNewFileBesideTheFinalName) {
+    fs::create_directory(at("sub"));
+    std::vector<std::string> steps;
+    FileSystem real = fileSystem();
+    fileSystem().createTemporary = [&](const std::string& in, FileHandle& handle, std::string& path) {
+        SystemError error = real.createTemporary(in, handle, path);
+        steps.push_back("create " + fs::path(in).filename().string());
+        EXPECT_EQ(fs::path(path).parent_path(), fs::path(in));
+        EXPECT_EQ(fs::path(path).filename().string().front(), '.');
+        return error;
+    };
+    fileSystem().write = [&](FileHandle handle, const char* bytes, std::size_t count) {
+        steps.push_back("write " + std::to_string(count));
+        return real.write(handle, bytes, count);
+    };
+    fileSystem().flush = [&](FileHandle handle) {
+        steps.push_back("flush");
+        return real.flush(handle);
+    };
+    fileSystem().close = [&](FileHandle handle) {
+        steps.push_back("close");
+        return real.close(handle);
+    };
+    fileSystem().replace = [&](const std::string& from, const std::string& to) {
+        steps.push_back("replace " + fs::path(to).filename().string());
+        return real.replace(from, to);
+    };
+    fileSystem().flushFolder = [&](const std::string& in) {
+        steps.push_back("flush folder " + fs::path(in).filename().string());
+        return real.flushFolder(in);
+    };
+    EXPECT_EQ(writeOutputFile("SUB/X.O01", std::string(600, 'x')), 0);
+    EXPECT_EQ(steps, (std::vector<std::string>{"create sub", "write 512", "write 88", "flush", "close",
+                                               "replace X.O01", "flush folder sub"}));
+    EXPECT_EQ(readFile(at("sub") / "X.O01"), std::string(600, 'x'));
+}
+
+TEST_F(OutputFileTest, AFailureAtAnyStepKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    struct Case {
+        std::string step;
+        SystemError code;
+        int error;
+    };
+    const std::vector<Case> cases{
+        {"create", SystemError::NoSpace, 61},      {"create", SystemError::ReadOnly, 70},
+        {"create", SystemError::Other, 75},        {"write", SystemError::NoSpace, 61},
+        {"write", SystemError::TooLarge, 61},      {"flush", SystemError::DeviceFault, 57},
+        {"flush", SystemError::NoSpace, 61},       {"close", SystemError::DeviceFault, 57},
+        {"replace", SystemError::DeviceFault, 57}, {"replace", SystemError::AccessDenied, 75},
+        {"replace", SystemError::Other, 57},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step + " " + std::to_string(static_cast<int>(c.code)));
+        fileSystem() = guard.saved;
+        SetUp();
+        writeFile(at("VOICE_1.O01"), "old group");
+        FileSystem real = fileSystem();
+        const SystemError code = c.code;
+        if (c.step == "create")
+            fileSystem().createTemporary = [code](const std::string&, FileHandle&, std::string&) { return code; };
+        if (c.step == "write") fileSystem().write = [code](FileHandle, const char*, std::size_t) { return code; };
+        if (c.step == "flush") fileSystem().flush = [code](FileHandle) { return code; };
+        if (c.step == "close")
+            fileSystem().close = [real, code](FileHandle handle) {
+                real.close(handle);
+                return code;
+            };
+        if (c.step == "replace") fileSystem().replace = [code](const std::string&, const std::string&) { return code; };
+        EXPECT_EQ(writeOutputFile("VOICE_1.O01", std::string(700, 'n')), c.error);
+        EXPECT_EQ(readFile(at("VOICE_1.O01")), "old group");
+        EXPECT_TRUE(dotNames().empty()) << dotNames().front();
+        // The channel is free again.
+        EXPECT_EQ(errorOf([] { openOutputFile("OTHER.O01", 2); }), c.step == "create" ? c.error : 0);
+        errorOf([] { closeChannels(); });
+    }
+}
+
+TEST_F(OutputFileTest, AFileThatMayNotBeWrittenIsNotReplacedEither) {
+    writeFile(at("VOICE_1.O01"), "protected");
+    FileSystem real = fileSystem();
+    fileSystem().open = [real](const std::string& path, OpenAccess access, FileHandle& handle) {
+        return access == OpenAccess::ReadOnly ? real.open(path, access, handle) : SystemError::AccessDenied;
+    };
+    EXPECT_EQ(writeOutputFile("VOICE_1.O01", "new"), 75);
+    EXPECT_EQ(readFile(at("VOICE_1.O01")), "protected");
+    EXPECT_TRUE(dotNames().empty());
+}
+
+TEST_F(OutputFileTest, AFolderThatRefusesNewFilesForPermissionWritesOneNamedFileInPlace) {
+    struct Case {
+        std::string what;       // under the final name
+        SystemError refusal;    // of the temporary file
+        int error;
+    };
+    const std::vector<Case> cases{
+        {"file", SystemError::AccessDenied, 0}, {"file", SystemError::NotPermitted, 0},
+        {"file", SystemError::NoSpace, 61},     {"hard link", SystemError::AccessDenied, 75},
+        {"link", SystemError::AccessDenied, 75}, {"nothing", SystemError::AccessDenied, 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + " " + std::to_string(static_cast<int>(c.refusal)));
+        TempDir here;
+        std::string path = here.path.string();
+        fileSystem().currentDirectory = [path](char, std::string& found) {
+            found = path;
+            return SystemError::None;
+        };
+        const SystemError refusal = c.refusal;
+        fileSystem().createTemporary = [refusal](const std::string&, FileHandle&, std::string&) { return refusal; };
+        const fs::path name = here.path / "VOICE_1.O01";
+        const fs::path other = outside.path / ("OTHER" + std::to_string(&c - cases.data()));
+        writeFile(other, "other bytes");
+        if (c.what == "file") writeFile(name, "old group, longer than the new one");
+        if (c.what == "hard link") fs::create_hard_link(other, name);
+        if (c.what == "link") fs::create_symlink(other, name);
+        EXPECT_EQ(writeOutputFile("VOICE_1.O01", "new group"), c.error);
+        EXPECT_EQ(readFile(other), "other bytes");
+        if (c.what == "file") {
+            EXPECT_EQ(readFile(name), c.error == 0 ? "new group" : "old group, longer than the new one");
+        }
+    }
+}
