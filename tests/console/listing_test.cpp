@@ -35,8 +35,9 @@ protected:
 
     void SetUp() override {
         attachConsole(memoryHost("", &out));
+        fileSystem().separator = '/';
         fileSystem().currentDirectory = [](char drive, std::string& path) {
-            if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
+            if (drive != 0) return SystemError::NoDrive;
             path = "/home/ana/disk1";
             return SystemError::None;
         };
@@ -147,6 +148,23 @@ TEST_F(ListingTest, ErrorsBeforeAnythingIsWritten) {
     EXPECT_EQ(list("*.s??"), 68);
     EXPECT_EQ(list("/*.s??"), 68);
     EXPECT_EQ(out, "");
+}
+
+TEST_F(ListingTest, ADriveNamedInThePatternShowsItsOwnDirectory) {
+    fileSystem().separator = '\\';
+    fileSystem().currentDirectory = [](char drive, std::string& path) {
+        path = drive == 'A' ? "A:\\" : "C:\\Users\\ana";
+        return SystemError::None;
+    };
+    entries = {{"A.S01", false}};
+    EXPECT_EQ(list("a:*.s??"), 0);
+    EXPECT_EQ(out, "A:\\\nA       .S01      \n 1024 Bytes free\n");
+    EXPECT_EQ(foldersRead, (std::vector<std::string>{"A:\\"}));
+    out.clear();
+    foldersRead.clear();
+    EXPECT_EQ(list("*.s??"), 0);
+    EXPECT_EQ(out, "C:\\Users\\ana\nA       .S01      \n 1024 Bytes free\n");
+    EXPECT_EQ(foldersRead, (std::vector<std::string>{"C:\\Users\\ana"}));
 }
 
 TEST_F(ListingTest, AFaultWhileReadingStopsAfterTheDirectoryLine) {

@@ -1,7 +1,6 @@
 // Faults injected through the file seam: each system failure reaches the
 // program as its numbered error, and nothing is reported done that was not.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -57,13 +56,6 @@ protected:
         fileSystem().open = [code](const std::string&, OpenAccess, FileHandle&) { return code; };
         fileSystem().createExclusive = [code](const std::string&, FileHandle&) { return code; };
         fileSystem().createTemporary = [code](const std::string&, FileHandle&, std::string&) { return code; };
-    }
-
-    bool channelIsFree(int channel) {
-        writeFile(at("PROBE.S01"), "");
-        int error = errorOf([&] { openRecordFile("PROBE.S01", channel, 1, RecordAccess::Read); });
-        closeChannels({channel});
-        return error == 0;
     }
 };
 
@@ -284,15 +276,4 @@ TEST_F(FaultTest, AReadOnlyMediumStillLetsTheSetupFileBeRead) {
     // The output file on such a medium is refused.
     fileSystem().createTemporary = [](const std::string&, FileHandle&, std::string&) { return SystemError::ReadOnly; };
     EXPECT_EQ(errorOf([] { openOutputFile("VOICE.O01", 2); }), 70);
-}
-
-TEST_F(FaultTest, OpeningAFifoReturnsAtOnceRefused) {
-    ASSERT_EQ(::mkfifo(at("PIPE.S01").c_str(), 0666), 0);
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorOf([] { openRecordFile("PIPE.S01", 1, 1, RecordAccess::Read); }), 75);
-    EXPECT_EQ(errorOf([] { openRecordFile("PIPE.S01", 1, 1, RecordAccess::Default); }), 75);
-    EXPECT_EQ(errorOf([] { openOutputFile("PIPE.S01", 2); }), 75);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-    EXPECT_TRUE(channelIsFree(1));
-    EXPECT_TRUE(channelIsFree(2));
 }

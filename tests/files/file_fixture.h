@@ -21,8 +21,9 @@ protected:
 
     void SetUp() override {
         std::string here = folder.path.string();
+        // The folder is the current directory of the only drive.
         fileSystem().currentDirectory = [here](char drive, std::string& path) {
-            if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
+            if (drive != 0) return SystemError::NoDrive;
             path = here;
             return SystemError::None;
         };
@@ -36,4 +37,14 @@ protected:
     }
 
     std::filesystem::path at(const std::string& name) const { return folder.path / name; }
+
+    // Whether `channel` can be opened, i.e. nothing was left open on it.
+    bool channelIsFree(int channel);
 };
+
+inline bool FileTest::channelIsFree(int channel) {
+    writeFile(at("PROBE.S01"), "");
+    int error = errorOf([&] { openRecordFile("PROBE.S01", channel, 1, RecordAccess::Read); });
+    closeChannels({channel});
+    return error == 0;
+}

@@ -8,14 +8,35 @@
 
 namespace {
 
-// Resolution only asks the seam for the working directory.
+// Resolution only asks the seam for the working directory. A system without
+// drives: only the current one, and "/" between folders.
 class NameTest : public ::testing::Test {
 protected:
     FileSystemGuard guard;
     void SetUp() override {
+        fileSystem().separator = '/';
         fileSystem().currentDirectory = [](char drive, std::string& path) {
-            if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
+            if (drive != 0) return SystemError::NoDrive;
             path = "/home/ana/disk1";
+            return SystemError::None;
+        };
+    }
+};
+
+// A system with drives: C: is current, A: stands at its root, no other drive.
+class CurrentDriveCTest : public ::testing::Test {
+protected:
+    FileSystemGuard guard;
+    void SetUp() override {
+        fileSystem().separator = '\\';
+        fileSystem().currentDirectory = [](char drive, std::string& path) {
+            if (drive == 0 || drive == 'C') {
+                path = "C:\\Users\\ana\\disk1";
+            } else if (drive == 'A') {
+                path = "A:\\";
+            } else {
+                return SystemError::NoDrive;
+            }
             return SystemError::None;
         };
     }
@@ -86,6 +107,39 @@ TEST_F(NameTest, ResolvesNamesAndRaisesTheirErrors) {
     }
 }
 
+TEST_F(CurrentDriveCTest, ADrivePrefixIsKeptAndEachDriveHasItsOwnDirectory) {
+    const std::string here = "C:\\Users\\ana\\disk1";
+    const std::vector<Resolution> cases{
+        {"SETUP.s01", false, here + "\\SETUP.S01", 0},
+        {"c:setup.s01", false, here + "\\SETUP.S01", 0},
+        {"a:setup.s01", false, "A:\\SETUP.S01", 0},
+        {"A:\\sub/x.s01", false, "A:\\SUB\\X.S01", 0},
+        {"A:/x.s01", false, "A:\\X.S01", 0},
+        {"\\x.s01", false, "C:\\X.S01", 0},
+        {"/dir\\x", false, "C:\\DIR\\X", 0},
+        {"C:..\\voice.s01", false, "C:\\Users\\ana\\VOICE.S01", 0},
+        {"", true, here, 0},
+        {"a:", true, "A:\\", 0},
+        {"a:*.s??", true, "A:\\*.S??", 0},
+        {"A:..", true, "", 64},
+        {"A:\\..\\x", false, "", 64},
+        {"A:B:C", false, "", 64},
+        {"q:x", false, "", 68},
+        {"Q:", true, "", 68},
+        {"1:x", false, "", 68},
+        {":x", false, "", 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (c.forListing ? " (listing)" : ""));
+        if (c.error != 0) {
+            EXPECT_EQ(errorOf([&] { resolveName(c.name, c.forListing); }), c.error);
+        } else {
+            EXPECT_EQ(resolveName(c.name, c.forListing).path, c.path);
+        }
+    }
+    EXPECT_EQ(resolveName("A:SUB\\X", false).folders, (std::vector<std::string>{"SUB"}));
+}
+
 TEST_F(NameTest, ReportsTheLastComponentAndWildcards) {
     ResolvedName pattern = resolveName("*.s??", true);
     EXPECT_EQ(pattern.last, "*.S??");
@@ -128,6 +182,12 @@ class LookupTest : public FileTest {};
 
 TEST_F(LookupTest, FindsEntriesWithoutRegardToCaseExactSpellingFirst) {
     writeFile(at("setup.s01"), "lower");
+    if (std::filesystem::exists(at("SETUP.S01"))) {
+        // A file system that ignores case holds one spelling: the stored one.
+        EXPECT_EQ(locateFile(resolveName("SETUP.s01", false)), at("setup.s01").string());
+        EXPECT_EQ(locateFile(resolveName("new.o01", false)), at("NEW.O01").string());
+        return;
+    }
     writeFile(at("Setup.S01"), "mixed");
     // None of exactly that spelling: the first in byte order.
     EXPECT_EQ(locateFile(resolveName("SETUP.s01", false)), at("Setup.S01").string());

@@ -17,7 +17,7 @@ struct TempDir {
     TempDir& operator=(const TempDir&) = delete;
 };
 
-// Quotes `text` for the shell.
+// Quotes `text` for the platform's command interpreter (the shell on POSIX).
 std::string shellQuote(const std::string& text);
 
 // Writes `bytes` to `file`, replacing it.
@@ -37,6 +37,7 @@ struct RunOptions {
     std::string input;
     int timeoutSeconds = 20;
     std::string program = TX2VELKARA_BINARY;
+    std::vector<std::string> arguments;  // after the program's name (Windows: each in double quotes)
     // When set, `sh -c shellLine sh PROGRAM` runs instead, so that the line
     // can set limits or redirections before `exec "$1"`.
     std::string shellLine;

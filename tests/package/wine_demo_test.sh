@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The README's demo session, piped into the Linux program and into the
+# Windows program under wine, each on a fresh demo disk: the transcripts are
+# the same but for the directory line (the native path) and the free-space
+# figure, and the group files are byte for byte the same.
+#   wine_demo_test.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR
+set -euo pipefail
+linux=$(realpath "$1")
+windows=$(realpath "$2")
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+session='k\n2\n\n0\ny\n'
+"$linux/make-demo-disk" "$work/linux" >/dev/null
+"$linux/make-demo-disk" "$work/windows" >/dev/null
+(cd "$work/linux" && printf "$session" | "$linux/tx2velkara" >"$work/linux.out")
+(cd "$work/windows" && printf "$session" | "$wine" "$windows/tx2velkara.exe" >"$work/windows.out")
+
+# Wine shows the Linux root as drive Z:.
+native="Z:$(tr / '\\' <<<"$work/windows")"
+mask() {  # FILE DIRECTORY_LINE
+  DIR="$2" awk '$0 == ENVIRON["DIR"] { print "DIRECTORY"; next } /^ [0-9]+ Bytes free$/ { print " N Bytes free"; next } { print }' "$1"
+}
+[ "$(grep -cxF "$native" "$work/windows.out")" = 2 ] || { echo "no directory line $native"; cat "$work/windows.out"; exit 1; }
+if ! diff -a <(mask "$work/linux.out" "$work/linux") <(mask "$work/windows.out" "$native"); then
+  echo "the transcripts differ"
+  exit 1
+fi
+test -s "$work/linux/STRINGS.O01"
+cmp "$work/linux/STRINGS.O01" "$work/windows/STRINGS.O01"
+echo "demo session under wine: same transcript, same group file"
