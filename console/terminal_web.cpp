@@ -23,6 +23,11 @@ EM_JS(void, writePageTerminal, (const char* bytes, int count), {
     Module.pageTerminal.write(HEAPU8.slice(bytes, bytes + count));
 });
 
+// The page shows what the program writes to standard error in its status line.
+EM_JS(void, writePageError, (const char* bytes, int count), {
+    (Module.printErr || console.error)(new TextDecoder().decode(HEAPU8.slice(bytes, bytes + count)));
+});
+
 EM_ASYNC_JS(void, sleepOnPage, (int ms), {
     await new Promise(resolve => setTimeout(resolve, ms));
 });
@@ -48,3 +53,5 @@ ConsoleHost openTerminal() {
 }
 
 void restoreTerminal() {}
+
+void writeErrorLine(std::string_view line) { writePageError(line.data(), static_cast<int>(line.size())); }

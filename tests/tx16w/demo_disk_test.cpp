@@ -3,7 +3,6 @@
 // that reaches an unnamed wave, and a template the dialogue accepts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,8 +19,7 @@ namespace {
 
 TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
     FolderSession session("\r");
-    std::string command = shellQuote(TX2VELKARA_DEMO_GENERATOR) + " " + shellQuote(session.folder.path.string());
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, {session.folder.path.string()}, session.folder.path, "").exitStatus, 0);
 
     printZoned("SETUP.s01");
     readWaveNames("SETUP.s01");
@@ -81,6 +79,8 @@ TEST(DemoDisk, CommandLineAnswersOnTheRightStreamAndCreatesOnlyTheDisk) {
         std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
         TempDir folder;
         CommandRun run = runCommand(TX2VELKARA_DEMO_GENERATOR, c.arguments, folder.path, "");
+        // The generator's messages end their lines as the platform's text does.
+        for (std::string* text : {&run.output, &run.errors}) std::erase(*text, '\r');
         EXPECT_EQ(run.output.substr(0, c.outputStart.size()), c.outputStart) << shown;
         if (c.outputStart.empty()) {
             EXPECT_EQ(run.output, "") << shown;
