@@ -27,9 +27,9 @@ enum class ChannelMode { Record, Output };
 struct FileChannel {
     ChannelMode mode = ChannelMode::Record;
     FileHandle handle = -1;
-    // The access obtained. Only the opening decides by it (the retries of a
-    // default opening); afterwards a record channel only reads and an output
-    // channel only writes, so no later step asks.
+    // The access obtained, set by the opening as it tries each one. Nothing
+    // reads it later: a record channel only ever reads and an output channel
+    // only writes, whatever access the handle has.
     OpenAccess access = OpenAccess::ReadOnly;
     int recordLength = 0;
     std::string recordBuffer;      // record mode: the last record read, zero-filled
