@@ -27,6 +27,9 @@ enum class ChannelMode { Record, Output };
 struct FileChannel {
     ChannelMode mode = ChannelMode::Record;
     FileHandle handle = -1;
+    // The access obtained, set by the opening as it tries each one. Nothing
+    // reads it later: a record channel only ever reads and an output channel
+    // only writes, whatever access the handle has.
     OpenAccess access = OpenAccess::ReadOnly;
     int recordLength = 0;
     std::string recordBuffer;      // record mode: the last record read, zero-filled
@@ -104,40 +107,38 @@ void installChannel(int channel, FileChannel opened) {
 void freeChannel(int channel) { channelTable().channels[static_cast<std::size_t>(channel)].reset(); }
 
 // Writes the whole buffer out.
-SystemError flushOutput(FileChannel& channel) {
-    if (SystemError error = writeOutput(channel.output, channel.writeBuffer); error != SystemError::None) return error;
+void flushOutput(FileChannel& channel) {
+    writeOutput(channel.output, channel.writeBuffer);
     channel.writeBuffer.clear();
-    return SystemError::None;
 }
 
-// A failed output is abandoned (the old file under its name kept) and its
-// channel freed; the error is raised afterwards by the caller.
-NumberedError dropOutput(int channel, int number) {
-    FileChannel& open = *findChannel(channel);
-    abandonOutput(open.output);
-    NumberedError error = fileError(number, open.resolvedPath);
-    freeChannel(channel);
-    return error;
-}
-
-// Closes one open channel; returns the error met, if any. The channel is free
-// afterwards in every case.
-std::optional<NumberedError> closeChannel(int channel) {
-    FileChannel& open = *findChannel(channel);
-    if (open.mode == ChannelMode::Output) {
-        if (SystemError error = flushOutput(open); error != SystemError::None)
-            return dropOutput(channel, errorNumberFor(error, SystemStep::WritingOut));
-        if (int number = finishOutput(open.output); number != 0) return dropOutput(channel, number);
+// Runs `step` on an open channel; when it raises, the channel is freed before
+// the error goes on (a failed output is abandoned already, the old file under
+// its name kept).
+template <typename Step>
+void freeingOnError(int channel, Step&& step) {
+    try {
+        step();
+    } catch (const NumberedError&) {
         freeChannel(channel);
-        return std::nullopt;
+        throw;
     }
-    SystemError closed = fileSystem().close(open.handle);
-    open.handle = -1;
-    std::optional<NumberedError> error;
-    if (closed != SystemError::None)
-        error = fileError(errorNumberFor(closed, SystemStep::Closing), open.resolvedPath);
+}
+
+// Closes one open channel, which is free afterwards in every case.
+void closeChannel(int channel) {
+    FileChannel& open = *findChannel(channel);
+    freeingOnError(channel, [&open] {
+        if (open.mode == ChannelMode::Output) {
+            flushOutput(open);
+            finishOutput(open.output);
+            return;
+        }
+        SystemError closed = fileSystem().close(open.handle);
+        open.handle = -1;
+        if (closed != SystemError::None) raiseFileError(errorNumberFor(closed, SystemStep::Closing), open.resolvedPath);
+    });
     freeChannel(channel);
-    return error;
 }
 
 FileChannel& recordChannel(int channel) {
@@ -195,8 +196,8 @@ void openRecordFile(std::string_view name, int channel, std::optional<int> recor
     FileHandle handle = -1;
     SystemError error = SystemError::AccessDenied;
     for (OpenAccess tried : tries) {
-        error = openOrCreate(opened.systemPath, tried, handle);
         opened.access = tried;
+        error = openOrCreate(opened.systemPath, opened.access, handle);
         if (!isRefusal(error)) break;
     }
     if (error != SystemError::None) raiseFileError(errorNumberFor(error, SystemStep::RecordOpening), resolved.path);
@@ -249,10 +250,7 @@ void writeBytes(int channel, std::string_view bytes) {
     if (open == nullptr) raiseError(52);
     if (open->mode != ChannelMode::Output) raiseError(54);
     while (!bytes.empty()) {
-        if (open->writeBuffer.size() == writeBlock) {
-            if (SystemError error = flushOutput(*open); error != SystemError::None)
-                throw dropOutput(channel, errorNumberFor(error, SystemStep::WritingOut));
-        }
+        if (open->writeBuffer.size() == writeBlock) freeingOnError(channel, [open] { flushOutput(*open); });
         std::size_t room = std::min(writeBlock - open->writeBuffer.size(), bytes.size());
         open->writeBuffer.append(bytes.substr(0, room));
         bytes.remove_prefix(room);
@@ -268,8 +266,11 @@ void closeChannels(const std::vector<int>& channels) {
     std::optional<NumberedError> firstError;
     for (int channel : listed) {
         if (findChannel(channel) == nullptr) continue;
-        std::optional<NumberedError> error = closeChannel(channel);
-        if (!firstError) firstError = error;
+        try {
+            closeChannel(channel);
+        } catch (const NumberedError& error) {
+            if (!firstError) firstError = error;
+        }
     }
     if (firstError) throw *firstError;
 }

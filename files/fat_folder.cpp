@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/fat_table.h"
+#include "files/text.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ std::string decodeName(const std::uint8_t* raw) {
     std::string base(reinterpret_cast<const char*>(raw), 8);
     std::string extension(reinterpret_cast<const char*>(raw) + 8, 3);
     if (base[0] == 0x05) base[0] = static_cast<char>(deletedMark);
-    base.erase(base.find_last_not_of(' ') + 1);
-    extension.erase(extension.find_last_not_of(' ') + 1);
+    base = trimTrailingBlanks(base);
+    extension = trimTrailingBlanks(extension);
     return extension.empty() ? base : base + "." + extension;
 }
 

@@ -15,6 +15,15 @@ constexpr std::size_t longestContribution = 129;
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 bool isWildcard(char c) { return c == '*' || c == '?'; }
 
+char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Letters a to z folded to upper case, nothing else changed.
+std::string foldUpper(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = upperLetter(c);
+    return folded;
+}
+
 // 64 for a control character, a byte from 127 up, or a forbidden character.
 bool isForbidden(char c) {
     auto code = static_cast<unsigned char>(c);
@@ -31,7 +40,7 @@ bool isForbidden(char c) {
 std::string splitRoot(std::string_view path, std::vector<std::string>& parts) {
     const char separator = fileSystem().separator;
     std::string root(1, separator);
-    if (path.size() >= 2 && path[1] == ':') {
+    if (hasDrivePrefix(path)) {
         root = foldUpper(path.substr(0, 2)) + separator;
         path.remove_prefix(2);
     }
@@ -60,7 +69,7 @@ std::string appendName(const std::string& folder, const std::string& entry) {
 // `name`), or of the current drive; 68 when the platform cannot tell it.
 std::string workingDirectoryFor(std::string_view& name) {
     char drive = 0;
-    if (name.size() >= 2 && name[1] == ':') {
+    if (hasDrivePrefix(name)) {
         drive = foldUpper(name.substr(0, 1))[0];
         name.remove_prefix(2);
     }
@@ -68,8 +77,6 @@ std::string workingDirectoryFor(std::string_view& name) {
     if (fileSystem().currentDirectory(drive, workingDirectory) != SystemError::None) raiseError(68);
     return workingDirectory;
 }
-
-char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether `name` folded to upper case is `folded`, compared in place.
 bool foldsTo(std::string_view name, std::string_view folded) {
@@ -79,14 +86,9 @@ bool foldsTo(std::string_view name, std::string_view folded) {
     return true;
 }
 
-}  // namespace
-
-std::string foldUpper(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) c = upperLetter(c);
-    return folded;
-}
-
+// One component brought into its resolved form (upper case, dot after eight
+// characters, extension of at most three); raises 64 when it holds a second
+// dot. Characters are not checked here.
 std::string resolveComponent(std::string_view component) {
     std::string base;
     std::string extension;
@@ -104,6 +106,10 @@ std::string resolveComponent(std::string_view component) {
     extension = extension.substr(0, 3);
     return foldUpper(extension.empty() ? base : base + "." + extension);
 }
+
+}  // namespace
+
+bool hasDrivePrefix(std::string_view name) { return name.size() >= 2 && name[1] == ':'; }
 
 bool isResolvableName(std::string_view name) {
     // The rules of resolveComponent, checked in place: the listing asks this
@@ -130,7 +136,7 @@ ResolvedName resolveName(std::string_view name, bool forListing) {
     resolved.root = std::string(1, fileSystem().separator);
     // A drive prefix selects that drive where the platform has it; a platform
     // without drive letters has none but the current one.
-    const bool drivePrefix = name.size() >= 2 && name[1] == ':';
+    const bool drivePrefix = hasDrivePrefix(name);
     const bool fromRoot = name.size() > (drivePrefix ? 2u : 0u) && isSeparator(name[drivePrefix ? 2 : 0]);
     std::vector<std::string> workingFolders;
     if (drivePrefix || !fromRoot || fileSystem().separator != '/') {

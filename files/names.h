@@ -27,17 +27,13 @@ struct ResolvedName {
 // rules (wildcards are allowed only when `forListing`).
 ResolvedName resolveName(std::string_view name, bool forListing);
 
-// One component brought into its resolved form (upper case, dot after eight
-// characters, extension of at most three); raises 64 when it holds a second
-// dot. Characters are not checked here.
-std::string resolveComponent(std::string_view component);
+// Whether `name` starts with a drive prefix such as "A:" (any byte before
+// the colon: what it names is the resolution's concern).
+bool hasDrivePrefix(std::string_view name);
 
 // Whether `name` is a single component that the resolution takes back
 // unchanged apart from the folding of letters.
 bool isResolvableName(std::string_view name);
-
-// Letters a to z folded to upper case, nothing else changed.
-std::string foldUpper(std::string_view text);
 
 // The entry of `folder` that `component` names: the entry of exactly that
 // spelling, else the first in byte order that differs from it only in case,

@@ -36,6 +36,7 @@ FileHandle openExistingForWriting(const std::string& path, const ResolvedName& r
 OutputFile openOutputTarget(const ResolvedName& resolved) {
     FileSystem& system = fileSystem();
     OutputFile output;
+    output.resolvedPath = resolved.path;
     output.folder = locateFolder(resolved);
     const std::string finalName = findEntry(output.folder, resolved.last);
     output.finalPath = joinPath(output.folder, finalName);
@@ -67,42 +68,43 @@ OutputFile openOutputTarget(const ResolvedName& resolved) {
     refuse(errorNumberFor(created, SystemStep::OutputOpening), resolved);
 }
 
-SystemError writeOutput(OutputFile& output, std::string_view bytes) {
+void writeOutput(OutputFile& output, std::string_view bytes) {
     FileSystem& system = fileSystem();
+    SystemError error = SystemError::None;
     if (output.truncatePending) {
-        if (SystemError error = system.truncate(output.handle, 0); error != SystemError::None) return error;
-        output.truncatePending = false;
+        error = system.truncate(output.handle, 0);
+        if (error == SystemError::None) output.truncatePending = false;
     }
-    if (bytes.empty()) return SystemError::None;
-    return system.write(output.handle, bytes.data(), bytes.size());
+    if (error == SystemError::None && !bytes.empty()) error = system.write(output.handle, bytes.data(), bytes.size());
+    if (error == SystemError::None) return;
+    abandonOutput(output);
+    raiseFileError(errorNumberFor(error, SystemStep::WritingOut), output.resolvedPath);
 }
 
-int finishOutput(OutputFile& output) {
+void finishOutput(OutputFile& output) {
     FileSystem& system = fileSystem();
     auto fail = [&output](SystemError error, SystemStep step) {
         abandonOutput(output);
-        return errorNumberFor(error, step);
+        raiseFileError(errorNumberFor(error, step), output.resolvedPath);
     };
-    if (SystemError error = writeOutput(output, {}); error != SystemError::None)
-        return fail(error, SystemStep::WritingOut);
+    writeOutput(output, {});
     if (output.inPlace) {
         SystemError closed = system.close(output.handle);
         output.handle = -1;
-        return closed == SystemError::None ? 0 : fail(closed, SystemStep::Closing);
+        if (closed != SystemError::None) fail(closed, SystemStep::Closing);
+        return;
     }
-    if (SystemError error = system.flush(output.handle); error != SystemError::None)
-        return fail(error, SystemStep::WritingOut);
+    if (SystemError error = system.flush(output.handle); error != SystemError::None) fail(error, SystemStep::WritingOut);
     SystemError closed = system.close(output.handle);
     output.handle = -1;
-    if (closed != SystemError::None) return fail(closed, SystemStep::Closing);
+    if (closed != SystemError::None) fail(closed, SystemStep::Closing);
     if (SystemError error = system.replace(output.temporaryPath, output.finalPath); error != SystemError::None)
-        return fail(error, SystemStep::Closing);
+        fail(error, SystemStep::Closing);
     output.temporaryPath.clear();
     // The new file is in place; a folder that cannot be flushed leaves it
     // there but is still reported.
     if (SystemError error = system.flushFolder(output.folder); error != SystemError::None)
-        return errorNumberFor(error, SystemStep::Closing);
-    return 0;
+        raiseFileError(errorNumberFor(error, SystemStep::Closing), output.resolvedPath);
 }
 
 void abandonOutput(OutputFile& output) {

@@ -2,7 +2,8 @@
 // into a new temporary file in the same folder, which replaces the final
 // name once it is complete and on the medium. A link under the final name is
 // replaced as a directory entry, so nothing it points to is touched; on any
-// failure the old file stays as it was.
+// failure the old file stays as it was. Every failure raises its numbered
+// error; nothing here returns a status.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 struct OutputFile {
     FileHandle handle = -1;
+    std::string resolvedPath;   // the name as resolved: what an error names
     std::string finalPath;      // the name the file ends under
     std::string temporaryPath;  // until it has replaced the final name
     std::string folder;
@@ -28,13 +30,15 @@ struct OutputFile {
 // that file is written in place. Raises the numbered error on failure.
 OutputFile openOutputTarget(const ResolvedName& resolved);
 
-// Writes `bytes` (all of them) to the output.
-SystemError writeOutput(OutputFile& output, std::string_view bytes);
+// Writes `bytes` (all of them) to the output; on failure the output is
+// abandoned before the error is raised.
+void writeOutput(OutputFile& output, std::string_view bytes);
 
 // Completes the output: flushed, closed, moved over the final name, the
-// folder flushed. 0, or the number of the error met; after an error the
-// output is abandoned already.
-int finishOutput(OutputFile& output);
+// folder flushed. On failure the output is abandoned before the error is
+// raised, except that a folder that cannot be flushed is reported with the
+// new file left in place.
+void finishOutput(OutputFile& output);
 
 // Closes the output and removes what it wrote (the temporary file; in
 // place, a file already cut). The old file under the final name stays.

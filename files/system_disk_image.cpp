@@ -81,6 +81,15 @@ SystemError findFolder(const DiskImage& disk, const std::string& path, std::uint
     return SystemError::None;
 }
 
+// The folder that holds `path` and the path's last name.
+SystemError findParent(const DiskImage& disk, const std::string& path, std::uint32_t& folder, std::string& name) {
+    std::string inner;
+    if (auto error = innerPath(path, inner); error != SystemError::None) return error;
+    std::string folderPath;
+    splitLast(inner, folderPath, name);
+    return findFolder(disk, folderPath, folder);
+}
+
 SystemError findFile(const DiskImage& disk, const std::string& path, FatEntry& entry) {
     std::string inner;
     if (auto error = innerPath(path, inner); error != SystemError::None) return error;
@@ -119,13 +128,9 @@ SystemError saveImage(DiskImage& disk) {
 SystemError createFile(DiskImage& disk, const std::string& path, unsigned attributes, FileHandle& handle,
                        bool save) {
     if (auto error = usable(disk, true); error != SystemError::None) return error;
-    std::string inner;
-    if (auto error = innerPath(path, inner); error != SystemError::None) return error;
-    std::string folderPath;
-    std::string name;
-    splitLast(inner, folderPath, name);
     std::uint32_t folder = 0;
-    if (auto error = findFolder(disk, folderPath, folder); error != SystemError::None) return error;
+    std::string name;
+    if (auto error = findParent(disk, path, folder, name); error != SystemError::None) return error;
     std::vector<std::uint8_t> before = disk.volume.image;
     FatEntry created;
     if (auto error = createEntry(disk.volume, folder, name, attributes, localStamp(), created);
@@ -197,13 +202,9 @@ SystemError replaceFile(DiskImage& disk, const std::string& from, const std::str
     if (auto error = usable(disk, true); error != SystemError::None) return error;
     FatEntry temporary;
     if (auto error = findFile(disk, from, temporary); error != SystemError::None) return error;
-    std::string inner;
-    if (auto error = innerPath(to, inner); error != SystemError::None) return error;
-    std::string folderPath;
-    std::string name;
-    splitLast(inner, folderPath, name);
     std::uint32_t folder = 0;
-    if (auto error = findFolder(disk, folderPath, folder); error != SystemError::None) return error;
+    std::string name;
+    if (auto error = findParent(disk, to, folder, name); error != SystemError::None) return error;
     if (folder != temporary.folder) return SystemError::NotPermitted;
     const std::vector<std::uint8_t> before = disk.volume.image;
     touch(disk, temporary.slot);

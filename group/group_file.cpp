@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "files/channels.h"
 #include "files/errors.h"
+#include "files/names.h"
 #include "files/text.h"
 #include "group/group_image.h"
 #include "group/template_choice.h"
@@ -23,7 +24,7 @@ std::string groupFileName(std::string_view voiceName) {
     std::string kept = leftPart(trimTrailingBlanks(voiceName), 8);
     // The name comes from the voice file, not from the user: it must stay a
     // plain name in the current folder.
-    if (kept.size() >= 2 && kept[1] == ':') raiseError(68);
+    if (hasDrivePrefix(kept)) raiseError(68);
     if (kept.find_first_of("/\\") != std::string::npos) raiseError(64);
     if (kept.empty()) raiseError(64);  // blanks only would give the hidden ".o01"
     for (char& c : kept)

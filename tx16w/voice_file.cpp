@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "files/channels.h"
 #include "files/errors.h"
+#include "files/names.h"
 #include "files/text.h"
 #include "tx16w/tables.h"
 #include "tx16w/voice_layout.h"
@@ -43,7 +44,7 @@ void requireVoiceNumber(int v) {
 // Where the last path component starts (0-based): after the last slash or
 // backslash, or after a drive's colon.
 std::size_t lastComponentStart(std::string_view name) {
-    std::size_t start = name.size() >= 2 && name[1] == ':' ? 2 : 0;
+    std::size_t start = hasDrivePrefix(name) ? 2 : 0;
     std::size_t slash = name.find_last_of("/\\");
     if (slash != std::string_view::npos && slash + 1 > start) start = slash + 1;
     return start;
