@@ -6,6 +6,9 @@
 // and no settings to give back.
 #include <emscripten.h>
 
+#include <cstdio>
+#include <string>
+
 #include "console/terminal.h"
 
 namespace {
@@ -48,3 +51,10 @@ ConsoleHost openTerminal() {
 }
 
 void restoreTerminal() {}
+
+// Standard error reaches the page's printErr, line by line.
+void writeErrorLine(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    std::fputs(text.c_str(), stderr);
+}

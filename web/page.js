@@ -68,8 +68,8 @@ function pageTerminalFor(thisRun) {
     },
     write(bytes) {
       terminal.write(bytes);
-      // The program's exit status is 0 however it ends; the error screen's
-      // first line tells the page that it ended there.
+      // The error screen's first line tells the page that the run ended
+      // there (the exit status alone is 1 also when the screen failed).
       const recent = thisRun.tail + decoder.decode(bytes);
       if (recent.includes('Error somewhere.')) thisRun.sawErrorScreen = true;
       thisRun.tail = recent.slice(-40);

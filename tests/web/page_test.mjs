@@ -419,7 +419,8 @@ test('the error screen, its key and the end', async () => {
     check(screen.includes('Error somewhere.  Please check the following:'), 'no error screen:\n' + screen);
     await press(page, 'x');
     const status = await waitStatus(page, 'ended');
-    check(status.includes('ended on its error screen (exit status 0)'), 'status: ' + status);
+    check(status.includes('ended on its error screen (exit status 1)') &&
+          status.includes('tx2velkara: Device unavailable'), 'status: ' + status);
   } finally {
     await page.context().close();
   }
