@@ -6,6 +6,7 @@
 // and no settings to give back.
 #include <emscripten.h>
 
+
 #include "console/terminal.h"
 
 namespace {

@@ -17,6 +17,15 @@ const downloaded = new Map();  // path -> bytes as last downloaded
 const seen = new Map();        // path -> its stamp when last read back from a run
 let run = null;                // the current run: { module, ended, ... }
 
+// A floppy image given at the top of the folder is drive A: of the runs, as
+// with `--disk` on the command line. The files in its root are offered as
+// A:\NAME, read out of the image by the program itself.
+let image = null;              // the image's path in the folder
+let inImage = new Map();       // name -> bytes, as the image holds them now
+let givenInImage = new Map();  // name -> bytes, as the image held them when given
+let imageWork = Promise.resolve();
+const inImagePrefix = 'A:\\';
+
 // The program is fetched and compiled once, when the page loads; every run
 // is a new instance of it, so that runs go on without the network.
 const program = WebAssembly.compileStreaming(fetch('tx2velkara.wasm'));
@@ -68,8 +77,8 @@ function pageTerminalFor(thisRun) {
     },
     write(bytes) {
       terminal.write(bytes);
-      // The program's exit status is 0 however it ends; the error screen's
-      // first line tells the page that it ended there.
+      // The error screen's first line tells the page that the run ended
+      // there (the exit status alone is 1 also when the screen failed).
       const recent = thisRun.tail + decoder.decode(bytes);
       if (recent.includes('Error somewhere.')) thisRun.sawErrorScreen = true;
       thisRun.tail = recent.slice(-40);
@@ -80,6 +89,58 @@ function pageTerminalFor(thisRun) {
 // ---- Runs ----
 
 function setStatus(text) { element('status').textContent = text; }
+
+// A fresh instance of the program, on the module compiled at load.
+async function instance(options) {
+  const compiled = await program;
+  return createTx2velkara({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(compiled, imports).then(receive);
+      return {};
+    },
+    print: text => console.log(text),
+    ...options,
+  });
+}
+
+// main's argument vector in the instance's memory.
+function argumentsIn(module, args) {
+  const pointers = args.map(text => {
+    const bytes = encoder.encode(text + '\0');
+    const at = module._malloc(bytes.length);
+    module.HEAPU8.set(bytes, at);
+    return at;
+  });
+  const vector = module._malloc((pointers.length + 1) * 4);
+  module.HEAP32.set([...pointers, 0], vector >> 2);
+  return vector;
+}
+
+// The files in the image's root, copied out by an instance of their own.
+async function filesInImage(bytes) {
+  const module = await instance({ printErr: text => console.log(text) });
+  module.FS.writeFile('/image', bytes);
+  module.FS.mkdir('/files');
+  module.ccall('copyImageFiles', 'number', ['string', 'string'], ['/image', '/files']);
+  const files = new Map();
+  for (const name of module.FS.readdir('/files')) {
+    if (name !== '.' && name !== '..') files.set(name, module.FS.readFile('/files/' + name));
+  }
+  return files;
+}
+
+// Reads the image's files again, one reading after the other; the first
+// reading of a given image is what later ones are compared with.
+function readImage(asGiven) {
+  const path = image;
+  const bytes = folder.get(path);
+  imageWork = imageWork.then(() => filesInImage(bytes)).then(files => {
+    if (path !== image) return;
+    if (asGiven) givenInImage = files;
+    inImage = files;
+    showFiles();
+  }, error => showMessage('The files in ' + visible(path) + ' could not be read: ' + error + '.'));
+}
 
 function makeFolders(fs, path) {
   let at = folderPath;
@@ -108,6 +169,7 @@ function readBack(thisRun) {
   if (!thisRun.module) return;
   const fs = thisRun.module.FS;
   const found = new Set();
+  let imageChanged = false;
   const walk = (full, relative) => {
     for (const name of fs.readdir(full)) {
       if (name === '.' || name === '..') continue;
@@ -121,6 +183,7 @@ function readBack(thisRun) {
         if (seen.get(path) !== now || !folder.has(path)) {
           folder.set(path, fs.readFile(full + '/' + name));
           seen.set(path, now);
+          if (path === image) imageChanged = true;
         }
       }
     }
@@ -133,6 +196,7 @@ function readBack(thisRun) {
   for (const path of [...folder.keys()]) {
     if (!found.has(path)) folder.delete(path);
   }
+  if (imageChanged) readImage(false);
   showFiles();
 }
 
@@ -167,14 +231,8 @@ async function startRun() {
   terminal.focus();
   setStatus('Starting the program…');
   try {
-    const compiled = await program;
-    const module = await createTx2velkara({
-      instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(compiled, imports).then(instance => receive(instance));
-        return {};
-      },
+    const module = await instance({
       pageTerminal: pageTerminalFor(thisRun),
-      print: text => console.log(text),
       printErr: text => thisRun.errors.push(text),
       onAbort: what => endRun(thisRun, undefined, String(what)),
     });
@@ -185,7 +243,9 @@ async function startRun() {
     module.FS.chdir(folderPath);
     // Called this way, the program's end is a promise of its exit status
     // also after it has waited for keys.
-    const status = await module.ccall('main', 'number', [], [], { async: true });
+    const args = ['tx2velkara', ...(image ? ['--disk', image] : [])];
+    const status = await module.ccall('main', 'number', ['number', 'number'],
+                                      [args.length, argumentsIn(module, args)], { async: true });
     endRun(thisRun, status);
   } catch (error) {
     endRun(thisRun, undefined, String(error));
@@ -256,6 +316,11 @@ function addFiles(batch) {
     folder.set(file.path, file.bytes);
     given.set(file.path, file.bytes);
     if (run && !run.ended && run.module) copyIn(run, file.path, file.bytes);
+    if (/^[^/]+\.im[ga]$/i.test(file.path)) image = file.path;
+  }
+  if (image && taken.some(file => file.path === image)) {
+    readImage(true);
+    if (run && !run.ended) showMessage(visible(image) + ' is drive A: from the next run on.');
   }
   showFiles();
   if (taken.length > 0 && !run) startRun();
@@ -344,7 +409,8 @@ async function takeChosen(fileList, fromFolder) {
   addFiles(batch);
 }
 
-for (const [id, fromFolder] of [['choose-files', false], ['choose-folder', true], ['choose-zip', false]]) {
+for (const [id, fromFolder] of [['choose-files', false], ['choose-folder', true], ['choose-zip', false],
+                                ['choose-image', false]]) {
   element(id).addEventListener('change', async event => {
     await takeChosen(event.target.files, fromFolder);
     event.target.value = '';
@@ -405,14 +471,30 @@ function same(a, b) {
   return true;
 }
 
-function changeOf(path) {
-  if (!given.has(path)) return 'new';
-  return same(given.get(path), folder.get(path)) ? null : 'changed';
+// The files offered: the folder's, and the image's as A:\NAME.
+function offered() {
+  const all = new Map(folder);
+  for (const [name, bytes] of inImage) all.set(inImagePrefix + name, bytes);
+  return all;
 }
 
-function newFiles() { return [...folder.keys()].filter(path => changeOf(path) !== null).sort(); }
+function givenOf(path) {
+  return path.startsWith(inImagePrefix) ? givenInImage.get(path.slice(inImagePrefix.length)) : given.get(path);
+}
 
-function notDownloaded() { return newFiles().filter(path => !same(downloaded.get(path), folder.get(path))); }
+function changeOf(path, bytes) {
+  const was = givenOf(path);
+  if (was === undefined) return 'new';
+  return same(was, bytes) ? null : 'changed';
+}
+
+function newFiles() {
+  return [...offered()].filter(([path, bytes]) => changeOf(path, bytes) !== null).sort(([a], [b]) => (a < b ? -1 : 1));
+}
+
+function notDownloaded() { return newFiles().filter(([path, bytes]) => !same(downloaded.get(path), bytes)); }
+
+function fileName(path) { return path.split(/[/\\]/).pop(); }
 
 function download(name, bytes) {
   const link = document.createElement('a');
@@ -427,7 +509,9 @@ function download(name, bytes) {
 function showFiles() {
   const list = element('file-list');
   list.replaceChildren();
-  for (const path of [...folder.keys()].sort()) {
+  const files = offered();
+  for (const path of [...files.keys()].sort()) {
+    const bytes = files.get(path);
     const item = document.createElement('li');
     const link = document.createElement('a');
     link.href = '#';
@@ -435,13 +519,12 @@ function showFiles() {
     link.title = 'Download ' + path;
     link.addEventListener('click', event => {
       event.preventDefault();
-      const bytes = folder.get(path);
-      download(path.split('/').pop(), bytes);
+      download(fileName(path), bytes);
       downloaded.set(path, bytes);
       showFiles();
     });
-    item.append(link, ' (' + folder.get(path).length + ' bytes)');
-    const change = changeOf(path);
+    item.append(link, ' (' + bytes.length + ' bytes)');
+    const change = changeOf(path, bytes);
     if (change) {
       const mark = document.createElement('span');
       mark.className = 'mark';
@@ -457,9 +540,9 @@ function showFiles() {
 
 element('download-new').addEventListener('click', () => {
   const entries = {};
-  for (const path of newFiles()) {
-    entries[path] = folder.get(path);
-    downloaded.set(path, folder.get(path));
+  for (const [path, bytes] of newFiles()) {
+    entries[path.replace(inImagePrefix, '')] = bytes;
+    downloaded.set(path, bytes);
   }
   download('tx2velkara-new-files.zip', fflate.zipSync(entries));
   showFiles();

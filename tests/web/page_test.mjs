@@ -63,6 +63,22 @@ function linuxGroupFiles(disk, answers) {
   return out;
 }
 
+// The Linux build's session with `--disk` on a copy of `image`: the image it
+// leaves.
+function linuxImageRun(image, answers) {
+  const copy = path.join(work, 'linux-' + Math.random().toString(36).slice(2) + '.img');
+  fs.copyFileSync(image, copy);
+  execFileSync(program, ['--disk', copy], { input: answers, stdio: ['pipe', 'ignore', 'ignore'] });
+  return copy;
+}
+
+// A file out of a floppy image, by mtools.
+function fileInImage(image, name) {
+  return new Uint8Array(execFileSync('mcopy', ['-n', '-i', image, '::' + name, '-'], { maxBuffer: 1 << 24 }));
+}
+
+const fsckFat = ['/usr/sbin/fsck.fat', '/sbin/fsck.fat'].find(file => fs.existsSync(file)) || 'fsck.fat';
+
 // ---- The Linux build in tmux ----
 
 // The program run in a copy of `disk`, in a pane of 80 by 25.
@@ -192,7 +208,9 @@ async function listedFiles(page, count) {
   return page.$$eval('#file-list a', links => links.map(link => link.textContent));
 }
 
-function fileLink(page, name) { return page.locator('#file-list a', { hasText: new RegExp('^' + name + '$') }); }
+function fileLink(page, name) {
+  return page.locator('#file-list a', { hasText: new RegExp('^' + name.replace(/[.\\]/g, '\\$&') + '$') });
+}
 
 async function giveFiles(page, selector, files) {
   await page.setInputFiles(selector, files);
@@ -548,6 +566,50 @@ test('a folder with a sub-folder: the dialogue reaches the file in it', async ()
     const reference = linuxGroupFiles(disk, 'k\n2\nSUB/OTHER.O01\n0\ny\n')['STRINGS.O01'];
     check(!sameBytes(reference, linuxGroupFiles(disk, demoAnswers)['STRINGS.O01']), 'the templates do not differ');
     check(sameBytes(written.bytes, reference), 'STRINGS.O01 differs from the Linux build\'s');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a floppy image dropped is drive A:; the image and its new group file go out', async () => {
+  const image = path.join(work, 'demo.img');
+  execFileSync(demoGenerator, ['--image', image]);
+  const linuxGroupFile = fileInImage(linuxImageRun(image, demoAnswers), 'STRINGS.O01');
+  const page = await openPage();
+  try {
+    const transfer = await page.evaluateHandle(bytes => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(bytes)], 'demo.img'));
+      return data;
+    }, [...fs.readFileSync(image)]);
+    await page.dispatchEvent('#drop-zone', 'drop', { dataTransfer: transfer });
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    const listing = await settled(() => pageScreen(page), 'Name of Setup File?');
+    check(/\nA:\\ *\n/.test(listing) && /SETUP +\.S01/.test(listing), 'not a listing of drive A:\n' + listing);
+    for (const line of ['', '2', '', '0', 'y']) await typeLine(page, line);
+    const status = await waitStatus(page, 'ended');
+    check(status.includes('The program ended (exit status 0)'), 'status: ' + status);
+    const listed = await listedFiles(page, 5);
+    check(JSON.stringify(listed) === JSON.stringify(['A:\\DEMO.O01', 'A:\\SETUP.S01', 'A:\\SETUP.V01',
+                                                     'A:\\STRINGS.O01', 'demo.img']), 'files out: ' + listed.join(' '));
+    const marks = await page.$$eval('#file-list li[data-change]', items => items.map(item => item.textContent));
+    check(marks.length === 2 && /^A:\\STRINGS\.O01.*new$/.test(marks[0]) && /^demo\.img.*changed$/.test(marks[1]),
+          'marked: ' + marks.join(' | '));
+    const written = await downloadBytes(page, () => fileLink(page, 'A:\\STRINGS.O01').click());
+    check(written.name === 'STRINGS.O01', 'group file downloaded as ' + written.name);
+    check(sameBytes(written.bytes, linuxGroupFile), 'STRINGS.O01 differs from the Linux build\'s');
+    const updated = await downloadBytes(page, () => fileLink(page, 'demo.img').click());
+    check(updated.name === 'demo.img', 'image downloaded as ' + updated.name);
+    const downloadedImage = path.join(work, 'downloaded.img');
+    fs.writeFileSync(downloadedImage, updated.bytes);
+    try {
+      execFileSync(fsckFat, ['-n', downloadedImage], { stdio: 'pipe' });
+    } catch (error) {
+      throw new Failure('fsck.fat -n finds the image damaged:\n' + error.stdout);
+    }
+    check(sameBytes(fileInImage(downloadedImage, 'STRINGS.O01'), linuxGroupFile),
+          'STRINGS.O01 in the image differs from the Linux build\'s');
   } finally {
     await page.context().close();
   }
