@@ -6,7 +6,6 @@
 // and no settings to give back.
 #include <emscripten.h>
 
-
 #include "console/terminal.h"
 
 namespace {
