@@ -91,10 +91,14 @@ FileSystem joinOtherDrives(FileSystem driveA, FileSystem host) {
         });
     };
     table.write = [drives](FileHandle handle, const char* bytes, std::size_t count) {
-        return byHandle(*drives, handle, [&](const FileSystem& t, FileHandle inner) { return t.write(inner, bytes, count); });
+        return byHandle(*drives, handle, [&](const FileSystem& t, FileHandle inner) {
+            return t.write(inner, bytes, count);
+        });
     };
     table.truncate = [drives](FileHandle handle, std::int64_t length) {
-        return byHandle(*drives, handle, [&](const FileSystem& t, FileHandle inner) { return t.truncate(inner, length); });
+        return byHandle(*drives, handle, [&](const FileSystem& t, FileHandle inner) {
+            return t.truncate(inner, length);
+        });
     };
     table.flush = [drives](FileHandle handle) {
         return byHandle(*drives, handle, [](const FileSystem& t, FileHandle inner) { return t.flush(inner); });
@@ -106,7 +110,9 @@ FileSystem joinOtherDrives(FileSystem driveA, FileSystem host) {
         return error;
     };
     table.status = [drives](FileHandle handle, FileStatus& status) {
-        return byHandle(*drives, handle, [&](const FileSystem& t, FileHandle inner) { return t.status(inner, status); });
+        return byHandle(*drives, handle, [&](const FileSystem& t, FileHandle inner) {
+            return t.status(inner, status);
+        });
     };
     table.remove = [drives](const std::string& path) {
         return byPath(*drives, path, [&](const FileSystem& t) { return t.remove(path); });
