@@ -198,8 +198,7 @@ TEST(Conversion, FailuresEndInTheErrorScreenAndWriteNothingOutside) {
 
 TEST(Conversion, DemoDiskConvertsWithTheDefaultAnswers) {
     TempDir disk;
-    std::string command = shellQuote(TX2VELKARA_DEMO_GENERATOR) + " " + shellQuote(disk.path.string());
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, {disk.path.string()}, disk.path, "").exitStatus, 0);
     ProgramRun run = runProgram(disk.path, "k\n1\n\n0\ny\n");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_TRUE(fs::exists(disk.path / "GRAND_PN.O01")) << run.output;

@@ -16,6 +16,7 @@
 #include "files/channels.h"
 #include "files/names.h"
 #include "files/system.h"
+#include "support/memory_host.h"
 #include "support/program_run.h"
 
 namespace {

@@ -3,7 +3,6 @@
 // that reaches an unnamed wave, and a template the dialogue accepts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,8 +19,7 @@ namespace {
 
 TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
     FolderSession session("\r");
-    std::string command = shellQuote(TX2VELKARA_DEMO_GENERATOR) + " " + shellQuote(session.folder.path.string());
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, {session.folder.path.string()}, session.folder.path, "").exitStatus, 0);
 
     printZoned("SETUP.s01");
     readWaveNames("SETUP.s01");
