@@ -6,6 +6,8 @@
 // and no settings to give back.
 #include <emscripten.h>
 
+#include <cstdio>
+
 #include "console/terminal.h"
 
 namespace {
@@ -48,3 +50,9 @@ ConsoleHost openTerminal() {
 }
 
 void restoreTerminal() {}
+
+// The page's standard streams have no text mode.
+bool writeStandard(StandardStream stream, std::string_view bytes) {
+    std::FILE* file = stream == StandardStream::Output ? stdout : stderr;
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+}
