@@ -2,7 +2,8 @@
 # The README's demo session, piped into the Linux program and into the
 # Windows program under wine, each on a fresh demo disk: the transcripts are
 # the same but for the directory line (the native path) and the free-space
-# figure, and the group files are byte for byte the same. Then the same
+# figure, and the group files are byte for byte the same (and so are the
+# answers before the terminal: help, usage error, missing image). Then the same
 # session on the demo disk as a floppy image with --disk: the transcripts are
 # the same (the directory line is A:\ on both), and so is the group file
 # taken out of each image with mcopy.
@@ -15,6 +16,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 session='k\n2\n\n0\ny\n'
+# The answers given before the terminal, byte for byte (no CR LF), with their status.
+for arguments in --help --bogus "--disk missing.img"; do
+  # shellcheck disable=SC2086
+  cmp <(cd "$work" && "$linux/tx2velkara" $arguments 2>&1; echo "status $?") \
+      <(cd "$work" && "$wine" "$windows/tx2velkara.exe" $arguments 2>&1; echo "status $?")
+done
 "$linux/make-demo-disk" "$work/linux" >/dev/null
 "$linux/make-demo-disk" "$work/windows" >/dev/null
 (cd "$work/linux" && printf "$session" | "$linux/tx2velkara" >"$work/linux.out")
