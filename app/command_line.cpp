@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include <cstdio>
+#include "console/terminal.h"
 
 #ifndef TX2VELKARA_VERSION
 #error "TX2VELKARA_VERSION comes from the build: the version in CMakeLists.txt"
@@ -57,16 +57,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 int answerCommandLine(const CommandLine& commandLine) {
     switch (commandLine.action) {
     case CommandAction::showHelp:
-        std::fputs(helpText, stdout);
-        break;
+        return writeStandard(StandardStream::Output, helpText) ? 0 : 1;
     case CommandAction::showVersion:
-        std::fputs("tx2velkara " TX2VELKARA_VERSION "\n", stdout);
-        break;
+        return writeStandard(StandardStream::Output, "tx2velkara " TX2VELKARA_VERSION "\n") ? 0 : 1;
     case CommandAction::usageError:
-        std::fputs(("tx2velkara: " + commandLine.message + "\nTry 'tx2velkara --help'.\n").c_str(), stderr);
+        writeStandard(StandardStream::Errors, "tx2velkara: " + commandLine.message + "\nTry 'tx2velkara --help'.\n");
         return 2;
     case CommandAction::runDialogue:
         break;
     }
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return 0;
 }

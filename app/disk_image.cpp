@@ -1,7 +1,6 @@
 #include "app/disk_image.h"
 
-#include <cstdio>
-
+#include "console/terminal.h"
 #include "files/system.h"
 #include "files/system_disk_image.h"
 
@@ -35,7 +34,7 @@ bool attachDiskImage(const std::string& imagePath) {
     // The platform's own table stays the image file's host.
     const SystemError error = openDiskImage(imagePath, fileSystem(), image);
     if (error != SystemError::None) {
-        std::fputs(("tx2velkara: " + imagePath + ": " + reasonFor(error) + "\n").c_str(), stderr);
+        writeStandard(StandardStream::Errors, "tx2velkara: " + imagePath + ": " + reasonFor(error) + "\n");
         return false;
     }
     fileSystem() = image;

@@ -291,6 +291,17 @@ ConsoleHost openTerminal() {
     return host;
 }
 
+bool writeStandard(StandardStream stream, std::string_view bytes) {
+    const int descriptor = stream == StandardStream::Output ? 1 : 2;
+    while (!bytes.empty()) {
+        ssize_t n = write(descriptor, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
 void writeErrorLine(std::string_view line) {
     std::string text(line);
     text += '\n';

@@ -6,6 +6,8 @@
 // and no settings to give back.
 #include <emscripten.h>
 
+#include <cstdio>
+
 #include "console/terminal.h"
 
 namespace {
@@ -55,3 +57,9 @@ ConsoleHost openTerminal() {
 void restoreTerminal() {}
 
 void writeErrorLine(std::string_view line) { writePageError(line.data(), static_cast<int>(line.size())); }
+
+// The page's standard streams have no text mode.
+bool writeStandard(StandardStream stream, std::string_view bytes) {
+    std::FILE* file = stream == StandardStream::Output ? stdout : stderr;
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+}

@@ -9,10 +9,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "console/terminal.h"
 #include "files/fat_file.h"
 #include "files/fat_folder.h"
 #include "files/fat_volume.h"
@@ -173,7 +173,7 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) std::cerr << "make-demo-disk: cannot write " << path.string() << "\n";
+    if (!out) writeStandard(StandardStream::Errors, "make-demo-disk: cannot write " + path.string() + "\n");
     return static_cast<bool>(out);
 }
 
@@ -194,7 +194,7 @@ bool writeImage(const std::filesystem::path& path, const std::vector<std::pair<s
         FatEntry entry;
         if (createEntry(volume, 0, name, 0x20, stamp, entry) != SystemError::None ||
             writeFatFile(volume, entry, 0, bytes.data(), bytes.size()) != SystemError::None) {
-            std::cerr << "make-demo-disk: the files do not fit a 720K image\n";
+            writeStandard(StandardStream::Errors, "make-demo-disk: the files do not fit a 720K image\n");
             return false;
         }
     }
@@ -234,7 +234,7 @@ DemoCommand answered(int status) {
 }
 
 DemoCommand usageError(const std::string& message) {
-    std::cerr << "make-demo-disk: " << message << "\nTry 'make-demo-disk --help'.\n";
+    writeStandard(StandardStream::Errors, "make-demo-disk: " + message + "\nTry 'make-demo-disk --help'.\n");
     return answered(2);
 }
 
@@ -244,12 +244,12 @@ DemoCommand parseDemoCommand(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            std::cout << demoHelpText << std::flush;
-            return answered(std::cout ? 0 : 1);
+            return answered(writeStandard(StandardStream::Output, demoHelpText) ? 0 : 1);
         }
         if (argument == "--version") {
-            std::cout << "make-demo-disk (tx2velkara) " TX2VELKARA_VERSION "\n" << std::flush;
-            return answered(std::cout ? 0 : 1);
+            const bool written =
+                writeStandard(StandardStream::Output, "make-demo-disk (tx2velkara) " TX2VELKARA_VERSION "\n");
+            return answered(written ? 0 : 1);
         }
         if (argument == "--full") {
             command.full = true;
@@ -284,7 +284,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        std::cerr << "make-demo-disk: cannot create " << folder.string() << ": " << error.message() << "\n";
+        writeStandard(StandardStream::Errors,
+                      "make-demo-disk: cannot create " + folder.string() + ": " + error.message() + "\n");
         return 1;
     }
     bool written = writeFile(folder / "SETUP.S01", setupFile(disk.waveNames)) &&

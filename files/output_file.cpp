@@ -6,8 +6,10 @@
 
 namespace {
 
+// In the platform's own form, as the names are resolved.
 std::string joinPath(const std::string& folder, const std::string& entry) {
-    return folder == "/" ? "/" + entry : folder + "/" + entry;
+    const char separator = fileSystem().separator;
+    return !folder.empty() && folder.back() == separator ? folder + entry : folder + separator + entry;
 }
 
 bool isPermissionRefusal(SystemError error) {

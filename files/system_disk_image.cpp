@@ -12,6 +12,7 @@
 #include "files/fat_file.h"
 #include "files/fat_folder.h"
 #include "files/fat_volume.h"
+#include "files/other_drives.h"
 
 namespace {
 
@@ -352,6 +353,7 @@ SystemError openDiskImage(const std::string& imagePath, const FileSystem& host, 
     auto disk = std::make_shared<DiskImage>();
     if (auto error = loadDiskImageFile(imagePath, host, disk->file); error != SystemError::None) return error;
     disk->mountError = mountVolume(disk->file.saved, disk->volume);
-    table = tableOver(disk);
+    // The other drive letters stay the host's, where it has drives.
+    table = joinOtherDrives(tableOver(disk), host);
     return SystemError::None;
 }

@@ -1,5 +1,7 @@
 // The file seam over a floppy image: drive A: is the image, held whole in
-// memory, with its root as the current directory. After each change the
+// memory, with its root as the current directory. The other drive letters
+// are the host's own drives where the host has drive letters (Windows), and
+// "Device unavailable" where it has none (POSIX). After each change the
 // whole image replaces the image file: written to a temporary file beside it,
 // flushed, and renamed over it, all through the host's own table, so that a
 // run that is killed leaves the last good image.

@@ -2,7 +2,11 @@
 # The README's demo session, piped into the Linux program and into the
 # Windows program under wine, each on a fresh demo disk: the transcripts are
 # the same but for the directory line (the native path) and the free-space
-# figure, and the group files are byte for byte the same.
+# figure, and the group files are byte for byte the same (and so are the
+# answers before the terminal: help, usage error, missing image). Then the same
+# session on the demo disk as a floppy image with --disk: the transcripts are
+# the same (the directory line is A:\ on both), and so is the group file
+# taken out of each image with mcopy.
 #   wine_demo_test.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR
 set -euo pipefail
 linux=$(realpath "$1")
@@ -12,6 +16,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 session='k\n2\n\n0\ny\n'
+# The answers given before the terminal, byte for byte (no CR LF), with their status.
+for arguments in --help --bogus "--disk missing.img"; do
+  # shellcheck disable=SC2086
+  cmp <(cd "$work" && "$linux/tx2velkara" $arguments 2>&1; echo "status $?") \
+      <(cd "$work" && "$wine" "$windows/tx2velkara.exe" $arguments 2>&1; echo "status $?")
+done
 "$linux/make-demo-disk" "$work/linux" >/dev/null
 "$linux/make-demo-disk" "$work/windows" >/dev/null
 (cd "$work/linux" && printf "$session" | "$linux/tx2velkara" >"$work/linux.out")
@@ -30,3 +40,18 @@ fi
 test -s "$work/linux/STRINGS.O01"
 cmp "$work/linux/STRINGS.O01" "$work/windows/STRINGS.O01"
 echo "demo session under wine: same transcript, same group file"
+
+"$linux/make-demo-disk" --image "$work/linux.img" >/dev/null
+cp "$work/linux.img" "$work/windows.img"
+(cd "$work" && printf "$session" | "$linux/tx2velkara" --disk linux.img >linux-disk.out)
+(cd "$work" && printf "$session" | "$wine" "$windows/tx2velkara.exe" --disk windows.img >windows-disk.out)
+[ "$(grep -cxF 'A:\' "$work/windows-disk.out")" = 2 ] || { echo 'no directory line A:\'; cat "$work/windows-disk.out"; exit 1; }
+if ! diff -a "$work/linux-disk.out" "$work/windows-disk.out"; then
+  echo "the transcripts on the image differ"
+  exit 1
+fi
+MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/linux.img" ::STRINGS.O01 "$work/linux-disk.O01"
+MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/windows.img" ::STRINGS.O01 "$work/windows-disk.O01"
+cmp "$work/linux-disk.O01" "$work/windows-disk.O01"
+cmp "$work/linux/STRINGS.O01" "$work/windows-disk.O01"
+echo "demo session on a disk image under wine: same transcript, same group file"
