@@ -13,7 +13,7 @@ zip="$work/tx2velkara-$version-win64.zip"
 test -f "$zip"
 (cd "$work" && unzip -q "$zip")
 top="$work/tx2velkara-$version-win64"
-[ "$(cd "$top" && ls | sort | tr '\n' ' ')" = "README.txt tx2velkara.exe " ]
+[ "$(cd "$top" && ls | sort | tr '\n' ' ')" = "LICENSE.txt README.txt tx2velkara.exe " ]
 
 # Every line of the README ends in CR LF, and it is the README.
 [ "$(grep -c $'\r$' "$top/README.txt")" = "$(wc -l <"$top/README.txt")" ]
@@ -26,4 +26,4 @@ for dll in $dlls; do
     *) echo "the program needs $dll"; exit 1 ;;
   esac
 done
-echo "zip holds the static program and README.txt"
+echo "zip holds the static program, README.txt and LICENSE.txt"
