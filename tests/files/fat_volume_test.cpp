@@ -17,21 +17,6 @@
 
 namespace {
 
-// "F" and the number; built by appending, which g++ 12 at -O3 does not take
-// for an overlapping copy.
-std::string numberedName(int number, const char* extension = "") {
-    std::string name = "F";
-    name += std::to_string(number);
-    name += extension;
-    return name;
-}
-
-std::string patternBytes(std::size_t count, unsigned seed) {
-    std::string bytes(count, '\0');
-    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 251) & 0xFF);
-    return bytes;
-}
-
 constexpr DosStamp someStamp{static_cast<std::uint16_t>((46 << 9) | (12 << 5) | 24),
                              static_cast<std::uint16_t>((22 << 11) | (30 << 5))};
 

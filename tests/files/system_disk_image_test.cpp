@@ -16,21 +16,6 @@
 
 namespace {
 
-// "F" and the number; built by appending, which g++ 12 at -O3 does not take
-// for an overlapping copy.
-std::string numberedName(int number, const char* extension = "") {
-    std::string name = "F";
-    name += std::to_string(number);
-    name += extension;
-    return name;
-}
-
-std::string patternBytes(std::size_t count, unsigned seed) {
-    std::string bytes(count, '\0');
-    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 37 + seed) & 0xFF);
-    return bytes;
-}
-
 class DiskImageTest : public ::testing::Test {
 protected:
     FileSystemGuard guard;

@@ -87,3 +87,18 @@ void saveImage(const std::filesystem::path& image, const std::vector<std::uint8_
     std::ofstream out(image, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+// Built by appending, which g++ 12 at -O3 does not take for an overlapping
+// copy.
+std::string numberedName(int number, const char* extension) {
+    std::string name = "F";
+    name += std::to_string(number);
+    name += extension;
+    return name;
+}
+
+std::string patternBytes(std::size_t count, unsigned seed) {
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 251) & 0xFF);
+    return bytes;
+}

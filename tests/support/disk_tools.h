@@ -37,3 +37,9 @@ std::string fsckComplaints(const std::filesystem::path& image);
 
 std::vector<std::uint8_t> loadImage(const std::filesystem::path& image);
 void saveImage(const std::filesystem::path& image, const std::vector<std::uint8_t>& bytes);
+
+// "F", the number and `extension`: names for filling a folder.
+std::string numberedName(int number, const char* extension = "");
+
+// `count` bytes of a pattern that differs with `seed`.
+std::string patternBytes(std::size_t count, unsigned seed);
