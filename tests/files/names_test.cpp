@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,20 +24,17 @@ protected:
     }
 };
 
-// A system with drives: C: is current, A: stands at its root, no other drive.
-class CurrentDriveCTest : public ::testing::Test {
+// A system with drives, "\\" between folders: `current` is the current drive,
+// `directories` holds each drive's current directory, no other drive exists.
+class DriveNameTest : public ::testing::Test {
 protected:
     FileSystemGuard guard;
-    void SetUp() override {
+    void useDrives(char current, std::map<char, std::string> directories) {
         fileSystem().separator = '\\';
-        fileSystem().currentDirectory = [](char drive, std::string& path) {
-            if (drive == 0 || drive == 'C') {
-                path = "C:\\Users\\ana\\disk1";
-            } else if (drive == 'A') {
-                path = "A:\\";
-            } else {
-                return SystemError::NoDrive;
-            }
+        fileSystem().currentDirectory = [current, directories](char drive, std::string& path) {
+            auto found = directories.find(drive == 0 ? current : drive);
+            if (found == directories.end()) return SystemError::NoDrive;
+            path = found->second;
             return SystemError::None;
         };
     }
@@ -48,6 +46,18 @@ struct Resolution {
     std::string path;  // empty when an error is expected
     int error;
 };
+
+// Each name resolves to its path, or raises its error.
+void expectResolutions(const std::vector<Resolution>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (c.forListing ? " (listing)" : ""));
+        if (c.error != 0) {
+            EXPECT_EQ(errorOf([&] { resolveName(c.name, c.forListing); }), c.error);
+        } else {
+            EXPECT_EQ(resolveName(c.name, c.forListing).path, c.path);
+        }
+    }
+}
 
 }  // namespace
 
@@ -93,21 +103,15 @@ TEST_F(NameTest, ResolvesNamesAndRaisesTheirErrors) {
         {"../../../../x", false, "", 64},
         {eightDeep + "ABC", false, "", 64},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name + (c.forListing ? " (listing)" : ""));
-        if (c.error != 0) {
-            EXPECT_EQ(errorOf([&] { resolveName(c.name, c.forListing); }), c.error);
-        } else {
-            EXPECT_EQ(resolveName(c.name, c.forListing).path, c.path);
-        }
-    }
+    expectResolutions(cases);
     for (char forbidden : std::string("\"+,:;<=>[]|")) {
         std::string name = std::string("AB") + forbidden + "C";
         EXPECT_EQ(errorOf([&] { resolveName(name, true); }), 64) << name;
     }
 }
 
-TEST_F(CurrentDriveCTest, ADrivePrefixIsKeptAndEachDriveHasItsOwnDirectory) {
+TEST_F(DriveNameTest, ADrivePrefixIsKeptAndEachDriveHasItsOwnDirectory) {
+    useDrives('C', {{'C', "C:\\Users\\ana\\disk1"}, {'A', "A:\\"}});
     const std::string here = "C:\\Users\\ana\\disk1";
     const std::vector<Resolution> cases{
         {"SETUP.s01", false, here + "\\SETUP.S01", 0},
@@ -129,14 +133,7 @@ TEST_F(CurrentDriveCTest, ADrivePrefixIsKeptAndEachDriveHasItsOwnDirectory) {
         {"1:x", false, "", 68},
         {":x", false, "", 64},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name + (c.forListing ? " (listing)" : ""));
-        if (c.error != 0) {
-            EXPECT_EQ(errorOf([&] { resolveName(c.name, c.forListing); }), c.error);
-        } else {
-            EXPECT_EQ(resolveName(c.name, c.forListing).path, c.path);
-        }
-    }
+    expectResolutions(cases);
     EXPECT_EQ(resolveName("A:SUB\\X", false).folders, (std::vector<std::string>{"SUB"}));
 }
 
@@ -204,31 +201,9 @@ TEST_F(LookupTest, FoldersTheNameContributesAreFoundToo) {
     EXPECT_EQ(locateFolder(resolveName("samples/*.v??", true)), at("samples").string());
 }
 
-namespace {
-
-// A platform with drive letters: drive A is the current one, at its root;
-// drive C has a folder of its own; no other drive exists.
-class DriveNameTest : public ::testing::Test {
-protected:
-    FileSystemGuard guard;
-    void SetUp() override {
-        fileSystem().separator = '\\';
-        fileSystem().currentDirectory = [](char drive, std::string& path) {
-            if (drive == 0 || drive == 'A') {
-                path = "A:\\";
-            } else if (drive == 'C') {
-                path = "C:\\Users\\ana";
-            } else {
-                return SystemError::NoDrive;
-            }
-            return SystemError::None;
-        };
-    }
-};
-
-}  // namespace
-
 TEST_F(DriveNameTest, ADrivePrefixSelectsThatDrive) {
+    // Drive A at its root is current, as inside a disk image.
+    useDrives('A', {{'A', "A:\\"}, {'C', "C:\\Users\\ana"}});
     const std::vector<Resolution> cases{
         {"SETUP.s01", false, "A:\\SETUP.S01", 0},
         {"a:setup.s01", false, "A:\\SETUP.S01", 0},
@@ -248,12 +223,5 @@ TEST_F(DriveNameTest, ADrivePrefixSelectsThatDrive) {
         {"A:", false, "", 64},
         {"A:B:X", false, "", 64},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name + (c.forListing ? " (listing)" : ""));
-        if (c.error != 0) {
-            EXPECT_EQ(errorOf([&] { resolveName(c.name, c.forListing); }), c.error);
-        } else {
-            EXPECT_EQ(resolveName(c.name, c.forListing).path, c.path);
-        }
-    }
+    expectResolutions(cases);
 }
