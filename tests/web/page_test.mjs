@@ -155,6 +155,13 @@ async function openPage() {
   return page;
 }
 
+// Gives the page `files`, waits for the introduction and ends it with a key.
+async function passIntroduction(page, files) {
+  await giveFiles(page, '#choose-files', files);
+  await settled(() => pageScreen(page), 'Hit key to exit');
+  await press(page, 'k');
+}
+
 // The terminal's 25 rows as text.
 function pageScreen(page) {
   return page.$$eval('.xterm-rows > div', rows => rows.map(row => row.textContent.replace(/\u00a0/g, ' ')).join('\n'));
@@ -295,9 +302,7 @@ test('Run again, offline: a fresh program on the folder, the new files included'
   try {
     await waitStatus(page, 'Ready');
     await page.context().setOffline(true);
-    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
-    await settled(() => pageScreen(page), 'Hit key to exit');
-    await press(page, 'k');
+    await passIntroduction(page, demoNames.map(name => path.join(disk, name)));
     for (const line of ['', '2', '', '0', 'y']) await typeLine(page, line);
     await waitStatus(page, 'ended');
     check(await page.isVisible('#run-again'), 'no Run again after the end');
@@ -335,9 +340,7 @@ test('a group file that would take the folder past its cap fails as a full disk'
   fs.truncateSync(path.join(disk, 'FILLER.BIN'), folderCap - used - 100);
   const page = await openPage();
   try {
-    await giveFiles(page, '#choose-files', [...demoNames, 'FILLER.BIN'].map(name => path.join(disk, name)));
-    await settled(() => pageScreen(page), 'Hit key to exit');
-    await press(page, 'k');
+    await passIntroduction(page, [...demoNames, 'FILLER.BIN'].map(name => path.join(disk, name)));
     const listing = await settled(() => pageScreen(page), 'Name of Setup File?');
     check(listing.includes('\n 100 Bytes free\n'), 'not 100 bytes free:\n' + listing);
     for (const line of ['', '2', '']) await typeLine(page, line);
@@ -384,9 +387,7 @@ test('the line editor\'s keys as the terminal sends them', async () => {
   const disk = makeDisk('keys');
   const page = await openPage();
   try {
-    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
-    await settled(() => pageScreen(page), 'Hit key to exit');
-    await press(page, 'k');
+    await passIntroduction(page, demoNames.map(name => path.join(disk, name)));
     await settled(() => pageScreen(page), 'Name of Setup File?');
     // "ZZ" cleared by Esc; "QSETUP.s0X1": Left and Backspace take the X,
     // Home and Delete the Q, End goes behind the text again.
@@ -406,9 +407,7 @@ test('Ctrl-C at a prompt: *Break*, a key, and the end', async () => {
   const disk = makeDisk('break');
   const page = await openPage();
   try {
-    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
-    await settled(() => pageScreen(page), 'Hit key to exit');
-    await press(page, 'k');
+    await passIntroduction(page, demoNames.map(name => path.join(disk, name)));
     await settled(() => pageScreen(page), 'Name of Setup File?');
     await press(page, 'a', 'b', 'c', 'Control+C');
     const screen = await settled(() => pageScreen(page), 'Hit any key to return to system');
@@ -429,9 +428,7 @@ test('the error screen, its key and the end', async () => {
   const disk = makeDisk('error');
   const page = await openPage();
   try {
-    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
-    await settled(() => pageScreen(page), 'Hit key to exit');
-    await press(page, 'k');
+    await passIntroduction(page, demoNames.map(name => path.join(disk, name)));
     await typeLine(page, 'Q:SETUP.S01');
     const screen = await settled(() => pageScreen(page), 'Hit key to exit');
     check(screen.includes('Error somewhere.  Please check the following:'), 'no error screen:\n' + screen);
@@ -453,9 +450,7 @@ test('control bytes in a name from the disk are shown as glyphs', async () => {
   fs.writeFileSync(path.join(disk, 'SETUP.S01'), setup);
   const page = await openPage();
   try {
-    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
-    await settled(() => pageScreen(page), 'Hit key to exit');
-    await press(page, 'k');
+    await passIntroduction(page, demoNames.map(name => path.join(disk, name)));
     await typeLine(page, '');
     const screen = await settled(() => pageScreen(page), 'Voice to do by number?');
     check(screen.includes(' 0 -PIANO\u263a\u21903'), 'the wave name is not shown with glyphs:\n' + screen);
