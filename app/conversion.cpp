@@ -11,10 +11,10 @@
 void convertVoice(const DialogueState& state, int v) {
     if (v < 1 || v > voiceCount) raiseError(5);
     std::string header = chooseTemplate();
-    // Each name field is shown before the image is built: only split 1 can
+    // The name fields are shown before the image is built. Only split 1 can
     // hold a wave number the image refuses (every further split written has
-    // a named wave, below 64), so the screen holds the fields up to the one
-    // that fails, as it does when they are shown while being added.
+    // a named wave, below 64), so a refusal still comes after the field of
+    // the split that causes it and no other.
     for (const VoiceSplit& split : writtenSplits(state.splits, state.waves))
         printLine(waveNameField(state.waves, split.wave));
     std::string image = composeGroupImage(header, state.splits, state.waves);
