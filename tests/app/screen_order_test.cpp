@@ -65,13 +65,13 @@ TEST(ScreenOrder, AFailureShowsWhatCameBeforeItAndNothingAfter) {
         std::string what;
         std::string input;
         std::string screen;  // from the setup prompt on, the help block after the heading left out
-        std::string errors;
+        std::string errors;  // how standard error's line starts (the file's name is the system's)
     };
     const std::vector<Case> cases = {
         // The voice file's name is shown before its opening fails; the wave
         // list before it.
         {"a folder as the voice file", "k\n", setupPass + "SETUP.v01     " + errorHeading,
-         "tx2velkara: Path/File access error (SETUP.V01)\n"},
+         "tx2velkara: Path/File access error ("},
         // The name field of split 1 (no name: eight zero bytes) is shown, then
         // its wave number fails.
         {"wave 255 at split 1", "k\n1\n\n",
@@ -94,7 +94,7 @@ TEST(ScreenOrder, AFailureShowsWhatCameBeforeItAndNothingAfter) {
         std::size_t heading = screen.find(errorHeading);
         ASSERT_NE(heading, std::string::npos) << c.what << "\n" << screen;
         EXPECT_EQ(screen.substr(0, heading + errorHeading.size()), c.screen) << c.what;
-        EXPECT_EQ(run.errors, c.errors) << c.what;
+        EXPECT_EQ(run.errors.substr(0, c.errors.size()), c.errors) << c.what;
         EXPECT_EQ(run.exitStatus, 1) << c.what;
     }
 }
