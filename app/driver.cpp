@@ -4,11 +4,12 @@
 #include <new>
 #include <string_view>
 
+#include "app/conversion.h"
+#include "app/dialogue_state.h"
+#include "app/sampler_files.h"
 #include "console/console.h"
 #include "console/listing.h"
 #include "files/errors.h"
-#include "group/group_file.h"
-#include "tx16w/setup_file.h"
 #include "tx16w/voice_file.h"
 #include "tx16w/voice_layout.h"
 
@@ -47,7 +48,7 @@ void waitForAnyKey() {
 // One pass of the voice loop: the list, the voice prompt, then a conversion
 // or the leave question; declining to leave sets `restart`.
 void voicePass(DialogueState& state) {
-    listVoices();
+    listVoices(state);
     state.voiceNumber = promptInteger("Voice to do by number");
     state.restart = false;
     if (state.voiceNumber == 0) {
@@ -59,9 +60,8 @@ void voicePass(DialogueState& state) {
     }
     // Only 1..32 name a voice; any other number shows the list again.
     if (state.voiceNumber < 1 || state.voiceNumber > voiceCount) return;
-    readVoiceSplits(state.voiceNumber);
-    listVoiceWaves(state.voiceNumber);
-    convertVoice(state.voiceNumber);
+    showVoiceSplits(state, state.voiceNumber);
+    convertVoice(state, state.voiceNumber);
 }
 
 void setupPass(DialogueState& state) {
@@ -71,8 +71,8 @@ void setupPass(DialogueState& state) {
     state.setupName = typed.empty() ? std::string(defaultSetupName) : typed;
     printLine("");
     printZoned(state.setupName);
-    readWaveNames(state.setupName);
-    readVoiceNames(state.setupName);
+    showSetupFile(state);
+    showVoiceFile(state);
     do {
         voicePass(state);
     } while (!state.restart);

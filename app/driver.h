@@ -2,18 +2,10 @@
 // the leave question, and the error screen that every failure ends in.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "files/errors.h"
-
-struct DialogueState {
-    std::string setupName;          // as typed, or the default
-    std::int16_t voiceNumber = 0;   // as typed at the voice prompt
-    std::string answer;             // reply to the leave question
-    bool restart = false;           // user declined to leave: back to the setup prompt
-};
 
 // The help block, after the introduction when asked, then the key wait.
 void showHelp(bool withIntroduction);

@@ -16,13 +16,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/conversion.h"
+#include "app/dialogue_state.h"
+#include "app/sampler_files.h"
 #include "console/console.h"
 #include "files/channels.h"
 #include "files/errors.h"
 #include "files/system.h"
-#include "group/group_file.h"
-#include "tx16w/setup_file.h"
-#include "tx16w/tables.h"
 #include "tx16w/voice_file.h"
 #include "support/memory_host.h"
 
@@ -88,14 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A template without the signature is asked for again; the end of the
     // answers then ends the dialogue with error 62.
     attachConsole(memoryHost("\n", &screen));
+    DialogueState state;
+    state.setupName = "SETUP.s01";
     try {
-        readWaveNames("SETUP.s01");
-        readVoiceNames("SETUP.s01");
-        listVoices();
+        showSetupFile(state);
+        showVoiceFile(state);
+        listVoices(state);
         if (voice >= 1 && voice <= 32) {
-            readVoiceSplits(voice);
-            listVoiceWaves(voice);
-            convertVoice(voice);
+            showVoiceSplits(state, voice);
+            convertVoice(state, voice);
         }
         closeVoiceFile();
     } catch (const NumberedError&) {

@@ -1,13 +1,9 @@
 #include "group/group_file.h"
 
-#include "console/console.h"
 #include "files/channels.h"
 #include "files/errors.h"
 #include "files/names.h"
 #include "files/text.h"
-#include "group/group_image.h"
-#include "group/template_choice.h"
-#include "tx16w/tables.h"
 
 namespace {
 
@@ -15,10 +11,6 @@ constexpr int outputChannel = 2;
 constexpr std::string_view groupExtension = ".o01";
 
 }  // namespace
-
-std::string buildGroupImage(const std::string& header) {
-    return composeGroupImage(header, voiceSplits, waveNameTable, printLine);
-}
 
 std::string groupFileName(std::string_view voiceName) {
     std::string kept = leftPart(trimTrailingBlanks(voiceName), 8);
@@ -36,12 +28,4 @@ void writeGroupFile(std::string_view name, const std::string& image) {
     openOutputFile(name, outputChannel);
     writeBytes(outputChannel, image);
     closeChannels({outputChannel});
-}
-
-void convertVoice(int v) {
-    if (v < 1 || v >= static_cast<int>(voiceNameTable.names.size())) raiseError(5);
-    std::string header = chooseTemplate();
-    std::string image = buildGroupImage(header);
-    std::string name = groupFileName(voiceNameTable.names[v]);
-    writeGroupFile(name, image);
 }

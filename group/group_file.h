@@ -1,12 +1,8 @@
-// Writing a Velkara voice/group file for one converted voice.
+// The group file of one converted voice: its name and its writing.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-// The group image from the template header and the tables; prints each wave
-// name field as it is added.
-std::string buildGroupImage(const std::string& header);
 
 // The output file name for a voice name: trailing blanks removed, at most 8
 // bytes, blanks to "_", then ".o01".
@@ -14,6 +10,3 @@ std::string groupFileName(std::string_view voiceName);
 
 // Writes `image` to `name` through channel 2, replacing an existing file.
 void writeGroupFile(std::string_view name, const std::string& image);
-
-// The whole conversion of voice v: template, image, name, file.
-void convertVoice(int v);

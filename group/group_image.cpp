@@ -4,6 +4,7 @@
 
 #include "files/errors.h"
 #include "files/text.h"
+#include "tx16w/listed_waves.h"
 
 namespace {
 
@@ -36,34 +37,25 @@ void appendWave(std::string& image, const std::string& nameField, int wave) {
 }  // namespace
 
 std::string waveNameField(const WaveNameTable& waves, int wave) {
-    std::string field;
-    if (wave >= 0 && wave < static_cast<int>(waves.names.size())) {
-        field = trimTrailingBlanks(waves.names[wave]);
-    }
+    std::string field = trimTrailingBlanks(waveName(waves, wave));
     field.resize(8, '\0');
     return field;
 }
 
-std::string composeGroupImage(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves,
-                              const std::function<void(std::string_view)>& showNameField) {
+std::vector<VoiceSplit> writtenSplits(const VoiceSplits& splits, const WaveNameTable& waves) {
+    if (splits.splitCount == 0) return {VoiceSplit{}};
+    int last = std::max(listedWaveCount(splits, waves), 1);
+    return {splits.rows.begin() + 1, splits.rows.begin() + 1 + last};
+}
+
+std::string composeGroupImage(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves) {
     std::string image = header.substr(0, templateHeaderLength);
     image.resize(templateHeaderLength, '\0');
 
-    auto addNameField = [&](int wave) {
-        std::string field = waveNameField(waves, wave);
-        if (showNameField) showNameField(field);
-        return field;
-    };
-
-    // Split 1 is always written. A voice without splits has nothing in row 1
-    // of its own, so it gets the row a run starts with rather than whatever
-    // an earlier voice left there.
-    const VoiceSplit first = splits.splitCount > 0 ? splits.rows[1] : VoiceSplit{};
-    appendWave(image, addNameField(first.wave), first.wave);
-
-    int last = std::min(splits.listedWaveCount, static_cast<int>(splits.rows.size()) - 1);
-    for (int e = 2; e <= last; ++e) {
-        const VoiceSplit& row = splits.rows[e];
+    const std::vector<VoiceSplit> written = writtenSplits(splits, waves);
+    appendWave(image, waveNameField(waves, written[0].wave), written[0].wave);
+    for (std::size_t e = 1; e < written.size(); ++e) {
+        const VoiceSplit& row = written[e];
         image += "Splt";
         image += zeroWord;
         image += "&Parm";  // "&" is 38, the low byte of the block length
@@ -72,7 +64,7 @@ std::string composeGroupImage(const std::string& header, const VoiceSplits& spli
         image += byteOf(row.key);
         image += '\0';
         image += "Wave";
-        appendWave(image, addNameField(row.wave), row.wave);
+        appendWave(image, waveNameField(waves, row.wave), row.wave);
     }
 
     int length = static_cast<int>(image.size());

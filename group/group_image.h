@@ -3,9 +3,8 @@
 // two length fields and the four key-range bytes patched.
 #pragma once
 
-#include <functional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "tx16w/tables.h"
 
@@ -16,10 +15,13 @@ inline constexpr int templateHeaderLength = 240;
 // eight zero bytes.
 std::string waveNameField(const WaveNameTable& waves, int wave);
 
+// The splits the group file gets, in order: split 1 always, then each further
+// split whose wave is listed by name (listedWaveCount). A voice without
+// splits has nothing in row 1 of its own, so it gets the row a run starts
+// with (wave 0) rather than whatever an earlier voice left there.
+std::vector<VoiceSplit> writtenSplits(const VoiceSplits& splits, const WaveNameTable& waves);
+
 // Builds the image from `header` (taken as its first 240 bytes, filled up
-// with zero bytes) and the splits' listed count and rows. A voice without
-// splits is written as if its split 1 were wave 0. `showNameField`, when
-// given, receives each name field at the moment it is added. A byte value
-// outside 0..255 (a wave number of 255) raises 5.
-std::string composeGroupImage(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves,
-                              const std::function<void(std::string_view)>& showNameField = {});
+// with zero bytes) and the written splits. A byte value outside 0..255 (a
+// wave number of 255) raises 5.
+std::string composeGroupImage(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves);

@@ -1,5 +1,6 @@
-// The three tables that live for the whole run. The readers fill them, the
-// group builder reads them; nothing clears them between conversions.
+// What the readers return: the wave names of a setup file and the voice
+// names and splits of a voice file, as plain records. The dialogue keeps them
+// between passes and voices; the group builder takes them.
 #pragma once
 
 #include <array>
@@ -8,10 +9,12 @@
 
 #include "tx16w/voice_layout.h"
 
+inline constexpr int waveCount = 64;
+
 // Wave names by the sampler's wave number 0..63: the 8 name bytes exactly as
 // stored, or the empty text for an empty slot.
 struct WaveNameTable {
-    std::array<std::string, 64> names;
+    std::array<std::string, waveCount> names;
 };
 
 // Voice names 1..32 (index 0 unused): the 10 stored bytes, blanks included.
@@ -25,14 +28,9 @@ struct VoiceSplit {
     int wave = 0;          // wave number from the timbre record, 0..255
 };
 
-// Split rows 1..32 (index 0 unused). A row a later voice does not reach keeps
-// its earlier values.
+// Split rows 1..32 (index 0 unused). Reading a voice overwrites only the rows
+// it reaches, so a row beyond its splits keeps what an earlier voice left.
 struct VoiceSplits {
     std::array<VoiceSplit, splitEntryCount + 1> rows{};
-    int splitCount = 0;       // 0..32
-    int listedWaveCount = 0;  // 0..splitCount: splits whose waves were listed by name
+    int splitCount = 0;  // 0..32
 };
-
-extern WaveNameTable waveNameTable;
-extern VoiceNameTable voiceNameTable;
-extern VoiceSplits voiceSplits;

@@ -2,33 +2,27 @@
 
 #include "tx16w/convert_key.h"
 
-#include "console/console.h"
 #include "files/channels.h"
 #include "files/errors.h"
 #include "files/names.h"
 #include "files/text.h"
-#include "tx16w/tables.h"
 #include "tx16w/voice_layout.h"
 
 namespace {
 
 constexpr int voiceChannel = 1;
 
-// The voice file's one-byte field; it stays bound while channel 1 is open
-// between voices.
-FieldRef voiceByte;
+int fieldByte(const VoiceFile& file) { return static_cast<unsigned char>(fieldValue(file.byte)[0]); }
 
-int fieldByte() { return static_cast<unsigned char>(fieldValue(voiceByte)[0]); }
-
-int readNextByte() {
+int readNextByte(const VoiceFile& file) {
     readNextRecord(voiceChannel);
-    return fieldByte();
+    return fieldByte(file);
 }
 
 // The file is read as one-byte records: record n is the byte at offset n - 1.
-int readByteAt(int offset) {
+int readByteAt(const VoiceFile& file, int offset) {
     readRecord(voiceChannel, offset + 1);
-    return fieldByte();
+    return fieldByte(file);
 }
 
 // Reads the byte before `offset`, so that the next reads give the bytes from
@@ -64,79 +58,46 @@ std::string voiceFileName(std::string_view setupName) {
     return name;
 }
 
-void readVoiceNames(std::string_view setupName) {
-    std::string name = voiceFileName(setupName);
-    printZoned(name);
+VoiceFile openVoiceFile(std::string_view name) {
     openRecordFile(name, voiceChannel, 1, RecordAccess::Read);
-    bindFields(voiceChannel, {{1, &voiceByte}});
+    VoiceFile file;
+    bindFields(voiceChannel, {{1, &file.byte}});
+    file.versionMark = static_cast<char>(readByteAt(file, versionMarkOffset));
+    return file;
+}
 
-    if (readByteAt(versionMarkOffset) != 0) {
-        printText("Version: ");
-        printZoned(fieldValue(voiceByte));
-    }
+VoiceNameTable readVoiceNames(const VoiceFile& file) {
+    VoiceNameTable names;
     for (int v = 1; v <= voiceCount; ++v) {
         positionAt(voiceNameOffset(v));
-        std::string voiceName;
-        for (int i = 0; i < voiceNameLength; ++i) voiceName += static_cast<char>(readNextByte());
-        voiceNameTable.names[v] = voiceName;
+        std::string& name = names.names[static_cast<std::size_t>(v)];
+        for (int i = 0; i < voiceNameLength; ++i) name += static_cast<char>(readNextByte(file));
     }
+    return names;
 }
 
-void listVoices() {
-    printLine(" Voices available:");
-    printLine("");
-    for (int v = 1; v <= voiceCount; ++v) {
-        const std::string& name = voiceNameTable.names[v];
-        if (findText(name, "init") != 0) continue;  // hidden, still choosable
-        printInteger(v);
-        printText("-");
-        printZoned(name);
-    }
-    printLine("");
-}
-
-void readVoiceSplits(int v) {
+VoiceSplits readVoiceSplits(const VoiceFile& file, int v, VoiceSplits splits) {
     requireVoiceNumber(v);
     // Split entries: timbre, key (255 ends the list), two unused bytes.
     positionAt(voiceRecordOffset(v));
     int count = 0;
     while (count < splitEntryCount) {
-        VoiceSplit& row = voiceSplits.rows[count + 1];
-        row.timbre = readNextByte();  // the terminator's first byte lands here too
-        int key = readNextByte();
+        VoiceSplit& row = splits.rows[static_cast<std::size_t>(count + 1)];
+        row.timbre = readNextByte(file);  // the terminator's first byte lands here too
+        int key = readNextByte(file);
         if (key == endOfSplits) break;
         row.key = convertKey(key);
-        readNextByte();
-        readNextByte();
+        readNextByte(file);
+        readNextByte(file);
         ++count;
     }
-    voiceSplits.splitCount = count;
+    splits.splitCount = count;
     // Each split's wave is the first byte of its timbre record.
-    for (int e = 1; e <= voiceSplits.splitCount; ++e) {
-        VoiceSplit& row = voiceSplits.rows[e];
-        row.wave = readByteAt(timbreRecordOffset(row.timbre));
+    for (int e = 1; e <= splits.splitCount; ++e) {
+        VoiceSplit& row = splits.rows[static_cast<std::size_t>(e)];
+        row.wave = readByteAt(file, timbreRecordOffset(row.timbre));
     }
-}
-
-void listVoiceWaves(int v) {
-    requireVoiceNumber(v);
-    printLine("");
-    printText("Waves in ");
-    printLine(voiceNameTable.names[v]);
-    // The list stops at the first split whose wave has no name; a wave
-    // number beyond the table counts as such a slot.
-    int listed = 0;
-    for (int e = 1; e <= voiceSplits.splitCount; ++e) {
-        int wave = voiceSplits.rows[e].wave;
-        if (wave < 0 || wave >= static_cast<int>(waveNameTable.names.size())) break;
-        const std::string& name = waveNameTable.names[wave];
-        if (name.empty()) break;
-        printZoned(name);
-        ++listed;
-    }
-    voiceSplits.listedWaveCount = listed;
-    printLine("");
-    printLine("");
+    return splits;
 }
 
 void closeVoiceFile() { closeChannels({voiceChannel}); }

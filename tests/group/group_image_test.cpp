@@ -36,19 +36,19 @@ WaveNameTable tableWith(std::initializer_list<std::pair<int, std::string>> entri
     return table;
 }
 
-VoiceSplits splitsOf(std::initializer_list<VoiceSplit> rows, int listed) {
+VoiceSplits splitsOf(std::initializer_list<VoiceSplit> rows) {
     VoiceSplits splits;
     int e = 1;
     for (const VoiceSplit& row : rows) splits.rows[e++] = row;
     splits.splitCount = static_cast<int>(rows.size());
-    splits.listedWaveCount = listed;
     return splits;
 }
 
-// The image, with the name fields noted as they are shown.
-std::string composeNoting(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves,
-                          std::vector<std::string>& shown) {
-    return composeGroupImage(header, splits, waves, [&](std::string_view field) { shown.emplace_back(field); });
+// The name fields of the splits the image gets, as the dialogue shows them.
+std::vector<std::string> shownFields(const VoiceSplits& splits, const WaveNameTable& waves) {
+    std::vector<std::string> shown;
+    for (const VoiceSplit& split : writtenSplits(splits, waves)) shown.push_back(waveNameField(waves, split.wave));
+    return shown;
 }
 
 // Every byte of the header outside the patched fields is the template's.
@@ -65,9 +65,8 @@ void expectHeaderKept(const std::string& image, const std::string& header) {
 TEST(GroupImage, TwoSplitsGiveThreeHundredTenBytes) {
     const std::string header = numberedHeader();
     WaveNameTable waves = tableWith({{5, "PIANO_C3"}, {6, "PIANO_C5"}});
-    VoiceSplits splits = splitsOf({{5, 28, 5}, {6, 46, 6}}, 2);
-    std::vector<std::string> shown;
-    const std::string b = composeNoting(header, splits, waves, shown);
+    VoiceSplits splits = splitsOf({{5, 28, 5}, {6, 46, 6}});
+    const std::string b = composeGroupImage(header, splits, waves);
 
     ASSERT_EQ(b.size(), 310u);
     expectHeaderKept(b, header);
@@ -90,23 +89,29 @@ TEST(GroupImage, TwoSplitsGiveThreeHundredTenBytes) {
     EXPECT_EQ(b.substr(290, 8), "PIANO_C5");
     EXPECT_EQ(b.substr(298, 4), bytes({0, 0, 0, 7}));
 
-    EXPECT_EQ(shown, (std::vector<std::string>{"PIANO_C3", "PIANO_C5"}));
+    EXPECT_EQ(shownFields(splits, waves), (std::vector<std::string>{"PIANO_C3", "PIANO_C5"}));
 }
 
 TEST(GroupImage, NoneOrOneListedWaveGivesTwoHundredSixtyFourBytes) {
     const std::string header = numberedHeader();
-    WaveNameTable waves = tableWith({{5, "PIANO_C3"}});
-    for (int listed : {0, 1}) {
-        VoiceSplits splits = splitsOf({{5, 28, 5}, {6, 46, 6}}, listed);
-        std::vector<std::string> shown;
-        const std::string b = composeNoting(header, splits, waves, shown);
-        ASSERT_EQ(b.size(), 264u) << listed;
+    struct Case {
+        WaveNameTable waves;
+        std::string firstField;
+    };
+    const Case cases[] = {
+        {tableWith({{5, "PIANO_C3"}}), "PIANO_C3"},              // split 2's wave unnamed: one listed
+        {tableWith({{6, "PIANO_C5"}}), std::string(8, '\0')},  // split 1's wave unnamed: none listed
+    };
+    for (const Case& c : cases) {
+        VoiceSplits splits = splitsOf({{5, 28, 5}, {6, 46, 6}});
+        const std::string b = composeGroupImage(header, splits, c.waves);
+        ASSERT_EQ(b.size(), 264u) << c.firstField;
         expectHeaderKept(b, header);
-        EXPECT_EQ(b.substr(6, 2), bytes({1, 0})) << listed;
-        EXPECT_EQ(b.substr(42, 2), bytes({0, 220})) << listed;
+        EXPECT_EQ(b.substr(6, 2), bytes({1, 0})) << c.firstField;
+        EXPECT_EQ(b.substr(42, 2), bytes({0, 220})) << c.firstField;
         // Split 1 is written in either case.
-        EXPECT_EQ(b.substr(240, 24), bytes({0, 0, 0, 20}) + "PIANO_C3" + bytes({0, 0, 0, 6}) + std::string(8, '\0'));
-        EXPECT_EQ(shown, std::vector<std::string>{"PIANO_C3"});
+        EXPECT_EQ(b.substr(240, 24), bytes({0, 0, 0, 20}) + c.firstField + bytes({0, 0, 0, 6}) + std::string(8, '\0'));
+        EXPECT_EQ(shownFields(splits, c.waves), std::vector<std::string>{c.firstField});
     }
 }
 
@@ -114,14 +119,13 @@ TEST(GroupImage, ThirtyTwoSplitsGiveTheLargestImage) {
     WaveNameTable waves = tableWith({{1, "W"}});
     VoiceSplits splits;
     for (int e = 1; e <= 32; ++e) splits.rows[e] = {e, static_cast<std::int16_t>(e), 1};
-    splits.splitCount = splits.listedWaveCount = 32;
-    std::vector<std::string> shown;
-    const std::string image = composeNoting(numberedHeader(), splits, waves, shown);
+    splits.splitCount = 32;
+    const std::string image = composeGroupImage(numberedHeader(), splits, waves);
     ASSERT_EQ(image.size(), 1690u);
     EXPECT_EQ(image.substr(6, 2), bytes({(1682 >> 8), 1682 & 0xFF}));
     EXPECT_EQ(image.substr(42, 2), bytes({(1646 >> 8), 1646 & 0xFF}));
     EXPECT_EQ(byteAt(image, 264 + 46 * 30 + 16), 32);  // key of split 32
-    EXPECT_EQ(shown.size(), 32u);
+    EXPECT_EQ(shownFields(splits, waves).size(), 32u);
 }
 
 TEST(GroupImage, NameFieldsDropTrailingBlanksOnlyAndFillWithZeros) {
@@ -149,7 +153,7 @@ TEST(GroupImage, NameFieldsDropTrailingBlanksOnlyAndFillWithZeros) {
 
 TEST(GroupImage, AnEmptyFirstSlotStillGivesAWaveBlock) {
     WaveNameTable waves;  // every slot empty
-    VoiceSplits splits = splitsOf({{2, 10, 9}}, 0);
+    VoiceSplits splits = splitsOf({{2, 10, 9}});
     const std::string image = composeGroupImage(numberedHeader(), splits, waves);
     ASSERT_EQ(image.size(), 264u);
     EXPECT_EQ(image.substr(244, 12), std::string(8, '\0') + bytes({0, 0, 0, 10}));
@@ -157,29 +161,31 @@ TEST(GroupImage, AnEmptyFirstSlotStillGivesAWaveBlock) {
 
 TEST(GroupImage, AVoiceWithoutSplitsIsWrittenAsWaveZero) {
     WaveNameTable waves = tableWith({{0, "FIRST   "}, {7, "EARLIER "}});
-    VoiceSplits splits = splitsOf({{3, 40, 7}, {4, 41, 7}}, 2);  // rows left by an earlier voice
+    VoiceSplits splits = splitsOf({{3, 40, 7}, {4, 41, 7}});  // rows left by an earlier voice
     splits.splitCount = 0;
-    splits.listedWaveCount = 0;
     const std::string image = composeGroupImage(numberedHeader(), splits, waves);
     ASSERT_EQ(image.size(), 264u);
     EXPECT_EQ(image.substr(244, 12), "FIRST\0\0\0"s + bytes({0, 0, 0, 1}));
+    EXPECT_EQ(shownFields(splits, waves), std::vector<std::string>{"FIRST\0\0\0"s});
 }
 
 TEST(GroupImage, AWaveNumberOf255RaisesFiveWithoutAnImage) {
     WaveNameTable waves;
-    VoiceSplits splits = splitsOf({{1, 10, 255}}, 0);
+    VoiceSplits splits = splitsOf({{1, 10, 255}, {2, 11, 3}});
     EXPECT_EQ(errorOf([&] { composeGroupImage(numberedHeader(), splits, waves); }), 5);
     // 254 is the last number that fits: it is written as 255.
     splits.rows[1].wave = 254;
     EXPECT_EQ(byteAt(composeGroupImage(numberedHeader(), splits, waves), 255), 255);
 }
 
-TEST(GroupImage, NameFieldsAreShownAsTheyAreAdded) {
+TEST(GroupImage, TheWrittenSplitsEndBeforeTheFirstUnnamedWave) {
     WaveNameTable waves = tableWith({{1, "ONE     "}, {2, "TWO     "}});
-    VoiceSplits splits = splitsOf({{1, 5, 1}, {2, 6, 2}}, 2);
-    std::vector<std::string> shown;
-    composeNoting(numberedHeader(), splits, waves, shown);
-    EXPECT_EQ(shown, (std::vector<std::string>{"ONE\0\0\0\0\0"s, "TWO\0\0\0\0\0"s}));
+    VoiceSplits splits = splitsOf({{1, 5, 1}, {2, 6, 2}, {3, 7, 3}, {4, 8, 1}});
+    const std::vector<VoiceSplit> written = writtenSplits(splits, waves);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1].key, 6);
+    EXPECT_EQ(shownFields(splits, waves), (std::vector<std::string>{"ONE\0\0\0\0\0"s, "TWO\0\0\0\0\0"s}));
+    EXPECT_EQ(composeGroupImage(numberedHeader(), splits, waves).size(), 310u);
 }
 
 TEST(GroupFileName, KeepsEightBytesAndTurnsBlanksIntoUnderscores) {

@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/conversion.h"
+#include "app/dialogue_state.h"
+#include "app/sampler_files.h"
 #include "files/errors.h"
-#include "group/group_file.h"
 #include "group/group_image.h"
 #include "group/template_choice.h"
 #include "support/sampler_fixtures.h"
-#include "tx16w/setup_file.h"
-#include "tx16w/tables.h"
-#include "tx16w/voice_file.h"
 #include "support/error_of.h"
 
 namespace {
@@ -64,9 +63,6 @@ TEST(ChooseTemplate, AnEmptyAnswerMeansTheDemoTemplate) {
 class ConvertVoiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        waveNameTable = {};
-        voiceNameTable = {};
-        voiceSplits = {};
         std::vector<std::string> names(64);
         names[5] = "PIANO C3";
         names[6] = "PIANO C5";
@@ -78,13 +74,13 @@ protected:
         };
         session.put("SETUP.V01", buildVoiceFile('2', voices, {{5, 5}, {6, 6}, {9, 255}}));
         session.put("GOOD.O01", buildTemplateFile(240, true));
-        readWaveNames("SETUP.S01");
-        readVoiceNames("SETUP.S01");
+        state.setupName = "SETUP.S01";
+        showSetupFile(state);
+        showVoiceFile(state);
     }
 
     void prepare(int v) {
-        readVoiceSplits(v);
-        listVoiceWaves(v);
+        showVoiceSplits(state, v);
         session.screen();
         session.output.clear();
     }
@@ -96,12 +92,13 @@ protected:
     }
 
     FolderSession session{"GOOD.O01\rGOOD.O01\r"};
+    DialogueState state;
 };
 
 TEST_F(ConvertVoiceTest, WritesTheImageUnderTheVoicesName) {
     prepare(1);
-    convertVoice(1);
-    const std::string expected = composeGroupImage(buildTemplateFile(240, true), voiceSplits, waveNameTable);
+    convertVoice(state, 1);
+    const std::string expected = composeGroupImage(buildTemplateFile(240, true), state.splits, state.waves);
     EXPECT_EQ(expected.size(), 310u);
     EXPECT_EQ(readFile(session.folder.path / "GRAND_PN.O01"), expected);
     // The name fields are shown, each on a line of its own, after the prompt.
@@ -111,20 +108,20 @@ TEST_F(ConvertVoiceTest, WritesTheImageUnderTheVoicesName) {
 TEST_F(ConvertVoiceTest, ConvertingAgainReplacesTheFile) {
     session.put("GRAND_PN.O01", std::string(2000, 'x'));
     prepare(1);
-    convertVoice(1);
-    convertVoice(1);
+    convertVoice(state, 1);
+    convertVoice(state, 1);
     EXPECT_EQ(std::filesystem::file_size(session.folder.path / "GRAND_PN.O01"), 310u);
 }
 
 TEST_F(ConvertVoiceTest, AWaveNumberOf255WritesNothing) {
     prepare(2);
-    EXPECT_EQ(errorOf([] { convertVoice(2); }), 5);
+    EXPECT_EQ(errorOf([&] { convertVoice(state, 2); }), 5);
     EXPECT_FALSE(anyGroupFile());
 }
 
 TEST_F(ConvertVoiceTest, AVoiceNameWithASlashWritesNothing) {
     prepare(3);
-    EXPECT_EQ(errorOf([] { convertVoice(3); }), 64);
+    EXPECT_EQ(errorOf([&] { convertVoice(state, 3); }), 64);
     EXPECT_FALSE(anyGroupFile());
     EXPECT_FALSE(std::filesystem::exists(session.folder.path / "A"));
 }

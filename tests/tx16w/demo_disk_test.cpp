@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogue_state.h"
+#include "app/sampler_files.h"
 #include "console/console.h"
-#include "group/group_file.h"
 #include "group/template_choice.h"
 #include "support/program_run.h"
 #include "support/sampler_fixtures.h"
-#include "tx16w/setup_file.h"
-#include "tx16w/tables.h"
+#include "tx16w/listed_waves.h"
 #include "tx16w/voice_file.h"
 
 namespace {
@@ -21,10 +21,12 @@ TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
     FolderSession session("\r");
     ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, {session.folder.path.string()}, session.folder.path, "").exitStatus, 0);
 
-    printZoned("SETUP.s01");
-    readWaveNames("SETUP.s01");
-    readVoiceNames("SETUP.s01");
-    listVoices();
+    DialogueState state;
+    state.setupName = "SETUP.s01";
+    printZoned(state.setupName);
+    showSetupFile(state);
+    showVoiceFile(state);
+    listVoices(state);
     EXPECT_EQ(session.screen(),
               ExpectedScreen{}
                   .zoned("SETUP.s01").text("Version: ").zoned("2").line("Waves Used:").line()
@@ -40,10 +42,9 @@ TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
         int listed;
     };
     for (Case c : {Case{1, 1, 1}, Case{2, 3, 3}, Case{3, 4, 2}, Case{4, 1, 1}}) {
-        readVoiceSplits(c.voice);
-        listVoiceWaves(c.voice);
-        EXPECT_EQ(voiceSplits.splitCount, c.splits) << c.voice;
-        EXPECT_EQ(voiceSplits.listedWaveCount, c.listed) << c.voice;
+        state.splits = readVoiceSplits(state.voiceFile, c.voice, state.splits);
+        EXPECT_EQ(state.splits.splitCount, c.splits) << c.voice;
+        EXPECT_EQ(listedWaveCount(state.splits, state.waves), c.listed) << c.voice;
     }
     closeVoiceFile();
 

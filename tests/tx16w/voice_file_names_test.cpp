@@ -61,12 +61,4 @@ TEST(VoiceFileName, RaisesFiveWhenThereIsNothingToReplace) {
     }
 }
 
-TEST(VoiceNumbers, OutsideOneToThirtyTwoAreRefusedBeforeAnyRead) {
-    for (int v : {0, -1, 33, 32767}) {
-        for (auto call : {readVoiceSplits, listVoiceWaves}) {
-            EXPECT_EQ(errorOf([&] { call(v); }), 5) << "voice " << v;
-        }
-    }
-}
-
 }  // namespace

@@ -1,0 +1,9 @@
+// The conversion of one voice: the template dialogue, the wave name fields
+// shown as the group image receives them, and the group file written.
+#pragma once
+
+#include "app/dialogue_state.h"
+
+// Converts voice v (1..32, else 5) of the state's voice file with the splits
+// read last.
+void convertVoice(const DialogueState& state, int v);
