@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "console/terminal.h"
+#include "files/standard_streams.h"
 
 #ifndef TX2VELKARA_VERSION
 #error "TX2VELKARA_VERSION comes from the build: the version in CMakeLists.txt"

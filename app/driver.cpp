@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/listing.h"
+#include "console/program_end.h"
 #include "files/errors.h"
 #include "group/group_file.h"
 #include "tx16w/setup_file.h"

@@ -12,9 +12,11 @@
 #include "app/memory_reserve.h"
 #include "console/console.h"
 #include "console/host.h"
+#include "console/program_end.h"
 #include "console/terminal.h"
 #include "files/channels.h"
 #include "files/errors.h"
+#include "files/standard_streams.h"
 
 namespace {
 

@@ -16,14 +16,3 @@ ConsoleHost openTerminal();
 // Restores the saved terminal settings exactly; does nothing if they were
 // never changed. Safe to call more than once.
 void restoreTerminal();
-
-// Writes one line (a line end added) to standard error; a failure is ignored.
-void writeErrorLine(std::string_view line);
-
-enum class StandardStream { Output, Errors };
-
-// Writes `bytes` to standard output or error exactly as they are (no C
-// runtime text mode, which on Windows would turn "\n" into "\r\n"), for the
-// answers given before any terminal is opened. False when not all of them
-// could be written.
-bool writeStandard(StandardStream stream, std::string_view bytes);

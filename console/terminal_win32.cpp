@@ -18,8 +18,8 @@
 #include <chrono>
 #include <string>
 
+#include "console/program_end.h"
 #include "console/terminal.h"
-#include "files/errors.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::atomic<int> interruptsArrived{0};
 int interruptsTaken = 0;
 std::atomic<bool> endRequested{false};
 HANDLE ended = nullptr;  // set once the terminal is restored, for the close handler
-constexpr int closedStatus = 128 + 1;
+constexpr int closedStatus = exitAfterSignal(1);
 
 // Bytes of key records already turned into terminal bytes, not yet read.
 std::string translated;
@@ -312,29 +312,4 @@ void restoreTerminal() {
         outputModeSaved = false;
     }
     if (ended != nullptr) SetEvent(ended);
-}
-
-bool writeStandard(StandardStream stream, std::string_view bytes) {
-    HANDLE handle = GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0)
-            return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
-void writeErrorLine(std::string_view line) {
-    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-    if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;
-    std::string text(line);
-    text += isConsole(errors) ? "\r\n" : "\n";
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(errors, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) || written == 0) return;
-        rest.remove_prefix(written);
-    }
 }

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal.h"
 #include "files/fat_file.h"
 #include "files/fat_folder.h"
 #include "files/fat_volume.h"
+#include "files/standard_streams.h"
 #include "tx16w/voice_layout.h"
 
 namespace {

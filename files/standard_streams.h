@@ -1,0 +1,20 @@
+// The process's standard output and error as byte streams, for what is
+// written outside the console: the answers before any terminal is opened
+// (help, version, usage and start-up errors, the demo disk generator's) and
+// the line after the program's end. POSIX version in
+// standard_streams_posix.cpp, Windows in standard_streams_win32.cpp; in a web
+// page, standard error is the page's status line (standard_streams_web.cpp).
+#pragma once
+
+#include <string_view>
+
+enum class StandardStream { Output, Errors };
+
+// Writes `bytes` to standard output or error exactly as they are (no C
+// runtime text mode, which on Windows would turn "\n" into "\r\n"). False
+// when not all of them could be written.
+bool writeStandard(StandardStream stream, std::string_view bytes);
+
+// Writes one line (a line end added: CR LF on a Windows console) to standard
+// error; a failure is ignored.
+void writeErrorLine(std::string_view line);

@@ -1,0 +1,33 @@
+#include "files/standard_streams.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+HANDLE standardHandle(StandardStream stream) {
+    return GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+}  // namespace
+
+bool writeStandard(StandardStream stream, std::string_view bytes) {
+    HANDLE handle = standardHandle(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0)
+            return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+void writeErrorLine(std::string_view line) {
+    // A console needs CR LF to start the next line; a file or pipe gets LF,
+    // as on Linux.
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(standardHandle(StandardStream::Errors), &mode) != 0;
+    writeStandard(StandardStream::Errors, std::string(line) + (console ? "\r\n" : "\n"));
+}
