@@ -16,3 +16,15 @@ ConsoleHost openTerminal();
 // Restores the saved terminal settings exactly; does nothing if they were
 // never changed. Safe to call more than once.
 void restoreTerminal();
+
+// The console window is the program's alone and closes when it ends (Windows,
+// started from Explorer). False elsewhere, and under wine, whose console is
+// the terminal it was started from.
+bool windowClosesWithProgram();
+
+// For a run that ends with a line on standard error: where `windowCloses`,
+// "Press any key to close this window." follows the line and a key is waited
+// for, so that the line can be read before the window goes. The check is a
+// parameter so that tests can take this path where no window closes. On the
+// other platforms it does nothing.
+void holdClosingWindow(bool windowCloses);

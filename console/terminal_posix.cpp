@@ -231,7 +231,7 @@ int readStandardInput(char* buffer, int capacity, int timeoutMs) {
 }
 
 void writeStandardOutput(std::string_view bytes) {
-    if (outputClosed) throw ProgramEnd{exitFailure};
+    if (outputClosed) throw outputFailure;
     while (!bytes.empty()) {
         // A write blocked by a reader that does not read returns on a signal
         // (no restart); SIGTERM and SIGHUP must end the program even then.
@@ -254,8 +254,11 @@ void writeStandardOutput(std::string_view bytes) {
             poll(&out, 1, 1000);
             continue;
         }
-        // Closed output, broken pipe, hung-up terminal.
-        throw ProgramEnd{n < 0 && errno == EIO && outputTerminal ? exitAfterSignal(SIGHUP) : exitFailure};
+        // A hung-up terminal, a broken pipe, or output that failed (a full
+        // device, a size limit).
+        if (n < 0 && errno == EIO && outputTerminal) throw ProgramEnd{exitAfterSignal(SIGHUP)};
+        if (n < 0 && errno == EPIPE) throw ProgramEnd{exitFailure};
+        throw outputFailure;
     }
 }
 
@@ -295,3 +298,8 @@ void restoreTerminal() {
     setTerminal(savedSettings, TCSADRAIN);
     settingsSaved = false;
 }
+
+// A terminal outlives the program.
+bool windowClosesWithProgram() { return false; }
+
+void holdClosingWindow(bool) {}

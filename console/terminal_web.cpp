@@ -48,3 +48,8 @@ ConsoleHost openTerminal() {
 }
 
 void restoreTerminal() {}
+
+// The page's terminal stays on the page.
+bool windowClosesWithProgram() { return false; }
+
+void holdClosingWindow(bool) {}

@@ -18,3 +18,8 @@ bool writeStandard(StandardStream stream, std::string_view bytes);
 // Writes one line (a line end added: CR LF on a Windows console) to standard
 // error; a failure is ignored.
 void writeErrorLine(std::string_view line);
+
+// Standard error shows on the same screen as standard output: the same
+// terminal device (POSIX), or both the console (Windows). A line there must
+// start where standard output left the cursor.
+bool errorsShareOutputTerminal();

@@ -1,5 +1,6 @@
 #include "files/standard_streams.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,3 +18,10 @@ bool writeStandard(StandardStream stream, std::string_view bytes) {
 }
 
 void writeErrorLine(std::string_view line) { writeStandard(StandardStream::Errors, std::string(line) + '\n'); }
+
+bool errorsShareOutputTerminal() {
+    struct stat output {};
+    struct stat errors {};
+    return isatty(1) == 1 && isatty(2) == 1 && fstat(1, &output) == 0 && fstat(2, &errors) == 0 &&
+           output.st_rdev == errors.st_rdev;
+}

@@ -20,3 +20,6 @@ bool writeStandard(StandardStream stream, std::string_view bytes) {
 }
 
 void writeErrorLine(std::string_view line) { writePageError(line.data(), static_cast<int>(line.size())); }
+
+// Standard error is the page's status line, never the terminal.
+bool errorsShareOutputTerminal() { return false; }

@@ -10,6 +10,11 @@ HANDLE standardHandle(StandardStream stream) {
     return GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
+bool isConsole(StandardStream stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(standardHandle(stream), &mode) != 0;
+}
+
 }  // namespace
 
 bool writeStandard(StandardStream stream, std::string_view bytes) {
@@ -27,7 +32,8 @@ bool writeStandard(StandardStream stream, std::string_view bytes) {
 void writeErrorLine(std::string_view line) {
     // A console needs CR LF to start the next line; a file or pipe gets LF,
     // as on Linux.
-    DWORD mode = 0;
-    const bool console = GetConsoleMode(standardHandle(StandardStream::Errors), &mode) != 0;
-    writeStandard(StandardStream::Errors, std::string(line) + (console ? "\r\n" : "\n"));
+    writeStandard(StandardStream::Errors, std::string(line) + (isConsole(StandardStream::Errors) ? "\r\n" : "\n"));
 }
+
+// A process has one console: two console handles show on the same window.
+bool errorsShareOutputTerminal() { return isConsole(StandardStream::Output) && isConsole(StandardStream::Errors); }
