@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
-#include <string_view>
 
 #include "app/command_line.h"
 #include "app/disk_image.h"
@@ -20,8 +19,6 @@
 #include "files/standard_streams.h"
 
 namespace {
-
-constexpr std::string_view outputFailedLine = "tx2velkara: cannot write to standard output";
 
 // Closing can itself fail (a full disk at the last write-out); the program is
 // ending either way, so such a failure only stops the closing. Returns how
@@ -56,7 +53,7 @@ ProgramEnd endProgram() {
 bool reportEnd(bool outputFailed, const std::optional<NumberedError>& shownError) {
     if (!outputFailed && !shownError) return false;
     if (consoleColumn() != 0 && errorsShareOutputTerminal()) writeErrorLine("");
-    if (outputFailed) writeErrorLine(outputFailedLine);
+    if (outputFailed) writeErrorLine(cannotWriteOutputLine);
     if (shownError) writeErrorLine(errorSummary(*shownError));
     return true;
 }

@@ -10,10 +10,13 @@
 
 enum class StandardStream { Output, Errors };
 
+// How a write to a standard stream went. A pipe whose reader has gone is told
+// apart from a failure (closed, a full device), which is worth a word.
+enum class StreamWrite { written, readerGone, failed };
+
 // Writes `bytes` to standard output or error exactly as they are (no C
-// runtime text mode, which on Windows would turn "\n" into "\r\n"). False
-// when not all of them could be written.
-bool writeStandard(StandardStream stream, std::string_view bytes);
+// runtime text mode, which on Windows would turn "\n" into "\r\n").
+StreamWrite writeStandard(StandardStream stream, std::string_view bytes);
 
 // Writes one line (a line end added: CR LF on a Windows console) to standard
 // error; a failure is ignored.

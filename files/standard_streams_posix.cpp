@@ -6,15 +6,16 @@
 #include <cerrno>
 #include <string>
 
-bool writeStandard(StandardStream stream, std::string_view bytes) {
+StreamWrite writeStandard(StandardStream stream, std::string_view bytes) {
     const int descriptor = stream == StandardStream::Output ? 1 : 2;
     while (!bytes.empty()) {
         ssize_t n = write(descriptor, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EPIPE) return StreamWrite::readerGone;
+        if (n <= 0) return StreamWrite::failed;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
-    return true;
+    return StreamWrite::written;
 }
 
 void writeErrorLine(std::string_view line) { writeStandard(StandardStream::Errors, std::string(line) + '\n'); }

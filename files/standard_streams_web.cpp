@@ -14,9 +14,10 @@ EM_JS(void, writePageError, (const char* bytes, int count), {
 }  // namespace
 
 // The page's standard streams have no text mode.
-bool writeStandard(StandardStream stream, std::string_view bytes) {
+StreamWrite writeStandard(StandardStream stream, std::string_view bytes) {
     std::FILE* file = stream == StandardStream::Output ? stdout : stderr;
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    return written ? StreamWrite::written : StreamWrite::failed;
 }
 
 void writeErrorLine(std::string_view line) { writePageError(line.data(), static_cast<int>(line.size())); }

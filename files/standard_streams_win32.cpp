@@ -17,16 +17,18 @@ bool isConsole(StandardStream stream) {
 
 }  // namespace
 
-bool writeStandard(StandardStream stream, std::string_view bytes) {
+StreamWrite writeStandard(StandardStream stream, std::string_view bytes) {
     HANDLE handle = standardHandle(stream);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return StreamWrite::failed;
     while (!bytes.empty()) {
         DWORD written = 0;
-        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0)
-            return false;
+        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0) {
+            DWORD error = GetLastError();
+            return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? StreamWrite::readerGone : StreamWrite::failed;
+        }
         bytes.remove_prefix(written);
     }
-    return true;
+    return StreamWrite::written;
 }
 
 void writeErrorLine(std::string_view line) {
