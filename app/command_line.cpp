@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "console/terminal.h"
+#include "files/standard_streams.h"
 
 #ifndef TX2VELKARA_VERSION
 #error "TX2VELKARA_VERSION comes from the build: the version in CMakeLists.txt"
@@ -31,6 +31,14 @@ const char helpText[] =
     "Exit status: 0 on success; 1 after the error screen or when the output could\n"
     "not be written; 2 for a wrong command line; 128+N when ended by signal N.\n";
 
+// An answer on standard output: 0 once written, else 1, and a failure (not a
+// reader that has gone) said on standard error.
+int answerOnOutput(std::string_view text) {
+    const StreamWrite result = writeStandard(StandardStream::Output, text);
+    if (result == StreamWrite::failed) writeErrorLine(cannotWriteOutputLine);
+    return result == StreamWrite::written ? 0 : 1;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
@@ -57,9 +65,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 int answerCommandLine(const CommandLine& commandLine) {
     switch (commandLine.action) {
     case CommandAction::showHelp:
-        return writeStandard(StandardStream::Output, helpText) ? 0 : 1;
+        return answerOnOutput(helpText);
     case CommandAction::showVersion:
-        return writeStandard(StandardStream::Output, "tx2velkara " TX2VELKARA_VERSION "\n") ? 0 : 1;
+        return answerOnOutput("tx2velkara " TX2VELKARA_VERSION "\n");
     case CommandAction::usageError:
         writeStandard(StandardStream::Errors, "tx2velkara: " + commandLine.message + "\nTry 'tx2velkara --help'.\n");
         return 2;

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The line on standard error when standard output cannot be written.
+inline constexpr std::string_view cannotWriteOutputLine = "tx2velkara: cannot write to standard output";
 
 enum class CommandAction {
     runDialogue,  // the dialogue: in the current folder, or inside `diskImage`
@@ -27,5 +31,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // For every action but runDialogue: prints the help or the version on
 // standard output, or the usage error on standard error, and gives the exit
-// status (0; 1 when standard output could not be written; 2 for a usage error).
+// status (0; 1 when standard output could not be written, with
+// cannotWriteOutputLine on standard error but for a broken pipe; 2 for a
+// usage error).
 int answerCommandLine(const CommandLine& commandLine);

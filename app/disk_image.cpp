@@ -1,6 +1,6 @@
 #include "app/disk_image.h"
 
-#include "console/terminal.h"
+#include "files/standard_streams.h"
 #include "files/system.h"
 #include "files/system_disk_image.h"
 

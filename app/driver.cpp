@@ -9,6 +9,7 @@
 #include "app/sampler_files.h"
 #include "console/console.h"
 #include "console/listing.h"
+#include "console/program_end.h"
 #include "files/errors.h"
 #include "tx16w/voice_file.h"
 #include "tx16w/voice_layout.h"

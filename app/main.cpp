@@ -12,17 +12,19 @@
 #include "app/memory_reserve.h"
 #include "console/console.h"
 #include "console/host.h"
+#include "console/program_end.h"
 #include "console/terminal.h"
 #include "files/channels.h"
 #include "files/errors.h"
+#include "files/standard_streams.h"
 
 namespace {
 
 // Closing can itself fail (a full disk at the last write-out); the program is
-// ending either way, so such a failure only stops the closing. Returns 1 when
-// the last output to the screen failed, else 0.
-int endProgram() {
-    int status = 0;
+// ending either way, so such a failure only stops the closing. Returns how
+// the last output to the screen ended (status 0 when it was written).
+ProgramEnd endProgram() {
+    ProgramEnd last;
     try {
         closeChannels();
     } catch (...) {
@@ -30,12 +32,12 @@ int endProgram() {
     try {
         flushConsole();
     } catch (const ProgramEnd& end) {
-        status = end.status;
+        last = end;
     } catch (...) {
-        status = exitFailure;
+        last.status = exitFailure;
     }
     restoreTerminal();
-    return status;
+    return last;
 }
 
 // Where nothing else can run any more (an exception that cannot even be
@@ -45,29 +47,49 @@ int endProgram() {
     std::_Exit(exitFailure);
 }
 
+// The lines after the end, on standard error. On the screen that standard
+// output has left in mid-line ("Hit key to exit"), they start on a line of
+// their own. Returns whether any was written.
+bool reportEnd(bool outputFailed, const std::optional<NumberedError>& shownError) {
+    if (!outputFailed && !shownError) return false;
+    if (consoleColumn() != 0 && errorsShareOutputTerminal()) writeErrorLine("");
+    if (outputFailed) writeErrorLine(cannotWriteOutputLine);
+    if (shownError) writeErrorLine(errorSummary(*shownError));
+    return true;
+}
+
+// A status with a line on standard error: where the window would close with
+// the program, it waits for a key first.
+int endWithLineShown(int status) {
+    holdClosingWindow(windowClosesWithProgram());
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Options answer before the terminal or any file is touched.
     CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+    if (commandLine.action == CommandAction::usageError) return endWithLineShown(answerCommandLine(commandLine));
     if (commandLine.action != CommandAction::runDialogue) return answerCommandLine(commandLine);
-    if (!commandLine.diskImage.empty() && !attachDiskImage(commandLine.diskImage)) return 1;
+    if (!commandLine.diskImage.empty() && !attachDiskImage(commandLine.diskImage)) return endWithLineShown(1);
     std::set_terminate(endAtOnce);
     std::optional<NumberedError> shownError;
-    int status = 0;
+    ProgramEnd end;
     try {
         holdMemoryReserve();
         attachConsole(openTerminal());
         runDialogue(shownError);
-    } catch (const ProgramEnd& end) {
-        status = end.status;
+    } catch (const ProgramEnd& thrown) {
+        end = thrown;
     } catch (...) {
         // A second error during the error screen, or memory that ran out even
         // for it: the program ends here all the same.
-        status = exitFailure;
+        end.status = exitFailure;
     }
-    if (status == 0 && shownError) status = exitFailure;
-    if (int ended = endProgram(); status == 0) status = ended;
-    if (shownError) writeErrorLine(errorSummary(*shownError));
-    return status;
+    if (end.status == 0 && shownError) end.status = exitFailure;
+    const ProgramEnd last = endProgram();
+    if (end.status == 0) end.status = last.status;
+    const bool lineShown = reportEnd(end.outputFailed || last.outputFailed, shownError);
+    return lineShown ? endWithLineShown(end.status) : end.status;
 }

@@ -23,10 +23,11 @@
 #include "console/keys.h"
 #include "console/line_edit.h"
 #include "console/print_form.h"
+#include "console/program_end.h"
 #include "console/render.h"
 #include "console/utf8.h"
 #include "console/values.h"
-#include "files/errors.h"
+#include "files/errors.h"  // error 62: the input ended inside an answer
 
 namespace {
 

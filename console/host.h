@@ -22,7 +22,8 @@ struct ConsoleHost {
     std::function<int(char* buffer, int capacity, int timeoutMs)> readInput;
 
     // Writes every byte, or throws ProgramEnd (status 1) when the output has
-    // gone away (closed, broken pipe).
+    // gone away: `outputFailed` set when it was closed or could not take the
+    // bytes (a full device), not for a broken pipe.
     std::function<void(std::string_view bytes)> writeOutput;
 
     // The brief pause before the key wait after a break.

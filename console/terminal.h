@@ -17,13 +17,14 @@ ConsoleHost openTerminal();
 // never changed. Safe to call more than once.
 void restoreTerminal();
 
-// Writes one line (a line end added) to standard error; a failure is ignored.
-void writeErrorLine(std::string_view line);
+// The console window is the program's alone and closes when it ends (Windows,
+// started from Explorer). False elsewhere, and under wine, whose console is
+// the terminal it was started from.
+bool windowClosesWithProgram();
 
-enum class StandardStream { Output, Errors };
-
-// Writes `bytes` to standard output or error exactly as they are (no C
-// runtime text mode, which on Windows would turn "\n" into "\r\n"), for the
-// answers given before any terminal is opened. False when not all of them
-// could be written.
-bool writeStandard(StandardStream stream, std::string_view bytes);
+// For a run that ends with a line on standard error: where `windowCloses`,
+// "Press any key to close this window." follows the line and a key is waited
+// for, so that the line can be read before the window goes. The check is a
+// parameter so that tests can take this path where no window closes. On the
+// other platforms it does nothing.
+void holdClosingWindow(bool windowCloses);

@@ -17,10 +17,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <string>
 
+#include "console/program_end.h"
 #include "console/terminal.h"
-#include "files/errors.h"
 
 namespace {
 
@@ -172,12 +171,12 @@ void followJobControl() {
 }
 
 void checkEndRequested() {
-    if (int signal = endRequested; signal != 0) throw ProgramEnd{128 + signal};
+    if (int signal = endRequested; signal != 0) throw ProgramEnd{exitAfterSignal(signal)};
 }
 
 // End of input on a terminal is a hang-up: the program ends as after SIGHUP.
 int endOfInput() {
-    if (inputTerminal) throw ProgramEnd{128 + SIGHUP};
+    if (inputTerminal) throw ProgramEnd{exitAfterSignal(SIGHUP)};
     return 0;
 }
 
@@ -232,7 +231,7 @@ int readStandardInput(char* buffer, int capacity, int timeoutMs) {
 }
 
 void writeStandardOutput(std::string_view bytes) {
-    if (outputClosed) throw ProgramEnd{exitFailure};
+    if (outputClosed) throw outputFailure;
     while (!bytes.empty()) {
         // A write blocked by a reader that does not read returns on a signal
         // (no restart); SIGTERM and SIGHUP must end the program even then.
@@ -255,8 +254,11 @@ void writeStandardOutput(std::string_view bytes) {
             poll(&out, 1, 1000);
             continue;
         }
-        // Closed output, broken pipe, hung-up terminal.
-        throw ProgramEnd{n < 0 && errno == EIO && outputTerminal ? 128 + SIGHUP : exitFailure};
+        // A hung-up terminal, a broken pipe, or output that failed (a full
+        // device, a size limit).
+        if (n < 0 && errno == EIO && outputTerminal) throw ProgramEnd{exitAfterSignal(SIGHUP)};
+        if (n < 0 && errno == EPIPE) throw ProgramEnd{exitFailure};
+        throw outputFailure;
     }
 }
 
@@ -291,31 +293,13 @@ ConsoleHost openTerminal() {
     return host;
 }
 
-bool writeStandard(StandardStream stream, std::string_view bytes) {
-    const int descriptor = stream == StandardStream::Output ? 1 : 2;
-    while (!bytes.empty()) {
-        ssize_t n = write(descriptor, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-void writeErrorLine(std::string_view line) {
-    std::string text(line);
-    text += '\n';
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        ssize_t n = write(2, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        rest.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
 void restoreTerminal() {
     if (!settingsSaved) return;
     setTerminal(savedSettings, TCSADRAIN);
     settingsSaved = false;
 }
+
+// A terminal outlives the program.
+bool windowClosesWithProgram() { return false; }
+
+void holdClosingWindow(bool) {}

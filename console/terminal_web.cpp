@@ -6,8 +6,6 @@
 // and no settings to give back.
 #include <emscripten.h>
 
-#include <cstdio>
-
 #include "console/terminal.h"
 
 namespace {
@@ -23,11 +21,6 @@ EM_ASYNC_JS(int, readPageKeys, (char* buffer, int capacity, int timeoutMs), {
 
 EM_JS(void, writePageTerminal, (const char* bytes, int count), {
     Module.pageTerminal.write(HEAPU8.slice(bytes, bytes + count));
-});
-
-// The page shows what the program writes to standard error in its status line.
-EM_JS(void, writePageError, (const char* bytes, int count), {
-    (Module.printErr || console.error)(new TextDecoder().decode(HEAPU8.slice(bytes, bytes + count)));
 });
 
 EM_ASYNC_JS(void, sleepOnPage, (int ms), {
@@ -56,10 +49,7 @@ ConsoleHost openTerminal() {
 
 void restoreTerminal() {}
 
-void writeErrorLine(std::string_view line) { writePageError(line.data(), static_cast<int>(line.size())); }
+// The page's terminal stays on the page.
+bool windowClosesWithProgram() { return false; }
 
-// The page's standard streams have no text mode.
-bool writeStandard(StandardStream stream, std::string_view bytes) {
-    std::FILE* file = stream == StandardStream::Output ? stdout : stderr;
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-}
+void holdClosingWindow(bool) {}

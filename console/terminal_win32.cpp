@@ -18,8 +18,8 @@
 #include <chrono>
 #include <string>
 
+#include "console/program_end.h"
 #include "console/terminal.h"
-#include "files/errors.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::atomic<int> interruptsArrived{0};
 int interruptsTaken = 0;
 std::atomic<bool> endRequested{false};
 HANDLE ended = nullptr;  // set once the terminal is restored, for the close handler
-constexpr int closedStatus = 128 + 1;
+constexpr int closedStatus = exitAfterSignal(1);
 
 // Bytes of key records already turned into terminal bytes, not yet read.
 std::string translated;
@@ -262,7 +262,7 @@ void writeToConsole(std::string_view bytes) {
 }
 
 void writeStandardOutput(std::string_view bytes) {
-    if (outputClosed) throw ProgramEnd{exitFailure};
+    if (outputClosed) throw outputFailure;
     if (outputIsConsole) {
         writeToConsole(bytes);
         return;
@@ -270,8 +270,13 @@ void writeStandardOutput(std::string_view bytes) {
     while (!bytes.empty()) {
         if (endRequested) throw ProgramEnd{closedStatus};
         DWORD written = 0;
-        if (!WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0)
-            throw ProgramEnd{exitFailure};  // a closed pipe, a full disk
+        if (!WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0) {
+            // A pipe whose reader has gone ends the program quietly; a full
+            // disk or any other failure is said.
+            DWORD error = GetLastError();
+            if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) throw ProgramEnd{exitFailure};
+            throw outputFailure;
+        }
         bytes.remove_prefix(written);
     }
 }
@@ -314,27 +319,37 @@ void restoreTerminal() {
     if (ended != nullptr) SetEvent(ended);
 }
 
-bool writeStandard(StandardStream stream, std::string_view bytes) {
-    HANDLE handle = GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0)
-            return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
+bool windowClosesWithProgram() {
+    // Under wine the console is the terminal wine was started from, which
+    // stays open (and counts the program alone, as Explorer's window would).
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr) return false;
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
 }
 
-void writeErrorLine(std::string_view line) {
-    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-    if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;
-    std::string text(line);
-    text += isConsole(errors) ? "\r\n" : "\n";
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(errors, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) || written == 0) return;
-        rest.remove_prefix(written);
+void holdClosingWindow(bool windowCloses) {
+    if (!windowCloses) return;
+    constexpr char notice[] = "Press any key to close this window.";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), notice, sizeof notice - 1, &written, nullptr);
+    HANDLE keys = GetStdHandle(STD_INPUT_HANDLE);
+    if (!isConsole(keys)) {
+        // Piped input (the tests): one byte, or its end, is the key.
+        char key = 0;
+        DWORD got = 0;
+        ReadFile(keys, &key, 1, &got, nullptr);
+        return;
     }
+    DWORD mode = 0;
+    GetConsoleMode(keys, &mode);
+    SetConsoleMode(keys, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+    FlushConsoleInputBuffer(keys);  // a key pressed before the notice does not count
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD count = 0;
+        if (!ReadConsoleInputW(keys, &record, 1, &count) || count == 0) break;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+    }
+    SetConsoleMode(keys, mode);
 }

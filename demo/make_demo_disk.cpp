@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal.h"
 #include "files/fat_file.h"
 #include "files/fat_folder.h"
 #include "files/fat_volume.h"
+#include "files/standard_streams.h"
 #include "tx16w/voice_layout.h"
 
 namespace {
@@ -244,11 +244,12 @@ DemoCommand parseDemoCommand(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            return answered(writeStandard(StandardStream::Output, demoHelpText) ? 0 : 1);
+            return answered(writeStandard(StandardStream::Output, demoHelpText) == StreamWrite::written ? 0 : 1);
         }
         if (argument == "--version") {
-            const bool written =
-                writeStandard(StandardStream::Output, "make-demo-disk (tx2velkara) " TX2VELKARA_VERSION "\n");
+            const bool written = writeStandard(StandardStream::Output,
+                                               "make-demo-disk (tx2velkara) " TX2VELKARA_VERSION "\n") ==
+                                 StreamWrite::written;
             return answered(written ? 0 : 1);
         }
         if (argument == "--full") {

@@ -26,15 +26,3 @@ NumberedError fileError(int number, std::string_view path);
 // The fixed message text of an error number ("File not found" for 53, ...);
 // "Unprintable error" for a number without a text.
 std::string_view errorText(int number);
-
-// Thrown to end the program from deep inside the console (break key, end of
-// input at the key poll, a hung-up terminal, a closed output, SIGTERM). It is
-// not a numbered error: the trap lets it pass and `main` closes every
-// channel, restores the terminal and exits with `status`.
-struct ProgramEnd {
-    int status = 0;
-};
-
-// The exit status of a run that ends on the error screen, or whose standard
-// output failed.
-inline constexpr int exitFailure = 1;

@@ -2,7 +2,9 @@
 // with the right status and touch nothing, and without arguments the
 // dialogue runs as ever.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -66,12 +68,61 @@ TEST(CommandLine, HelpTellsHowToScriptAndEveryExitStatus) {
         EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
 }
 
-TEST(CommandLine, HelpToAFullOutputFails) {
-    // /dev/full takes nothing: a help that was not written is not a success.
-    std::string command = std::string(TX2VELKARA_BINARY) + " --help > /dev/full";
-    int status = std::system(command.c_str());
+// Runs `line` with `sh -c` and the built program as "$1", standard error kept
+// in `errors`; the exit status, -1 when it did not exit.
+int runShell(const std::string& line, std::string& errors) {
+    TempDir folder;
+    const std::string errorsFile = (folder.path / "errors").string();
+    const std::string command = "sh -c " + shellQuote(line + " 2>" + shellQuote(errorsFile)) + " sh " +
+                                shellQuote(TX2VELKARA_BINARY);
+    const int status = std::system(command.c_str());
+    errors = readFile(errorsFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CommandLine, AnAnswerThatCannotBeWrittenFailsAndSaysSo) {
+    // /dev/full takes nothing, a closed output nothing at all: an answer that
+    // was not written is not a success.
+    const std::string cannotWrite = "tx2velkara: cannot write to standard output\n";
+    for (const char* line : {"\"$1\" --help >/dev/full", "\"$1\" --version >&-"}) {
+        SCOPED_TRACE(line);
+        std::string errors;
+        EXPECT_EQ(runShell(line, errors), 1);
+        EXPECT_EQ(errors, cannotWrite);
+    }
+}
+
+TEST(CommandLine, AnAnswerToAPipeWithoutReaderFailsSilently) {
+    // The reading end is closed before the program starts, and SIGPIPE is
+    // ignored (as a parent may leave it), so the write fails with EPIPE.
+    int out[2];
+    int err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    close(out[0]);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_IGN);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[1]);
+        close(err[0]);
+        close(err[1]);
+        execl(TX2VELKARA_BINARY, TX2VELKARA_BINARY, "--help", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    std::string errors;
+    char buffer[256];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<std::size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(errors, "");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Every way a run can end, with its exit status and what it leaves on
 // standard error: nothing at a normal end, one line naming the error (and
-// its file) after the error screen, nothing but a failing status when the
-// output goes away, 128 + n after signal n.
+// its file) after the error screen, one fixed line when standard output
+// cannot be written (closed, a full device) and nothing but the failing status
+// when its reader has gone (a broken pipe), 128 + n after signal n.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -63,6 +64,9 @@ TEST(ExitStatus, EveryEndHasItsStatusAndAtMostOneLineOnStandardError) {
     };
     RunOptions closedOutput = piped("k\n1\n\n0\ny\n");
     closedOutput.shellLine = "exec \"$1\" >&-";
+    RunOptions fullOutput = piped("k\n1\n\n0\ny\n");
+    fullOutput.shellLine = "exec \"$1\" >/dev/full";
+    const std::string cannotWrite = "tx2velkara: cannot write to standard output\n";
     RunOptions termAtErrorScreen = at(errorHeading, SIGTERM, false, "");
     termAtErrorScreen.input = "kNOSUCH/X.S01\n";
     const std::vector<Case> cases{
@@ -81,7 +85,8 @@ TEST(ExitStatus, EveryEndHasItsStatusAndAtMostOneLineOnStandardError) {
          true},
         {"voice file a folder", piped("kfolder.s01\n"), 1, "tx2velkara: Path/File access error (FOLDER.V01)\n",
          true},
-        {"closed output", closedOutput, 1, "", false},
+        {"closed output", closedOutput, 1, cannotWrite, false},
+        {"output on a full device", fullOutput, 1, cannotWrite, false},
         {"broken pipe", at(setupPrompt, 0, true, "\n1\n\n1\n\n0\ny\n"), 1, "", false},
         {"SIGTERM", at(setupPrompt, SIGTERM, false, ""), 128 + SIGTERM, "", false},
         {"SIGHUP", at(setupPrompt, SIGHUP, false, ""), 128 + SIGHUP, "", false},

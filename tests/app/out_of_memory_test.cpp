@@ -9,6 +9,7 @@
 
 #include "app/driver.h"
 #include "console/console.h"
+#include "console/program_end.h"
 #include "files/channels.h"
 #include "files/errors.h"
 #include "files/system.h"

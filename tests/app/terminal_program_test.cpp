@@ -61,6 +61,29 @@ TEST(TerminalProgram, ConvertsAVoiceAndGivesTheTerminalBack) {
     EXPECT_EQ(fs::file_size(disk.path / "PAD_MIX.O01"), 310u);
 }
 
+// Text as rows of an 80-column screen: each line cut into rows of 80 (a line
+// of exactly 80 characters fills one row), trailing blanks dropped, the
+// free-space figure masked (it may change between two runs), and the empty
+// rows at either end left out (a terminal may keep the empty screen that the
+// first clearing scrolled away).
+std::vector<std::string> screenRows(const std::string& text) {
+    std::vector<std::string> rows;
+    std::istringstream in(maskFreeSpace(text));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::size_t at = 0;
+        do {
+            std::string row = line.substr(at, 80);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+            at += 80;
+        } while (at < line.size());
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    rows.erase(rows.begin(), std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return !row.empty(); }));
+    return rows;
+}
+
 TEST(TerminalProgram, ErrorScreenWaitsForAKeyThenGivesTheTerminalBack) {
     REQUIRE_TMUX();
     TempDir disk;  // no setup file: the listing fails
@@ -71,6 +94,15 @@ TEST(TerminalProgram, ErrorScreenWaitsForAKeyThenGivesTheTerminalBack) {
     EXPECT_TRUE(pane.exitStatus().empty()) << "ended before the key";
     pane.press("Space");
     expectCleanEnd(pane, "1");
+    // Standard error is the same terminal: its line starts a row of its own
+    // under the screen's last words.
+    std::vector<std::string> rows = screenRows(pane.screen());
+    auto line = std::find_if(rows.begin(), rows.end(),
+                             [](const std::string& row) { return row.rfind("tx2velkara: ", 0) == 0; });
+    ASSERT_NE(line, rows.end()) << pane.screen();
+    EXPECT_EQ(*line, "tx2velkara: File not found");
+    ASSERT_NE(line, rows.begin());
+    EXPECT_EQ(*(line - 1), "Hit key to exit");
 }
 
 TEST(TerminalProgram, BreakKeyEndsWithoutTheErrorScreen) {
@@ -99,29 +131,6 @@ TEST(TerminalProgram, SignalsFromOutsideGiveTheTerminalBack) {
         SCOPED_TRACE(signal);
         expectCleanEnd(pane, std::to_string(128 + signal));
     }
-}
-
-// Text as rows of an 80-column screen: each line cut into rows of 80 (a line
-// of exactly 80 characters fills one row), trailing blanks dropped, the
-// free-space figure masked (it may change between two runs), and the empty
-// rows at either end left out (a terminal may keep the empty screen that the
-// first clearing scrolled away).
-std::vector<std::string> screenRows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::istringstream in(maskFreeSpace(text));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::size_t at = 0;
-        do {
-            std::string row = line.substr(at, 80);
-            row.erase(row.find_last_not_of(' ') + 1);
-            rows.push_back(row);
-            at += 80;
-        } while (at < line.size());
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    rows.erase(rows.begin(), std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return !row.empty(); }));
-    return rows;
 }
 
 TEST(TerminalProgram, RedirectedTranscriptWrapsLikeTheScreen) {

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/host.h"
+#include "console/program_end.h"
 #include "console/terminal.h"
 #include "files/errors.h"
 

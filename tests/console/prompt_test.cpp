@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/program_end.h"
 #include "files/errors.h"
 #include "support/error_of.h"
 #include "support/memory_host.h"

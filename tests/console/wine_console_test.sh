@@ -2,7 +2,8 @@
 # The Windows console host under wine in a real terminal (a tmux pane): keys
 # arrive as console key records and reach the line editor as the same keys,
 # Ctrl-C at a prompt is the break key, and the program then waits for a key
-# and ends with status 0. Wine draws the edit line's cursor moves wrongly, so
+# and ends with status 0; in a folder without a setup file the error screen
+# ends with status 1 and the line on standard error on a row of its own. Wine draws the edit line's cursor moves wrongly, so
 # only what the answers lead to is checked, never the edit line itself.
 #   wine_console_test.sh WINDOWS_BUILD_DIR
 set -euo pipefail
@@ -13,8 +14,14 @@ socket="tx2velkara-wine-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 "$wine" "$build/make-demo-disk.exe" "Z:$(tr / '\\' <<<"$work/disk")" >/dev/null
-tmux -L "$socket" new-session -d -x 80 -y 50 \
-  "cd '$work/disk' && '$wine' '$build/tx2velkara.exe'; echo \"status \$?\" >'$work/status'; sleep 60"
+# Runs the program in `folder` in a new pane; the status goes to $work/status.
+startIn() {
+  rm -f "$work/status"
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -L "$socket" new-session -d -x 80 -y 50 \
+    "cd '$1' && '$wine' '$build/tx2velkara.exe'; echo \"status \$?\" >'$work/status'; sleep 60"
+}
+startIn "$work/disk"
 
 screen() { tmux -L "$socket" capture-pane -p -S -200; }
 waitFor() {
@@ -50,8 +57,25 @@ waitFor "Hit any key to return to system"
 # Keys typed during the brief pause after the message are thrown away.
 sleep 1.5
 keys z
-for _ in $(seq 100); do [ -s "$work/status" ] && break; sleep 0.1; done
-[ "$(cat "$work/status" 2>/dev/null)" = "status 0" ] || { echo "no end with status 0"; screen; exit 1; }
+endsWith() {
+  for _ in $(seq 100); do [ -s "$work/status" ] && break; sleep 0.1; done
+  [ "$(cat "$work/status" 2>/dev/null)" = "status $1" ] || { echo "no end with status $1"; screen; exit 1; }
+}
+endsWith 0
 if screen | grep -qF "Error somewhere"; then echo "the break key led to the error screen"; screen; exit 1; fi
 [ ! -e "$work/disk/STRINGS.O01" ]
-echo "console keys, break key and its end under wine"
+
+mkdir "$work/empty"
+startIn "$work/empty"
+waitFor "Hit key to exit"
+keys x
+waitFor "Error somewhere"
+keys x
+endsWith 1
+# The screen's last words, then standard error's line on the next row; no
+# notice of a closing window (wine's console is this terminal, which stays).
+rows=$(screen | sed 's/ *$//')
+after=$(grep -xF -A1 "Hit key to exit" <<<"$rows" | tail -1)
+[ "$after" = "tx2velkara: File not found" ] || { echo "standard error's line not on a row of its own"; screen; exit 1; }
+if grep -qF "Press any key" <<<"$rows"; then echo "a closing window's notice under wine"; screen; exit 1; fi
+echo "console keys, break key, error screen and their ends under wine"
