@@ -49,7 +49,7 @@ fi
 # address are let pass; with a real one, nothing is.
 suppressed=()
 case $maintainer in
-  *@localhost\>) suppressed=(--suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog) ;;
+  *@localhost\>) suppressed=(--suppress-tags "bogus-mail-host,bogus-mail-host-in-debian-changelog") ;;
 esac
 if command -v lintian >/dev/null; then
   if ! report=$(lintian --fail-on error,warning "${suppressed[@]}" "$deb" 2>&1); then
