@@ -72,7 +72,20 @@ if ! diff -a <(mask "$work/linux.out" "$work/linux") <(mask "$work/argument.out"
   exit 1
 fi
 cmp "$work/linux/STRINGS.O01" "$work/argument/STRINGS.O01"
-echo "the folder argument on another drive: same transcript, same group file"
+# The drive left keeps its directory: C:SETUP.S01 is in the folder the
+# program was started in, as the command prompt has it.
+left="$drive_c/tx2velkara-left-$$"
+trap 'rm -rf "$work" "$left"' EXIT
+"$linux/make-demo-disk" "$left" >/dev/null
+"$linux/make-demo-disk" "$work/argument-left" >/dev/null
+# A setup file of another name for its listing; SETUP.S01 is only on C:.
+mv "$work/argument-left/SETUP.S01" "$work/argument-left/OTHER.S01"
+mv "$work/argument-left/SETUP.V01" "$work/argument-left/OTHER.V01"
+(cd "$left" && printf 'kC:SETUP.S01\n2\n\n0\ny\n' |
+  "$wine" "$windows/tx2velkara.exe" "Z:$(tr / '\\' <<<"$work/argument-left")" >"$work/left.out")
+grep -q '^Waves in STRINGS' "$work/left.out" || { echo "C:SETUP.S01 was not the one left on C:"; cat "$work/left.out"; exit 1; }
+cmp "$work/linux/STRINGS.O01" "$work/argument-left/STRINGS.O01"
+echo "the folder argument on another drive: same transcript, same group file, the drive left keeps its folder"
 
 "$linux/make-demo-disk" --image "$work/linux.img" >/dev/null
 cp "$work/linux.img" "$work/windows.img"
