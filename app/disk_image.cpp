@@ -29,12 +29,22 @@ std::string reasonFor(SystemError error) {
 
 }  // namespace
 
-bool attachDiskImage(const std::string& imagePath) {
+bool attachDiskImage(const std::string& imagePath, ImageNamed named) {
     FileSystem image;
     // The platform's own table stays the image file's host.
     const SystemError error = openDiskImage(imagePath, fileSystem(), image);
-    if (error != SystemError::None) {
-        writeStandard(StandardStream::Errors, "tx2velkara: " + imagePath + ": " + reasonFor(error) + "\n");
+    std::string reason;
+    if (named == ImageNamed::byPath && (error == SystemError::NotFound || error == SystemError::NotAFolder)) {
+        reason = "no such file or folder";
+    } else if (error != SystemError::None) {
+        reason = reasonFor(error);
+    } else if (std::int64_t bytes = 0;
+               named == ImageNamed::byPath && image.freeSpace("A:\\", bytes) == SystemError::UnknownMedium) {
+        // Contents that are no floppy's answer every call so, the free space first.
+        reason = "not a floppy image";
+    }
+    if (!reason.empty()) {
+        writeStandard(StandardStream::Errors, "tx2velkara: " + imagePath + ": " + reason + "\n");
         return false;
     }
     fileSystem() = image;
