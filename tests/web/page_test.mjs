@@ -3,10 +3,10 @@
 // build (build) for the same keys: its screen in a tmux pane of the same size
 // and the group files it writes.
 //
-//   node tests/web/page_test.mjs BUILD_WEB BUILD
+//   node tests/web/page_test.mjs BUILD_WEB BUILD [TEXT]
 //
-// Prints each case, then "N passed, N failed"; the exit status is 1 when a
-// case failed.
+// With TEXT, only the cases whose names hold it run. Prints each case, then
+// "N passed, N failed"; the exit status is 1 when a case failed.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -20,7 +20,8 @@ const require = createRequire(path.join(source, 'web/package.json'));
 const { chromium } = require('playwright-core');
 const fflate = require('fflate');
 
-const [webBuild, linuxBuild] = process.argv.slice(2).map(p => path.resolve(p));
+const [webBuild, linuxBuild] = process.argv.slice(2, 4).map(p => path.resolve(p));
+const only = process.argv[4] || '';
 if (!webBuild || !linuxBuild) {
   console.error('usage: node tests/web/page_test.mjs BUILD_WEB BUILD');
   process.exit(2);
@@ -301,8 +302,11 @@ test('Run again, offline: a fresh program on the folder, the new files included'
   const page = await openPage();
   try {
     await waitStatus(page, 'Ready');
+    check(!await page.isVisible('#run-again'), 'Run again before the first run');
     await page.context().setOffline(true);
     await passIntroduction(page, demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Name of Setup File?');
+    check(!await page.isVisible('#run-again'), 'Run again during the run, where it would throw the session away');
     for (const line of ['', '2', '', '0', 'y']) await typeLine(page, line);
     await waitStatus(page, 'ended');
     check(await page.isVisible('#run-again'), 'no Run again after the end');
@@ -622,7 +626,7 @@ browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless:
                                   args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [] });
 let passed = 0;
 let failed = 0;
-for (const { name, body } of cases) {
+for (const { name, body } of cases.filter(one => one.name.includes(only))) {
   try {
     await body();
     ++passed;
