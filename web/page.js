@@ -252,7 +252,10 @@ async function startRun() {
   }
 }
 
-element('run-again').addEventListener('click', () => startRun());
+element('run-again').addEventListener('click', () => {
+  clearMessages();
+  startRun();
+});
 
 // ---- Files in ----
 
@@ -261,6 +264,9 @@ function showMessage(text) {
   item.textContent = text;
   element('messages').append(item);
 }
+
+// The messages are about the files last given, or the run before this one.
+function clearMessages() { element('messages').replaceChildren(); }
 
 // Why a path from a zip or a folder cannot be taken, or null when it can.
 // The names are untrusted: they must stay inside the folder and be names a
@@ -294,15 +300,47 @@ function safeOnly(batch) {
   return taken;
 }
 
+// A name cannot be a file and a folder at once: of the files of a batch,
+// those that clash with the folder as it stands or with one before them in
+// the batch are named in a message each. A file given again in a later batch
+// replaces the one in the folder.
+function clashFreeOnly(batch) {
+  const files = new Set(folder.keys());
+  const folders = new Set();
+  const foldersOf = path => path.split('/').slice(0, -1).map((_, i, parts) => parts.slice(0, i + 1).join('/'));
+  for (const path of files) for (const above of foldersOf(path)) folders.add(above);
+  const inBatch = new Set();
+  const taken = [];
+  for (const file of batch) {
+    const above = foldersOf(file.path);
+    const fileAbove = above.find(name => files.has(name));
+    let clash = null;
+    if (fileAbove !== undefined) clash = visible(fileAbove) + ' came first as a file';
+    else if (folders.has(file.path)) clash = visible(file.path) + ' came first as a folder';
+    else if (inBatch.has(file.path)) clash = 'the name came twice, and the first is taken';
+    if (clash) {
+      showMessage('Refused ' + visible(file.path) + ': ' + clash + '.');
+      continue;
+    }
+    taken.push(file);
+    files.add(file.path);
+    inBatch.add(file.path);
+    for (const name of above) folders.add(name);
+  }
+  return taken;
+}
+
 // Takes a batch of { path, bytes } into the folder, within the cap, refusing
-// unsafe names; starts the first run once there are files.
+// unsafe and clashing names; starts the first run once there are files.
 function addFiles(batch) {
   if (batch.length === 0) {
+    // After a refusal its message says why nothing came.
+    if (element('messages').childElementCount > 0) return;
     showMessage('No files came with that: the program needs the floppy\'s files (in an empty folder it could ' +
                 'only show its error screen).');
     return;
   }
-  const taken = safeOnly(batch);
+  const taken = clashFreeOnly(safeOnly(batch));
   const after = new Map(folder);
   for (const file of taken) after.set(file.path, file.bytes);
   let total = 0;
@@ -396,6 +434,7 @@ function unpackZip(name, data) {
 }
 
 async function takeChosen(fileList, fromFolder) {
+  clearMessages();
   const batch = [];
   for (const file of fileList) {
     if (fromFolder) {
@@ -445,6 +484,7 @@ for (const target of [dropZone, element('terminal')]) {
   target.addEventListener('drop', async event => {
     event.preventDefault();
     dropZone.classList.remove('over');
+    clearMessages();
     const items = [...event.dataTransfer.items].filter(item => item.kind === 'file');
     const entries = items.map(item => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
     const files = items.map(item => item.getAsFile());

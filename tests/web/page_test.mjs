@@ -310,7 +310,12 @@ test('Run again, offline: a fresh program on the folder, the new files included'
     for (const line of ['', '2', '', '0', 'y']) await typeLine(page, line);
     await waitStatus(page, 'ended');
     check(await page.isVisible('#run-again'), 'no Run again after the end');
+    // A refusal's message goes with the next run.
+    await giveFiles(page, '#choose-zip', [asUpload('evil.zip', fflate.zipSync({ '../EVIL.O01': new Uint8Array(1) }))]);
+    const refused = await waitText(page, '#messages', ['"../EVIL.O01"']);
+    check(refused.includes('Refused "../EVIL.O01"') && !refused.includes('No files came'), 'messages: ' + refused);
     await page.click('#run-again');
+    check(await page.textContent('#messages') === '', 'messages after Run again: ' + await page.textContent('#messages'));
     await settled(() => pageScreen(page), 'Hit key to exit');
     await press(page, 'k');
     await typeLine(page, '');
@@ -499,16 +504,49 @@ test('a .zip that unpacks past the cap is refused with a message', async () => {
   const page = await openPage();
   try {
     const bomb = fflate.zipSync({ 'BIG.O01': new Uint8Array(folderCap + 1) }, { level: 9 });
-    await giveFiles(page, '#choose-zip', [asUpload('bomb.zip', bomb)]);
     const many = {};
     for (let i = 0; i < 4097; ++i) many['F' + i] = new Uint8Array(0);
-    await giveFiles(page, '#choose-zip', [asUpload('many.zip', fflate.zipSync(many))]);
-    const expected = ['"bomb.zip": it unpacks to more than ' + folderCap + ' bytes', '"many.zip": it holds more than 4096 files'];
-    const messages = await waitText(page, '#messages', expected);
-    for (const text of expected) check(messages.includes(text), 'messages: ' + messages);
+    // Each refusal alone: the one before is cleared, and nothing claims that
+    // the zip was empty.
+    for (const [zip, expected] of [[['bomb.zip', bomb], '"bomb.zip": it unpacks to more than ' + folderCap + ' bytes'],
+                                   [['many.zip', fflate.zipSync(many)], '"many.zip": it holds more than 4096 files']]) {
+      await giveFiles(page, '#choose-zip', [asUpload(...zip)]);
+      const messages = await waitText(page, '#messages', [expected]);
+      const shown = await page.$$eval('#messages li', items => items.map(item => item.textContent));
+      check(shown.length === 1 && shown[0] === 'Not unpacked ' + expected + '.', 'messages: ' + messages);
+    }
     check((await page.$$('#file-list li')).length === 0, 'files were taken');
     const status = await page.textContent('#status');
     check(status.includes('add the floppy'), 'a run started without files: ' + status);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a .zip with a file and a folder of one name: the first taken, the later refused by name', async () => {
+  const disk = makeDisk('clash');
+  const entries = { ...filesOf(disk), 'SUB': new Uint8Array(1), 'SUB/X.O01': new Uint8Array(2),
+                    'LIB/Y.O01': new Uint8Array(3), 'LIB': new Uint8Array(4) };
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-zip', [asUpload('clash.zip', fflate.zipSync(entries))]);
+    const refusals = ['Refused "SUB/X.O01": "SUB" came first as a file.', 'Refused "LIB": "LIB" came first as a folder.'];
+    const messages = await waitText(page, '#messages', refusals);
+    for (const text of refusals) check(messages.includes(text), 'messages: ' + messages);
+    const listed = await listedFiles(page, 5);
+    check(JSON.stringify(listed) === JSON.stringify(['DEMO.O01', 'LIB/Y.O01', 'SETUP.S01', 'SETUP.V01', 'SUB']),
+          'files taken: ' + listed.join(' '));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    check((await page.textContent('#status')).includes('running'), 'status: ' + await page.textContent('#status'));
+    // A later file clashes with the folder as it stands; the earlier batch's
+    // messages are gone.
+    await giveFiles(page, '#choose-files', [asUpload('LIB', [5])]);
+    const later = await waitText(page, '#messages', ['"LIB" came first']);
+    check(later === 'Refused "LIB": "LIB" came first as a folder.', 'messages: ' + later);
+    await press(page, 'k');
+    await typeLine(page, '');
+    const screen = await settled(() => pageScreen(page), 'Voice to do by number?');
+    check(screen.includes('SETUP.s01     Version: 2'), 'the setup file was not read:\n' + screen);
   } finally {
     await page.context().close();
   }
