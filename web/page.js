@@ -36,15 +36,37 @@ const decoder = new TextDecoder();
 
 // ---- Terminal ----
 
+const largestFontSize = 15;
+const smallestFontSize = 5;
+
 const terminal = new Terminal({
   cols: 80,
   rows: 25,
   cursorBlink: true,
   scrollback: 2000,
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Consolas, Menlo, "Courier New", monospace',
-  fontSize: 15,
+  fontSize: largestFontSize,
 });
 terminal.open(element('terminal'));
+
+// The largest font size where there is room; on a narrower screen a smaller
+// one, so that the 80 columns stay in view without the page scrolling
+// sideways. The terminal redraws in the new size at once.
+function fitTerminal() {
+  const box = element('terminal');
+  const screen = box.querySelector('.xterm-screen');
+  const room = () => box.parentElement.clientWidth - (box.offsetWidth - screen.offsetWidth);
+  const estimate = Math.floor(2 * terminal.options.fontSize * room() / screen.offsetWidth) / 2;
+  let size = Math.max(smallestFontSize, Math.min(largestFontSize, estimate));
+  terminal.options.fontSize = size;
+  while (screen.offsetWidth > room() && size > smallestFontSize) {
+    size -= 0.5;
+    terminal.options.fontSize = size;
+  }
+}
+fitTerminal();
+window.addEventListener('resize', fitTerminal);
+document.fonts.ready.then(fitTerminal);
 
 function typed(bytes) {
   if (!run || run.ended) return;
@@ -62,9 +84,13 @@ function pageTerminalFor(thisRun) {
       readBack(thisRun);
       if (thisRun.keys.length > 0) return Promise.resolve(take(capacity));
       if (timeoutMs === 0) return Promise.resolve(null);
-      if (!thisRun.waited) {
-        thisRun.waited = true;
-        setStatus('The program is running: answer its questions in the terminal.');
+      // What the program waits for, said once for each time it changes.
+      const waitingFor = thisRun.sawErrorScreen
+        ? 'The program shows its error screen: press a key in the terminal to end it.'
+        : 'The program is running: answer its questions in the terminal.';
+      if (thisRun.waitingFor !== waitingFor) {
+        thisRun.waitingFor = waitingFor;
+        setStatus(waitingFor);
       }
       return new Promise(resolve => {
         const timer = timeoutMs > 0 ? setTimeout(() => { thisRun.waiter = null; resolve(null); }, timeoutMs) : null;
@@ -224,7 +250,7 @@ async function startRun() {
     return;
   }
   element('run-again').hidden = true;
-  const thisRun = { module: null, ended: false, keys: [], waiter: null, waited: false, tail: '',
+  const thisRun = { module: null, ended: false, keys: [], waiter: null, waitingFor: null, tail: '',
                     sawErrorScreen: false, errors: [] };
   run = thisRun;
   terminal.reset();
@@ -564,11 +590,12 @@ function showFiles() {
       showFiles();
     });
     item.append(link, ' (' + bytes.length + ' bytes)');
+    // A new or changed file says so until it is downloaded as it is now.
     const change = changeOf(path, bytes);
     if (change) {
       const mark = document.createElement('span');
       mark.className = 'mark';
-      mark.textContent = change;
+      mark.textContent = same(downloaded.get(path), bytes) ? 'downloaded' : change;
       item.append(mark);
       item.dataset.change = change;
     }
