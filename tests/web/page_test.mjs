@@ -187,7 +187,8 @@ async function waitStatus(page, text) {
     await page.waitForFunction(wanted => document.getElementById('status').textContent.includes(wanted), text,
                                { timeout: 20000 });
   } catch {
-    throw new Failure('the status never said ' + JSON.stringify(text) + '; it says: ' + await page.textContent('#status'));
+    const status = await page.textContent('#status');
+    throw new Failure('the status never said ' + JSON.stringify(text) + '; it says: ' + status);
   }
   return page.textContent('#status');
 }
@@ -249,7 +250,8 @@ function pixelsOf(page, png) {
 function layoutOf(page, rowEnd) {
   return page.evaluate(ending => {
     const box = selector => document.querySelector(selector).getBoundingClientRect();
-    const row = [...document.querySelectorAll('.xterm-rows > div')].find(one => one.textContent.trimEnd().endsWith(ending));
+    const row = [...document.querySelectorAll('.xterm-rows > div')]
+      .find(one => one.textContent.trimEnd().endsWith(ending));
     let last = null;
     if (row) {
       const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
@@ -361,7 +363,8 @@ test('Run again, offline: a fresh program on the folder, the new files included'
     const refused = await waitText(page, '#messages', ['"../EVIL.O01"']);
     check(refused.includes('Refused "../EVIL.O01"') && !refused.includes('No files came'), 'messages: ' + refused);
     await page.click('#run-again');
-    check(await page.textContent('#messages') === '', 'messages after Run again: ' + await page.textContent('#messages'));
+    const left = await page.textContent('#messages');
+    check(left === '', 'messages after Run again: ' + left);
     await settled(() => pageScreen(page), 'Hit key to exit');
     await press(page, 'k');
     await typeLine(page, '');
@@ -578,7 +581,8 @@ test('a .zip with a file and a folder of one name: the first taken, the later re
   const page = await openPage();
   try {
     await giveFiles(page, '#choose-zip', [asUpload('clash.zip', fflate.zipSync(entries))]);
-    const refusals = ['Refused "SUB/X.O01": "SUB" came first as a file.', 'Refused "LIB": "LIB" came first as a folder.'];
+    const refusals = ['Refused "SUB/X.O01": "SUB" came first as a file.',
+                      'Refused "LIB": "LIB" came first as a folder.'];
     const messages = await waitText(page, '#messages', refusals);
     for (const text of refusals) check(messages.includes(text), 'messages: ' + messages);
     const listed = await listedFiles(page, 5);
@@ -695,8 +699,10 @@ test('a floppy image dropped is drive A:; the image and its new group file go ou
     }
     check(sameBytes(fileInImage(downloadedImage, 'STRINGS.O01'), linuxGroupFile),
           'STRINGS.O01 in the image differs from the Linux build\'s');
-    const downloadedMarks = await page.$$eval('#file-list li[data-change] .mark', items => items.map(item => item.textContent));
-    check(JSON.stringify(downloadedMarks) === '["downloaded","downloaded"]', 'marked after the downloads: ' + downloadedMarks);
+    const downloadedMarks = await page.$$eval('#file-list li[data-change] .mark',
+                                              items => items.map(item => item.textContent));
+    check(JSON.stringify(downloadedMarks) === '["downloaded","downloaded"]',
+          'marked after the downloads: ' + downloadedMarks);
   } finally {
     await page.context().close();
   }
@@ -719,7 +725,8 @@ test('the layout, wide and narrow: 80 columns in view beside the scroll bar, no 
       check(layout.scrollWidth <= layout.clientWidth, 'the page scrolls sideways ' + where);
       check(layout.columnsRight <= layout.clientWidth, 'the 80 columns do not fit ' + where);
       check(layout.columnsRight <= layout.scrollBarLeft, 'the scroll bar covers the last columns ' + where);
-      check(layout.lastCharacter !== null && layout.lastCharacter <= layout.columnsRight, 'column 79 not in view ' + where);
+      check(layout.lastCharacter !== null && layout.lastCharacter <= layout.columnsRight,
+            'column 79 not in view ' + where);
       if (fontSize) check(layout.fontSize === fontSize, 'font size ' + where);
       else check(layout.fontSize >= 5 && layout.fontSize < 15, 'font size ' + where);
     }
@@ -749,7 +756,8 @@ test('a name\'s underscores show in the list of files', async () => {
     };
     const rows = [...Array(height).keys()];
     const columns = [...Array(width).keys()];
-    const inkRows = rows.filter(y => columns.some(x => Math.abs(brightness(withUnderscore, x, y) - brightness(withSpace, x, y)) > 30));
+    const inkRows = rows.filter(y => columns.some(x => Math.abs(brightness(withUnderscore, x, y) -
+                                                                brightness(withSpace, x, y)) > 30));
     const lineRows = rows.filter(y => columns.filter(x => brightness(withUnderscore, x, y) < 160).length > 0.9 * width);
     check(inkRows.length > 0, 'the underscore leaves no ink');
     check(inkRows.every(y => lineRows.every(line => Math.abs(line - y) > 1)),
