@@ -46,12 +46,12 @@ void waitForAnyKey() {
 
 // One pass of the voice loop: the list, the voice prompt, then a conversion
 // or the leave question; declining to leave sets `restart`.
-void voicePass(DialogueState& state) {
+void voicePass(Files& files, DialogueState& state) {
     listVoices();
     state.voiceNumber = promptInteger("Voice to do by number");
     state.restart = false;
     if (state.voiceNumber == 0) {
-        closeVoiceFile();
+        closeVoiceFile(files);
         state.answer = promptText("Exit program? (Y)");
         if (state.answer == "Y" || state.answer == "y") throw ProgramEnd{};
         state.restart = true;
@@ -59,22 +59,22 @@ void voicePass(DialogueState& state) {
     }
     // Only 1..32 name a voice; any other number shows the list again.
     if (state.voiceNumber < 1 || state.voiceNumber > voiceCount) return;
-    readVoiceSplits(state.voiceNumber);
+    readVoiceSplits(files, state.voiceNumber);
     listVoiceWaves(state.voiceNumber);
-    convertVoice(state.voiceNumber);
+    convertVoice(files, state.voiceNumber);
 }
 
-void setupPass(DialogueState& state) {
+void setupPass(Files& files, DialogueState& state) {
     printLine("");
-    listDirectory("*.s??");
+    listDirectory(files, "*.s??");
     std::string typed = promptText("Name of Setup File");
     state.setupName = typed.empty() ? std::string(defaultSetupName) : typed;
     printLine("");
     printZoned(state.setupName);
-    readWaveNames(state.setupName);
-    readVoiceNames(state.setupName);
+    readWaveNames(files, state.setupName);
+    readVoiceNames(files, state.setupName);
     do {
-        voicePass(state);
+        voicePass(files, state);
     } while (!state.restart);
 }
 
@@ -96,12 +96,12 @@ void errorScreen() {
     showHelp(false);
 }
 
-void runDialogue(std::optional<NumberedError>& shownError) {
+void runDialogue(Files& files, std::optional<NumberedError>& shownError) {
     clearScreen();
     DialogueState state;
     try {
         showHelp(true);
-        for (;;) setupPass(state);
+        for (;;) setupPass(files, state);
     } catch (const NumberedError& error) {
         shownError = error;
     } catch (const std::bad_alloc&) {

@@ -8,6 +8,8 @@
 
 #include "files/errors.h"
 
+struct Files;
+
 struct DialogueState {
     std::string setupName;          // as typed, or the default
     std::int16_t voiceNumber = 0;   // as typed at the voice prompt
@@ -25,7 +27,7 @@ void errorScreen();
 // is to end (error screen done); ProgramEnd (the leave question answered
 // among others) and an error raised during the error screen pass through to
 // the caller. `shownError` is set to the error before its screen is shown.
-void runDialogue(std::optional<NumberedError>& shownError);
+void runDialogue(Files& files, std::optional<NumberedError>& shownError);
 
 // The line for standard error after a run that ended on the error screen:
 // "tx2velkara: ", the error's text, and for a file error the file's name in

@@ -4,6 +4,7 @@
 // error screen or standard output failed, 128 + n after signal n.
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "app/command_line.h"
@@ -15,16 +16,18 @@
 #include "console/terminal.h"
 #include "files/channels.h"
 #include "files/errors.h"
+#include "files/files.h"
+#include "files/platform_system.h"
 
 namespace {
 
 // Closing can itself fail (a full disk at the last write-out); the program is
 // ending either way, so such a failure only stops the closing. Returns 1 when
 // the last output to the screen failed, else 0.
-int endProgram() {
+int endProgram(Files& files) {
     int status = 0;
     try {
-        closeChannels();
+        closeChannels(files);
     } catch (...) {
     }
     try {
@@ -51,14 +54,18 @@ int main(int argc, char** argv) {
     // Options answer before the terminal or any file is touched.
     CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (commandLine.action != CommandAction::runDialogue) return answerCommandLine(commandLine);
-    if (!commandLine.diskImage.empty() && !attachDiskImage(commandLine.diskImage)) return 1;
+    // The one file system of the run, handed down from here.
+    PlatformFileSystem platform;
+    std::unique_ptr<FileSystem> image;
+    if (!commandLine.diskImage.empty() && !attachDiskImage(platform, commandLine.diskImage, image)) return 1;
+    Files files{image ? *image : platform, {}};
     std::set_terminate(endAtOnce);
     std::optional<NumberedError> shownError;
     int status = 0;
     try {
         holdMemoryReserve();
         attachConsole(openTerminal());
-        runDialogue(shownError);
+        runDialogue(files, shownError);
     } catch (const ProgramEnd& end) {
         status = end.status;
     } catch (...) {
@@ -67,7 +74,7 @@ int main(int argc, char** argv) {
         status = exitFailure;
     }
     if (status == 0 && shownError) status = exitFailure;
-    if (int ended = endProgram(); status == 0) status = ended;
+    if (int ended = endProgram(files); status == 0) status = ended;
     if (shownError) writeErrorLine(errorSummary(*shownError));
     return status;
 }

@@ -32,16 +32,16 @@ std::string groupFileName(std::string_view voiceName) {
     return kept + std::string(groupExtension);
 }
 
-void writeGroupFile(std::string_view name, const std::string& image) {
-    openOutputFile(name, outputChannel);
-    writeBytes(outputChannel, image);
-    closeChannels({outputChannel});
+void writeGroupFile(Files& files, std::string_view name, const std::string& image) {
+    openOutputFile(files, name, outputChannel);
+    writeBytes(files, outputChannel, image);
+    closeChannels(files, {outputChannel});
 }
 
-void convertVoice(int v) {
+void convertVoice(Files& files, int v) {
     if (v < 1 || v >= static_cast<int>(voiceNameTable.names.size())) raiseError(5);
-    std::string header = chooseTemplate();
+    std::string header = chooseTemplate(files);
     std::string image = buildGroupImage(header);
     std::string name = groupFileName(voiceNameTable.names[v]);
-    writeGroupFile(name, image);
+    writeGroupFile(files, name, image);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct Files;
+
 // The group image from the template header and the tables; prints each wave
 // name field as it is added.
 std::string buildGroupImage(const std::string& header);
@@ -13,7 +15,7 @@ std::string buildGroupImage(const std::string& header);
 std::string groupFileName(std::string_view voiceName);
 
 // Writes `image` to `name` through channel 2, replacing an existing file.
-void writeGroupFile(std::string_view name, const std::string& image);
+void writeGroupFile(Files& files, std::string_view name, const std::string& image);
 
 // The whole conversion of voice v: template, image, name, file.
-void convertVoice(int v);
+void convertVoice(Files& files, int v);

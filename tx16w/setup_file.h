@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+struct Files;
+
 // Reads the 64 wave names of `setupName` into waveNameTable and lists the used
 // slots under "Waves Used:". Opens and closes channel 1.
-void readWaveNames(std::string_view setupName);
+void readWaveNames(Files& files, std::string_view setupName);

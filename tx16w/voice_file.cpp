@@ -18,22 +18,22 @@ constexpr int voiceChannel = 1;
 // between voices.
 FieldRef voiceByte;
 
-int fieldByte() { return static_cast<unsigned char>(fieldValue(voiceByte)[0]); }
+int fieldByte(Files& files) { return static_cast<unsigned char>(fieldValue(files, voiceByte)[0]); }
 
-int readNextByte() {
-    readNextRecord(voiceChannel);
-    return fieldByte();
+int readNextByte(Files& files) {
+    readNextRecord(files, voiceChannel);
+    return fieldByte(files);
 }
 
 // The file is read as one-byte records: record n is the byte at offset n - 1.
-int readByteAt(int offset) {
-    readRecord(voiceChannel, offset + 1);
-    return fieldByte();
+int readByteAt(Files& files, int offset) {
+    readRecord(files, voiceChannel, offset + 1);
+    return fieldByte(files);
 }
 
 // Reads the byte before `offset`, so that the next reads give the bytes from
 // `offset` on.
-void positionAt(int offset) { readRecord(voiceChannel, offset); }
+void positionAt(Files& files, int offset) { readRecord(files, voiceChannel, offset); }
 
 // Voice numbers only ever address the 32 voices; anything else is refused
 // before it can reach a record number or a table index.
@@ -64,20 +64,20 @@ std::string voiceFileName(std::string_view setupName) {
     return name;
 }
 
-void readVoiceNames(std::string_view setupName) {
+void readVoiceNames(Files& files, std::string_view setupName) {
     std::string name = voiceFileName(setupName);
     printZoned(name);
-    openRecordFile(name, voiceChannel, 1, RecordAccess::Read);
-    bindFields(voiceChannel, {{1, &voiceByte}});
+    openRecordFile(files, name, voiceChannel, 1, RecordAccess::Read);
+    bindFields(files, voiceChannel, {{1, &voiceByte}});
 
-    if (readByteAt(versionMarkOffset) != 0) {
+    if (readByteAt(files, versionMarkOffset) != 0) {
         printText("Version: ");
-        printZoned(fieldValue(voiceByte));
+        printZoned(fieldValue(files, voiceByte));
     }
     for (int v = 1; v <= voiceCount; ++v) {
-        positionAt(voiceNameOffset(v));
+        positionAt(files, voiceNameOffset(v));
         std::string voiceName;
-        for (int i = 0; i < voiceNameLength; ++i) voiceName += static_cast<char>(readNextByte());
+        for (int i = 0; i < voiceNameLength; ++i) voiceName += static_cast<char>(readNextByte(files));
         voiceNameTable.names[v] = voiceName;
     }
 }
@@ -95,26 +95,26 @@ void listVoices() {
     printLine("");
 }
 
-void readVoiceSplits(int v) {
+void readVoiceSplits(Files& files, int v) {
     requireVoiceNumber(v);
     // Split entries: timbre, key (255 ends the list), two unused bytes.
-    positionAt(voiceRecordOffset(v));
+    positionAt(files, voiceRecordOffset(v));
     int count = 0;
     while (count < splitEntryCount) {
         VoiceSplit& row = voiceSplits.rows[count + 1];
-        row.timbre = readNextByte();  // the terminator's first byte lands here too
-        int key = readNextByte();
+        row.timbre = readNextByte(files);  // the terminator's first byte lands here too
+        int key = readNextByte(files);
         if (key == endOfSplits) break;
         row.key = convertKey(key);
-        readNextByte();
-        readNextByte();
+        readNextByte(files);
+        readNextByte(files);
         ++count;
     }
     voiceSplits.splitCount = count;
     // Each split's wave is the first byte of its timbre record.
     for (int e = 1; e <= voiceSplits.splitCount; ++e) {
         VoiceSplit& row = voiceSplits.rows[e];
-        row.wave = readByteAt(timbreRecordOffset(row.timbre));
+        row.wave = readByteAt(files, timbreRecordOffset(row.timbre));
     }
 }
 
@@ -139,4 +139,4 @@ void listVoiceWaves(int v) {
     printLine("");
 }
 
-void closeVoiceFile() { closeChannels({voiceChannel}); }
+void closeVoiceFile(Files& files) { closeChannels(files, {voiceChannel}); }

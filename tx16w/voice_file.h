@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+struct Files;
+
 // The voice file's name: the character after the first "." of the last
 // component replaced by "v" (SETUP.s01 -> SETUP.v01). Raises 5 when the "."
 // is the last character.
@@ -12,16 +14,16 @@ std::string voiceFileName(std::string_view setupName);
 
 // Derives and prints the voice file name, opens it on channel 1 (left open)
 // and fills voiceNameTable.
-void readVoiceNames(std::string_view setupName);
+void readVoiceNames(Files& files, std::string_view setupName);
 
 // Prints " Voices available:" and every voice whose name lacks "init".
 void listVoices();
 
 // Reads the split list of voice v (1..32) from channel 1 into voiceSplits.
-void readVoiceSplits(int v);
+void readVoiceSplits(Files& files, int v);
 
 // Prints "Waves in " and the voice's wave names; sets listedWaveCount.
 void listVoiceWaves(int v);
 
 // Closes channel 1.
-void closeVoiceFile();
+void closeVoiceFile(Files& files);
