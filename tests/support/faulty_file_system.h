@@ -19,6 +19,7 @@ enum class FileOperation {
 struct FileCall {
     FileOperation operation = FileOperation::Open;
     std::string name;  // the path; for a handle, the name it was opened under
+    std::string path;  // the path as given: a temporary file's folder, a replace's source
     OpenAccess access = OpenAccess::ReadOnly;
     std::int64_t offset = 0;
     std::size_t count = 0;

@@ -36,6 +36,8 @@ public:
     void addFolder(const std::string& path);
     // The entry at `path`, or null.
     MemoryEntry* find(const std::string& path);
+    // Changes the separator (before any entry of the other form is added).
+    void useSeparator(char separator) { folderSeparator = separator; }
     // How many calls of `operation` were made.
     int callCount(const std::string& operation) const;
 
@@ -67,7 +69,7 @@ private:
 
     char folderSeparator;
     std::map<FileHandle, OpenFile> handles;
-    FileHandle nextHandle = 3;
+    FileHandle nextHandle = 0;
     int temporaries = 0;
 
     std::string join(const std::string& folder, std::string_view name) const;

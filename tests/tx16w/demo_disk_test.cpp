@@ -19,11 +19,12 @@ namespace {
 
 TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
     FolderSession session("\r");
+    Files& files = session.files;
     ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, {session.folder.path.string()}, session.folder.path, "").exitStatus, 0);
 
     printZoned("SETUP.s01");
-    readWaveNames("SETUP.s01");
-    readVoiceNames("SETUP.s01");
+    readWaveNames(files, "SETUP.s01");
+    readVoiceNames(files, "SETUP.s01");
     listVoices();
     EXPECT_EQ(session.screen(),
               ExpectedScreen{}
@@ -40,15 +41,15 @@ TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
         int listed;
     };
     for (Case c : {Case{1, 1, 1}, Case{2, 3, 3}, Case{3, 4, 2}, Case{4, 1, 1}}) {
-        readVoiceSplits(c.voice);
+        readVoiceSplits(files, c.voice);
         listVoiceWaves(c.voice);
         EXPECT_EQ(voiceSplits.splitCount, c.splits) << c.voice;
         EXPECT_EQ(voiceSplits.listedWaveCount, c.listed) << c.voice;
     }
-    closeVoiceFile();
+    closeVoiceFile(files);
 
     // The default template answer finds the disk's template, signature and all.
-    EXPECT_EQ(chooseTemplate(), readFile(session.folder.path / "DEMO.O01").substr(0, 240));
+    EXPECT_EQ(chooseTemplate(files), readFile(session.folder.path / "DEMO.O01").substr(0, 240));
 }
 
 // The generator's command line: options never become folders, and a wrong

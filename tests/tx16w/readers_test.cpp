@@ -41,9 +41,10 @@ protected:
 
 TEST_F(SetupFileTest, VersionTwoShowsTheMarkAndReadsNamesFrom249) {
     FolderSession session;
+    Files& files = session.files;
     session.put("SETUP.S01", buildSetupFile('2', {"PIANO C3", "", "", "", "", "STRINGS"}));
     printZoned("SETUP.s01");  // as the dialogue shows the name just before
-    readWaveNames("SETUP.s01");
+    readWaveNames(files, "SETUP.s01");
     EXPECT_EQ(session.screen(), "SETUP.s01     Version: 2    Waves Used:\n\n" +
                                     slotListing({{0, "PIANO C3"}, {5, "STRINGS "}}));
     EXPECT_EQ(waveNameTable.names[0], "PIANO C3");
@@ -53,19 +54,21 @@ TEST_F(SetupFileTest, VersionTwoShowsTheMarkAndReadsNamesFrom249) {
 
 TEST_F(SetupFileTest, VersionZeroShowsNoMarkAndReadsNamesFrom247) {
     FolderSession session;
+    Files& files = session.files;
     std::string file = buildSetupFile('\0', {"", "BASS"});
     // A name two bytes later, where a versioned file keeps its table, is not read.
     file.replace(249 + 16 * 2, 8, "WRONG   ");
     session.put("OLD.S01", file);
-    readWaveNames("OLD.S01");
+    readWaveNames(files, "OLD.S01");
     EXPECT_EQ(session.screen(), "Waves Used:\n\n" + slotListing({{1, "BASS    "}, {2, "  WRONG "}}));
     EXPECT_EQ(waveNameTable.names[2], "  WRONG ");
 }
 
 TEST_F(SetupFileTest, OnlyEightBlanksMakeAnEmptySlot) {
     FolderSession session;
+    Files& files = session.files;
     session.put("SETUP.S01", buildSetupFile('\0', {"        ", "       X", "\0       "s, "X"}));
-    readWaveNames("SETUP.S01");
+    readWaveNames(files, "SETUP.S01");
     EXPECT_EQ(session.screen(),
               "Waves Used:\n\n" + slotListing({{1, "       X"}, {2, "\0       "s}, {3, "X       "}}));
     EXPECT_EQ(waveNameTable.names[0], "");
@@ -74,12 +77,13 @@ TEST_F(SetupFileTest, OnlyEightBlanksMakeAnEmptySlot) {
 
 TEST_F(SetupFileTest, AShortFileReadsAsZeroBytesBeyondItsEnd) {
     FolderSession session;
+    Files& files = session.files;
     std::vector<std::string> names;
     for (int n = 0; n < 23; ++n) names.push_back("WAVE" + std::to_string(100 + n));
     std::string file = buildSetupFile('\0', names);
     file.resize(600);  // slot 22's name keeps its first byte only
     session.put("SETUP.S01", file);
-    readWaveNames("SETUP.S01");
+    readWaveNames(files, "SETUP.S01");
 
     std::vector<std::pair<int, std::string>> expected;
     for (int n = 0; n < 22; ++n) expected.push_back({n, names[n] + " "});
@@ -93,8 +97,9 @@ TEST_F(SetupFileTest, AShortFileReadsAsZeroBytesBeyondItsEnd) {
 
 TEST_F(SetupFileTest, AMissingFileIsCreatedEmptyAndListsSixtyFourZeroNames) {
     FolderSession session;
+    Files& files = session.files;
     waveNameTable.names[3] = "EARLIER ";  // every entry is overwritten
-    readWaveNames("NEW.S01");
+    readWaveNames(files, "NEW.S01");
     std::vector<std::pair<int, std::string>> expected;
     for (int n = 0; n < 64; ++n) expected.push_back({n, zeros8});
     EXPECT_EQ(session.screen(), "Waves Used:\n\n" + slotListing(expected));
@@ -110,15 +115,16 @@ protected:
 
 TEST_F(VoiceFileTest, NamesAreReadAndInitVoicesHidden) {
     FolderSession session;
+    Files& files = session.files;
     std::vector<FixtureVoice> voices(32, FixtureVoice{"init voice", {}, 0});
     voices[0].name = "GRAND PNO";
     voices[1].name = "Init Pad";     // capital I: listed
     voices[2].name = "my init";      // "init" anywhere: hidden
     voices[31].name = "LAST ONE  X";  // cut at 10 bytes
     session.put("SETUP.V01", buildVoiceFile('2', voices, {}));
-    readVoiceNames("SETUP.S01");
+    readVoiceNames(files, "SETUP.S01");
     listVoices();
-    closeVoiceFile();
+    closeVoiceFile(files);
     // A 10-byte name ends on a zone boundary, so a whole empty zone follows it.
     EXPECT_EQ(session.screen(), "SETUP.v01     Version: 2     Voices available:\n\n"
                                 " 1 -GRAND PNO " + std::string(14, ' ') + " 2 -Init Pad  " + std::string(14, ' ') +
@@ -130,9 +136,10 @@ TEST_F(VoiceFileTest, NamesAreReadAndInitVoicesHidden) {
 
 TEST_F(VoiceFileTest, VersionZeroShowsOnlyTheFileName) {
     FolderSession session;
+    Files& files = session.files;
     session.put("SETUP.V01", buildVoiceFile('\0', {{"init", {}, 0}}, {}));
-    readVoiceNames("SETUP.S01");
-    closeVoiceFile();
+    readVoiceNames(files, "SETUP.S01");
+    closeVoiceFile(files);
     EXPECT_EQ(session.screen(), "SETUP.v01     ");
 }
 
@@ -155,18 +162,20 @@ protected:
         voices[3].name = "FULL";
         voices[4] = {"FAR WAVE", {{5, 10}, {9, 11}}, 0};
         session.put("SETUP.V01", buildVoiceFile('2', voices, {{5, 5}, {6, 6}, {7, 7}, {8, 20}, {9, 200}}));
-        readWaveNames("SETUP.S01");
-        readVoiceNames("SETUP.S01");
+        readWaveNames(files, "SETUP.S01");
+        readVoiceNames(files, "SETUP.S01");
         printLine("");
         session.screen();
         session.output.clear();
     }
 
     FolderSession session;
+
+    Files& files = session.files;
 };
 
 TEST_F(SplitListTest, ATerminatedListGivesItsSplitsKeysAndWaves) {
-    readVoiceSplits(1);
+    readVoiceSplits(files, 1);
     listVoiceWaves(1);
     EXPECT_EQ(voiceSplits.splitCount, 2);
     EXPECT_EQ(voiceSplits.listedWaveCount, 2);
@@ -181,8 +190,8 @@ TEST_F(SplitListTest, ATerminatedListGivesItsSplitsKeysAndWaves) {
 }
 
 TEST_F(SplitListTest, AListEndingAtOnceListsNothingAndKeepsTheRowsButTheTimbre) {
-    readVoiceSplits(1);
-    readVoiceSplits(2);
+    readVoiceSplits(files, 1);
+    readVoiceSplits(files, 2);
     listVoiceWaves(2);
     EXPECT_EQ(voiceSplits.splitCount, 0);
     EXPECT_EQ(voiceSplits.listedWaveCount, 0);
@@ -193,7 +202,7 @@ TEST_F(SplitListTest, AListEndingAtOnceListsNothingAndKeepsTheRowsButTheTimbre) 
 }
 
 TEST_F(SplitListTest, AnUnnamedWaveEndsTheListedSplits) {
-    readVoiceSplits(3);
+    readVoiceSplits(files, 3);
     listVoiceWaves(3);
     EXPECT_EQ(voiceSplits.splitCount, 4);
     EXPECT_EQ(voiceSplits.rows[3].wave, 20);
@@ -203,7 +212,7 @@ TEST_F(SplitListTest, AnUnnamedWaveEndsTheListedSplits) {
 }
 
 TEST_F(SplitListTest, ThirtyTwoEntriesWithoutTerminatorAreAllSplits) {
-    readVoiceSplits(4);
+    readVoiceSplits(files, 4);
     listVoiceWaves(4);
     EXPECT_EQ(voiceSplits.splitCount, 32);
     EXPECT_EQ(voiceSplits.listedWaveCount, 32);
@@ -212,7 +221,7 @@ TEST_F(SplitListTest, ThirtyTwoEntriesWithoutTerminatorAreAllSplits) {
 }
 
 TEST_F(SplitListTest, AWaveBeyondTheTableCountsAsUnnamed) {
-    readVoiceSplits(5);
+    readVoiceSplits(files, 5);
     listVoiceWaves(5);
     EXPECT_EQ(voiceSplits.splitCount, 2);
     EXPECT_EQ(voiceSplits.rows[2].wave, 200);
@@ -221,10 +230,11 @@ TEST_F(SplitListTest, AWaveBeyondTheTableCountsAsUnnamed) {
 
 TEST_F(VoiceFileTest, AMissingVoiceFileGivesZeroNamesAndThirtyTwoSplitsOfTimbreZero) {
     FolderSession session;
-    readVoiceNames("GONE.S01");
+    Files& files = session.files;
+    readVoiceNames(files, "GONE.S01");
     listVoices();
-    readVoiceSplits(7);
-    closeVoiceFile();
+    readVoiceSplits(files, 7);
+    closeVoiceFile(files);
     EXPECT_TRUE(std::filesystem::exists(session.folder.path / "GONE.V01"));
     EXPECT_EQ(voiceNameTable.names[7], std::string(10, '\0'));
     EXPECT_EQ(voiceSplits.splitCount, 32);
@@ -240,7 +250,8 @@ TEST_F(VoiceFileTest, AMissingVoiceFileGivesZeroNamesAndThirtyTwoSplitsOfTimbreZ
 
 TEST_F(VoiceFileTest, ASetupNameEndingInAFullStopRaisesFive) {
     FolderSession session;
-    EXPECT_EQ(errorOf([] { readVoiceNames("DEMO."); }), 5);
+    Files& files = session.files;
+    EXPECT_EQ(errorOf([&] { readVoiceNames(files, "DEMO."); }), 5);
     EXPECT_EQ(session.screen(), "");
 }
 

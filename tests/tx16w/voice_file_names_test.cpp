@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "files/errors.h"
+#include "files/files.h"
 #include "tx16w/convert_key.h"
 #include "tx16w/voice_file.h"
 #include "support/error_of.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
@@ -62,11 +64,13 @@ TEST(VoiceFileName, RaisesFiveWhenThereIsNothingToReplace) {
 }
 
 TEST(VoiceNumbers, OutsideOneToThirtyTwoAreRefusedBeforeAnyRead) {
+    MemoryFileSystem system;
+    Files files{system, {}};
     for (int v : {0, -1, 33, 32767}) {
-        for (auto call : {readVoiceSplits, listVoiceWaves}) {
-            EXPECT_EQ(errorOf([&] { call(v); }), 5) << "voice " << v;
-        }
+        EXPECT_EQ(errorOf([&] { readVoiceSplits(files, v); }), 5) << "voice " << v;
+        EXPECT_EQ(errorOf([&] { listVoiceWaves(v); }), 5) << "voice " << v;
     }
+    EXPECT_TRUE(system.calls.empty());
 }
 
 }  // namespace
