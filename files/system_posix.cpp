@@ -18,12 +18,7 @@
 
 namespace {
 
-struct ErrnoMapping {
-    int code;
-    SystemError error;
-};
-
-constexpr ErrnoMapping errnoMappings[] = {
+constexpr CodeMapping<int> errnoMappings[] = {
     {ENOENT, SystemError::NotFound},
     {ENOTDIR, SystemError::NotAFolder},
     {ELOOP, SystemError::LinkLoop},
@@ -52,11 +47,7 @@ constexpr ErrnoMapping errnoMappings[] = {
 #endif
 };
 
-SystemError errorOf(int code) {
-    for (const auto& mapping : errnoMappings)
-        if (mapping.code == code) return mapping.error;
-    return SystemError::Other;
-}
+SystemError errorOf(int code) { return mappedError(errnoMappings, code); }
 
 SystemError failure() { return errorOf(errno); }
 
@@ -222,14 +213,19 @@ SystemError PosixFileSystem::readFolder(const std::string& path, const FolderVis
 
 // A regular file with one name hands its permission bits (and, where
 // allowed, its owner) to the file that replaces it; a link or a second name
-// is only a directory entry, and the new file keeps a new file's bits.
+// is only a directory entry, and the new file keeps a new file's bits. Only
+// what differs from the new file's is set.
 SystemError PosixFileSystem::replace(const std::string& from, const std::string& to) {
     struct stat old {};
+    struct stat created {};
     if (::lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1) {
-        if (::chown(from.c_str(), old.st_uid, old.st_gid) < 0) {
+        if (::lstat(from.c_str(), &created) < 0) return failure();
+        if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
+            ::chown(from.c_str(), old.st_uid, old.st_gid) < 0) {
             // Only the owner's own files can be given away; the bits still pass.
         }
-        if (::chmod(from.c_str(), old.st_mode & 0777) < 0) return failure();
+        if ((created.st_mode & 0777) != (old.st_mode & 0777) && ::chmod(from.c_str(), old.st_mode & 0777) < 0)
+            return failure();
     }
     if (::rename(from.c_str(), to.c_str()) < 0) return failure();
     return SystemError::None;

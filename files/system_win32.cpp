@@ -16,12 +16,7 @@
 
 namespace {
 
-struct ErrorMapping {
-    DWORD code;
-    SystemError error;
-};
-
-constexpr ErrorMapping errorMappings[] = {
+constexpr CodeMapping<DWORD> errorMappings[] = {
     {ERROR_FILE_NOT_FOUND, SystemError::NotFound},
     {ERROR_PATH_NOT_FOUND, SystemError::NotFound},
     {ERROR_BAD_NETPATH, SystemError::NotFound},
@@ -61,11 +56,7 @@ constexpr ErrorMapping errorMappings[] = {
     {ERROR_INVALID_DRIVE, SystemError::NoDrive},
 };
 
-SystemError errorOf(DWORD code) {
-    for (const auto& mapping : errorMappings)
-        if (mapping.code == code) return mapping.error;
-    return SystemError::Other;
-}
+SystemError errorOf(DWORD code) { return mappedError(errorMappings, code); }
 
 SystemError failure() { return errorOf(GetLastError()); }
 
