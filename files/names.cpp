@@ -197,6 +197,10 @@ ResolvedName resolveName(FileSystem& system, std::string_view name, bool forList
 std::string findEntry(FileSystem& system, const std::string& folder, const std::string& component) {
     FoundEntry exact;
     if (system.lookup(folder, component, exact) == SystemError::None) return exact.name;
+    return findOtherSpelling(system, folder, component);
+}
+
+std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component) {
     std::optional<std::string> found;
     const std::string wanted = foldUpper(component);
     SystemError error = system.readFolder(folder, [&](const FolderEntry& entry) {

@@ -43,6 +43,10 @@ bool isResolvableName(std::string_view name);
 // be read counts as holding no such entry.
 std::string findEntry(FileSystem& system, const std::string& folder, const std::string& component);
 
+// `findEntry` after the entry of exactly that spelling was not found: the
+// first in byte order that differs only in case, else `component` itself.
+std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component);
+
 // The system path of the name's folder, each folder that the name contributes
 // found by `findEntry`.
 std::string locateFolder(FileSystem& system, const ResolvedName& name);

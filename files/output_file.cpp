@@ -38,11 +38,17 @@ OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved) {
     output.resolvedPath = resolved.path;
     Replacement& file = output.file;
     file.folder = locateFolder(system, resolved);
-    const std::string finalName = findEntry(system, file.folder, resolved.last);
+    // The entry of exactly that spelling is looked up once; another
+    // spelling, found in the folder, is looked up in its turn.
+    FoundEntry found;
+    SystemError lookedUp = system.lookup(file.folder, resolved.last, found);
+    std::string finalName = lookedUp == SystemError::None ? found.name : resolved.last;
+    if (lookedUp != SystemError::None) {
+        finalName = findOtherSpelling(system, file.folder, resolved.last);
+        if (finalName != resolved.last) lookedUp = system.lookup(file.folder, finalName, found);
+    }
     file.finalPath = joinPath(system.separator(), file.folder, finalName);
 
-    FoundEntry found;
-    SystemError lookedUp = system.lookup(file.folder, finalName, found);
     if (lookedUp == SystemError::NotFound)
         found.kind = FileKind::Missing;
     else if (lookedUp != SystemError::None)

@@ -75,11 +75,17 @@ FileKind kindOf(mode_t mode) {
 
 // Only the opening itself must not block; reads and writes then behave as
 // usual. A regular file ignores the flag, so only other kinds need it cleared.
-void allowBlocking(int handle) {
-    struct stat info {};
-    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) return;
+// The status it took is kept for the first `status` asked of the handle.
+bool allowBlocking(int handle, struct stat& info) {
+    const bool known = ::fstat(handle, &info) == 0;
+    if (known && S_ISREG(info.st_mode)) return true;
     int status = ::fcntl(handle, F_GETFL);
     if (status >= 0) ::fcntl(handle, F_SETFL, status & ~O_NONBLOCK);
+    return known;
+}
+
+FileStatus statusOf(const struct stat& info) {
+    return FileStatus{kindOf(info.st_mode), static_cast<std::int64_t>(info.st_size)};
 }
 
 // A file or folder that cannot be synchronised (EINVAL) has nothing to flush.
@@ -110,7 +116,8 @@ SystemError PosixFileSystem::open(const std::string& path, OpenAccess access, Fi
     }
     int opened = retryInterrupted([&] { return ::open(path.c_str(), flags); });
     if (opened < 0) return failure();
-    allowBlocking(opened);
+    struct stat info {};
+    if (allowBlocking(opened, info)) openedStatus[opened] = statusOf(info);
     handle = opened;
     return SystemError::None;
 }
@@ -151,6 +158,7 @@ SystemError PosixFileSystem::readAt(FileHandle handle, char* buffer, std::size_t
 // Goes on after short writes; a write that makes no progress means the
 // medium is full.
 SystemError PosixFileSystem::write(FileHandle handle, const char* bytes, std::size_t count) {
+    openedStatus.erase(handle);
     std::size_t done = 0;
     while (done < count) {
         auto went = retryInterrupted([&] { return ::write(handle, bytes + done, count - done); });
@@ -162,6 +170,7 @@ SystemError PosixFileSystem::write(FileHandle handle, const char* bytes, std::si
 }
 
 SystemError PosixFileSystem::truncate(FileHandle handle, std::int64_t length) {
+    openedStatus.erase(handle);
     if (retryInterrupted([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) < 0) return failure();
     return SystemError::None;
 }
@@ -171,15 +180,22 @@ SystemError PosixFileSystem::flush(FileHandle handle) { return syncHandle(handle
 // A close interrupted by a signal has still released the handle on this
 // system, so it is never repeated.
 SystemError PosixFileSystem::close(FileHandle handle) {
+    openedStatus.erase(handle);
     if (::close(handle) < 0 && errno != EINTR) return failure();
     return SystemError::None;
 }
 
+// Right after the opening, the status the opening took: the file has not
+// been touched through the handle since.
 SystemError PosixFileSystem::status(FileHandle handle, FileStatus& status) {
+    if (const auto kept = openedStatus.find(handle); kept != openedStatus.end()) {
+        status = kept->second;
+        openedStatus.erase(kept);
+        return SystemError::None;
+    }
     struct stat info {};
     if (::fstat(handle, &info) < 0) return failure();
-    status.kind = kindOf(info.st_mode);
-    status.size = static_cast<std::int64_t>(info.st_size);
+    status = statusOf(info);
     return SystemError::None;
 }
 

@@ -3,6 +3,8 @@
 // it, a web page's in-memory folder (system_web.h).
 #pragma once
 
+#include <map>
+
 #include "files/system.h"
 
 class PosixFileSystem : public FileSystem {
@@ -26,4 +28,8 @@ public:
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     char separator() const override;
+
+private:
+    // The status each opening took, until the handle is used otherwise.
+    std::map<FileHandle, FileStatus> openedStatus;
 };
