@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "files/text.h"
+
 MemoryFileSystem::MemoryFileSystem(std::string current, char separator) : folderSeparator(separator) {
     directories[0] = current;
     if (separator == '\\' && current.size() >= 2 && current[1] == ':') directories[current[0]] = current;
@@ -25,10 +27,8 @@ std::string MemoryFileSystem::parentOf(const std::string& path) const {
 
 bool MemoryFileSystem::sameName(std::string_view a, std::string_view b) const {
     if (folderSeparator == '/') return a == b;
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        return upper(x) == upper(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return upperLetter(x) == upperLetter(y); });
 }
 
 MemoryEntry* MemoryFileSystem::findEntry(const std::string& path) {
