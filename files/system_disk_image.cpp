@@ -124,12 +124,10 @@ SystemError saveImage(DiskImage& disk) {
     return error;
 }
 
-SystemError createFile(DiskImage& disk, const std::string& path, unsigned attributes, FileHandle& handle,
-                       bool save) {
-    if (auto error = usable(disk, true); error != SystemError::None) return error;
-    std::uint32_t folder = 0;
-    std::string name;
-    if (auto error = findParent(disk, path, folder, name); error != SystemError::None) return error;
+// Creates `name` in the folder starting at cluster `folder`; the image must
+// be usable for a change.
+SystemError createFileIn(DiskImage& disk, std::uint32_t folder, const std::string& name, unsigned attributes,
+                         FileHandle& handle, bool save) {
     std::vector<std::uint8_t> before = disk.volume.image;
     FatEntry created;
     if (auto error = createEntry(disk.volume, folder, name, attributes, localStamp(), created);
@@ -145,6 +143,15 @@ SystemError createFile(DiskImage& disk, const std::string& path, unsigned attrib
     handle = disk.nextHandle++;
     disk.files[handle] = OpenFile{created.folder, created.slot, OpenAccess::ReadWrite, 0, !save};
     return SystemError::None;
+}
+
+SystemError createFile(DiskImage& disk, const std::string& path, unsigned attributes, FileHandle& handle,
+                       bool save) {
+    if (auto error = usable(disk, true); error != SystemError::None) return error;
+    std::uint32_t folder = 0;
+    std::string name;
+    if (auto error = findParent(disk, path, folder, name); error != SystemError::None) return error;
+    return createFileIn(disk, folder, name, attributes, handle, save);
 }
 
 OpenFile* openFile(DiskImage& disk, FileHandle handle) {
@@ -307,13 +314,18 @@ SystemError DiskImageSystem::createExclusive(const std::string& path, FileHandle
     return createFile(disk, path, fileAttributes, handle, true);
 }
 
+// The folder is found once; each name tried goes to it as it is, and only
+// the one created is put together into a path.
 SystemError DiskImageSystem::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
+    if (auto error = usable(disk, true); error != SystemError::None) return error;
+    std::uint32_t cluster = 0;
+    if (auto error = findFolder(disk, folder, cluster); error != SystemError::None) return error;
+    const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
     for (int tries = 0; tries < 1000; ++tries) {
-        const std::string number = std::to_string(10000 + disk.nextTemporary++ % 10000).substr(1);
-        path = folder + (!folder.empty() && (folder.back() == '\\' || folder.back() == '/') ? "" : "\\") + "TX2V" +
-               number + ".TMP";
+        const std::string name = "TX2V" + std::to_string(10000 + disk.nextTemporary++ % 10000).substr(1) + ".TMP";
         // Not saved yet: it reaches the image file with the replace.
-        const SystemError error = createFile(disk, path, temporaryAttributes, handle, false);
+        const SystemError error = createFileIn(disk, cluster, name, temporaryAttributes, handle, false);
+        if (error == SystemError::None) path = folder + (separated ? "" : "\\") + name;
         if (error != SystemError::Exists) return error;
     }
     return SystemError::Exists;
