@@ -23,14 +23,14 @@ std::string folderRefusal(SystemError error) {
 
 }  // namespace
 
-bool enterSessionPlace(const CommandLine& commandLine) {
-    if (!commandLine.diskImage.empty()) return attachDiskImage(commandLine.diskImage);
+bool enterSessionPlace(FileSystem& host, const CommandLine& commandLine, std::unique_ptr<FileSystem>& image) {
+    if (!commandLine.diskImage.empty()) return attachDiskImage(host, commandLine.diskImage, image);
     if (commandLine.path.empty()) return true;
     const SystemError entered = enterWorkingFolder(commandLine.path);
     if (entered == SystemError::None) return true;
     // Not a folder, or nothing there: the image's opening says which.
     if (entered == SystemError::NotAFolder || entered == SystemError::NotFound) {
-        return attachDiskImage(commandLine.path, ImageNamed::byPath);
+        return attachDiskImage(host, commandLine.path, image, ImageNamed::byPath);
     }
     writeStandard(StandardStream::Errors, "tx2velkara: " + commandLine.path + ": " + folderRefusal(entered) + "\n");
     return false;

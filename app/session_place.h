@@ -3,9 +3,12 @@
 // image of --disk.
 #pragma once
 
-#include "app/command_line.h"
+#include <memory>
 
-// Enters the folder or attaches the image the command line names. When it
-// cannot be used, writes one line on standard error ("tx2velkara: PATH:
-// REASON") and returns false.
-bool enterSessionPlace(const CommandLine& commandLine);
+#include "app/command_line.h"
+#include "files/system.h"
+
+// Enters the folder the command line names in `host`, or makes `image` the
+// file system of the image it names. When it cannot be used, writes one line
+// on standard error ("tx2velkara: PATH: REASON") and returns false.
+bool enterSessionPlace(FileSystem& host, const CommandLine& commandLine, std::unique_ptr<FileSystem>& image);

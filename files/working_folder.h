@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "files/system_error.h"
+#include "files/seam_errors.h"
 
 // Makes `folder` the current directory; on a platform with drive letters its
 // drive becomes the current drive, and the drive left keeps its directory

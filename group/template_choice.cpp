@@ -12,23 +12,23 @@ constexpr int templateChannel = 2;
 constexpr std::string_view defaultTemplateName = "demo.o01";
 constexpr std::string_view templateSignature = "VLKVV";
 
-std::string readTemplateHeader(std::string_view name) {
-    openRecordFile(name, templateChannel, templateHeaderLength, RecordAccess::Read);
+std::string readTemplateHeader(Files& files, std::string_view name) {
+    openRecordFile(files, name, templateChannel, templateHeaderLength, RecordAccess::Read);
     FieldRef header;
-    bindFields(templateChannel, {{templateHeaderLength, &header}});
-    readNextRecord(templateChannel);
-    std::string copy = fieldValue(header);
-    closeChannels({templateChannel});
+    bindFields(files, templateChannel, {{templateHeaderLength, &header}});
+    readNextRecord(files, templateChannel);
+    std::string copy = fieldValue(files, header);
+    closeChannels(files, {templateChannel});
     return copy;
 }
 
 }  // namespace
 
-std::string chooseTemplate() {
+std::string chooseTemplate(Files& files) {
     for (;;) {
-        listDirectory("*.o??");
+        listDirectory(files, "*.o??");
         std::string typed = promptText("Name of Velkara Voice File for templet: (or <cntrl> C to exit): ");
-        std::string header = readTemplateHeader(typed.empty() ? defaultTemplateName : std::string_view(typed));
+        std::string header = readTemplateHeader(files, typed.empty() ? defaultTemplateName : std::string_view(typed));
         if (findText(header, templateSignature) != 0) return header;
         printLine("");
         printLine("Need full name:");

@@ -24,8 +24,8 @@ TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
     DialogueState state;
     state.setupName = "SETUP.s01";
     printZoned(state.setupName);
-    showSetupFile(state);
-    showVoiceFile(state);
+    showSetupFile(session.files, state);
+    showVoiceFile(session.files, state);
     listVoices(state);
     EXPECT_EQ(session.screen(),
               ExpectedScreen{}
@@ -46,10 +46,10 @@ TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
         EXPECT_EQ(state.splits.splitCount, c.splits) << c.voice;
         EXPECT_EQ(listedWaveCount(state.splits, state.waves), c.listed) << c.voice;
     }
-    closeVoiceFile();
+    closeVoiceFile(state.voiceFile);
 
     // The default template answer finds the disk's template, signature and all.
-    EXPECT_EQ(chooseTemplate(), readFile(session.folder.path / "DEMO.O01").substr(0, 240));
+    EXPECT_EQ(chooseTemplate(session.files), readFile(session.folder.path / "DEMO.O01").substr(0, 240));
 }
 
 // The generator's command line: options never become folders, and a wrong
