@@ -1,6 +1,6 @@
 // The one table from the file seam's error codes to what the program says of
 // them: its numbered errors, and the reasons given on standard error when a
-// disk image cannot be opened.
+// disk image cannot be opened or a folder cannot be entered.
 #pragma once
 
 #include <string>
@@ -16,6 +16,10 @@ int errorNumberFor(SystemError error, SystemStep step);
 
 // Why a disk image file could not be opened, as standard error tells it.
 std::string imageReasonFor(SystemError error);
+
+// Why the folder named on the command line could not be entered, as standard
+// error tells it.
+std::string folderReasonFor(SystemError error);
 
 // A refusal of the access asked for, a lock or busy file included: a lesser
 // access may still be granted, and a disk image is then write-protected.

@@ -151,4 +151,10 @@ SystemError OtherDrives::freeSpace(const std::string& path, std::int64_t& bytes)
     return serving->freeSpace(path, bytes);
 }
 
+SystemError OtherDrives::enterWorkingFolder(const std::string& folder) {
+    FileSystem* serving = nullptr;
+    if (auto error = route(folder, serving); error != SystemError::None) return error;
+    return serving->enterWorkingFolder(folder);
+}
+
 char OtherDrives::separator() const { return driveA->separator(); }

@@ -301,6 +301,7 @@ public:
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    SystemError enterWorkingFolder(const std::string& folder) override;
     char separator() const override;
 };
 
@@ -400,6 +401,10 @@ SystemError DiskImageSystem::freeSpace(const std::string& path, std::int64_t& by
     bytes = freeBytes(disk.volume);
     return SystemError::None;
 }
+
+// The image's current directory is its root for the whole session: the path
+// argument names either a folder or an image, never a folder inside one.
+SystemError DiskImageSystem::enterWorkingFolder(const std::string&) { return SystemError::NotPermitted; }
 
 char DiskImageSystem::separator() const { return '\\'; }
 

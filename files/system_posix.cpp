@@ -282,4 +282,8 @@ SystemError PosixFileSystem::freeSpace(const std::string& path, std::int64_t& by
     return SystemError::None;
 }
 
+SystemError PosixFileSystem::enterWorkingFolder(const std::string& folder) {
+    return ::chdir(folder.c_str()) == 0 ? SystemError::None : failure();
+}
+
 char PosixFileSystem::separator() const { return '/'; }

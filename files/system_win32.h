@@ -24,5 +24,6 @@ public:
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    SystemError enterWorkingFolder(const std::string& folder) override;
     char separator() const override;
 };

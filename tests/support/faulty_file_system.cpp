@@ -150,3 +150,9 @@ SystemError FaultyFileSystem::freeSpace(const std::string& path, std::int64_t& b
     if (auto error = ask(named(FileOperation::FreeSpace, path, path)); error != SystemError::None) return error;
     return inner.freeSpace(path, bytes);
 }
+
+SystemError FaultyFileSystem::enterWorkingFolder(const std::string& folder) {
+    if (auto error = ask(named(FileOperation::EnterWorkingFolder, folder, folder)); error != SystemError::None)
+        return error;
+    return inner.enterWorkingFolder(folder);
+}

@@ -12,7 +12,7 @@
 
 enum class FileOperation {
     Open, CreateExclusive, CreateTemporary, ReadAt, Write, Truncate, Flush, Close, Status, Remove, Lookup,
-    ReadFolder, Replace, FlushFolder, CurrentDirectory, ResolveLinks, FreeSpace,
+    ReadFolder, Replace, FlushFolder, CurrentDirectory, ResolveLinks, FreeSpace, EnterWorkingFolder,
 };
 
 // One call as it was asked.
@@ -61,6 +61,7 @@ public:
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    SystemError enterWorkingFolder(const std::string& folder) override;
     char separator() const override { return inner.separator(); }
 
 private:
