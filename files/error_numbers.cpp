@@ -62,6 +62,11 @@ std::string folderReasonFor(SystemError error) {
     return mapping != nullptr && mapping->folderReason != nullptr ? mapping->folderReason : "cannot be entered";
 }
 
+std::string failureSubject(const FileSystem& system, std::string_view name) {
+    std::string image = system.failedImageFile();
+    return image.empty() ? std::string(name) : image;
+}
+
 bool isRefusal(SystemError error) {
     return error == SystemError::AccessDenied || error == SystemError::NotPermitted ||
            error == SystemError::ReadOnly || error == SystemError::Locked;

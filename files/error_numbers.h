@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/seam_errors.h"
+#include "files/system.h"
 
 // Which operation met a system error: decides the number of the few codes
 // whose meaning depends on it, and of codes the table does not know.
@@ -20,6 +21,10 @@ std::string imageReasonFor(SystemError error);
 // Why the folder named on the command line could not be entered, as standard
 // error tells it.
 std::string folderReasonFor(SystemError error);
+
+// What a failure that `system` reported on the file named `name` is about:
+// the disk image file where the failure was its own, else `name`.
+std::string failureSubject(const FileSystem& system, std::string_view name);
 
 // A refusal of the access asked for, a lock or busy file included: a lesser
 // access may still be granted, and a disk image is then write-protected.

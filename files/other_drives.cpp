@@ -157,4 +157,7 @@ SystemError OtherDrives::enterWorkingFolder(const std::string& folder) {
     return serving->enterWorkingFolder(folder);
 }
 
+// Only drive A: can be an image; the host's drives are its own.
+std::string OtherDrives::failedImageFile() const { return driveA->failedImageFile(); }
+
 char OtherDrives::separator() const { return driveA->separator(); }

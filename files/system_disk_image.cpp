@@ -29,7 +29,11 @@ struct OpenFile {
 
 struct DiskImage {
     DiskImageFile file;
+    std::string givenPath;  // the image file as the command line named it
     SystemError mountError = SystemError::None;
+    // Whether the last failure was the image file's own (its contents, its
+    // protection, saving it), not a file's inside it.
+    mutable bool imageFileFailed = false;
     FatVolume volume;
     std::map<FileHandle, OpenFile> files;
     FileHandle nextHandle = 0;
@@ -98,8 +102,10 @@ SystemError findFile(const DiskImage& disk, const std::string& path, FatEntry& e
 
 // What may be done at all: the image must be known and, for a change, writable.
 SystemError usable(const DiskImage& disk, bool changes) {
-    if (disk.mountError != SystemError::None) return disk.mountError;
-    return changes && !disk.file.writable ? SystemError::ReadOnly : SystemError::None;
+    SystemError error = disk.mountError;
+    if (error == SystemError::None && changes && !disk.file.writable) error = SystemError::ReadOnly;
+    disk.imageFileFailed = error != SystemError::None;
+    return error;
 }
 
 // A change to the entry at `slot`: the snapshot stays good only while every
@@ -117,6 +123,7 @@ SystemError saveImage(DiskImage& disk) {
     // An image that was never understood is never written.
     if (disk.mountError != SystemError::None) return SystemError::None;
     const SystemError error = saveDiskImageFile(disk.file, disk.volume.image);
+    disk.imageFileFailed = error != SystemError::None;
     if (error != SystemError::None) {
         disk.volume.image = disk.file.saved;
         disk.snapshotValid = false;
@@ -302,6 +309,7 @@ public:
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
+    std::string failedImageFile() const override;
     char separator() const override;
 };
 
@@ -406,10 +414,13 @@ SystemError DiskImageSystem::freeSpace(const std::string& path, std::int64_t& by
 // argument names either a folder or an image, never a folder inside one.
 SystemError DiskImageSystem::enterWorkingFolder(const std::string&) { return SystemError::NotPermitted; }
 
+std::string DiskImageSystem::failedImageFile() const { return disk.imageFileFailed ? disk.givenPath : std::string(); }
+
 char DiskImageSystem::separator() const { return '\\'; }
 
 SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system) {
     auto image = std::make_unique<DiskImageSystem>();
+    image->disk.givenPath = imagePath;
     if (auto error = loadDiskImageFile(imagePath, host, image->disk.file); error != SystemError::None) return error;
     image->disk.mountError = mountVolume(image->disk.file.saved, image->disk.volume);
     // The other drive letters stay the host's, where it has drives.

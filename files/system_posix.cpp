@@ -286,4 +286,6 @@ SystemError PosixFileSystem::enterWorkingFolder(const std::string& folder) {
     return ::chdir(folder.c_str()) == 0 ? SystemError::None : failure();
 }
 
+std::string PosixFileSystem::failedImageFile() const { return {}; }
+
 char PosixFileSystem::separator() const { return '/'; }

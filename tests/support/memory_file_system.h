@@ -29,6 +29,7 @@ public:
     std::map<char, std::string> directories;  // drive letter ('A'..'Z', 0 for the current one) -> path
     std::int64_t freeBytes = 1 << 20;
     std::vector<std::string> calls;  // "open", "readFolder", ... in order
+    std::string imageFile;           // what failedImageFile tells: a test's stand-in for an image's own file
 
     // Adds a file (its folders too); returns its full path.
     std::string addFile(const std::string& path, std::string bytes = {}, unsigned attributes = 0);
@@ -60,6 +61,7 @@ public:
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
+    std::string failedImageFile() const override;
     char separator() const override;
 
 private:
