@@ -171,7 +171,7 @@ TEST(Conversion, FailuresEndInTheErrorScreenAndWriteNothingOutside) {
     struct Case {
         std::string input;
         std::string beforeError;  // the last thing shown before the error heading
-        std::string errorLine;    // on standard error; "{disk}" for the folder's full path
+        std::string errorLine;    // on standard error; "{disk}/" for the folder's full path and separator
     };
     const Case cases[] = {
         // A setup name ending in a full stop has no voice file name.
@@ -187,8 +187,8 @@ TEST(Conversion, FailuresEndInTheErrorScreenAndWriteNothingOutside) {
         ProgramRun run = runProgram(disk.folder.path, c.input);
         EXPECT_EQ(run.exitStatus, 1);
         std::string errorLine = c.errorLine;
-        if (std::size_t at = errorLine.find("{disk}"); at != std::string::npos)
-            errorLine.replace(at, 6, fs::canonical(disk.folder.path).string());
+        if (std::size_t at = errorLine.find("{disk}/"); at != std::string::npos)
+            errorLine.replace(at, 7, fs::canonical(disk.folder.path).string() + char(fs::path::preferred_separator));
         EXPECT_EQ(run.errors, errorLine) << c.input;
         EXPECT_NE(run.output.find(errorScreenTail()), std::string::npos) << c.input << run.output;
         EXPECT_NE(run.output.find(c.beforeError), std::string::npos) << c.input << run.output;
