@@ -76,10 +76,11 @@ while IFS=$'\t' read -r name _; do
   esac
 done < <(blocks)
 
-# The clone: what a new user gets, plus the changes not yet committed.
-commit=$(git -C "$source_dir" stash create)
-git clone -q --no-checkout "$source_dir" "$clone"
-git -C "$clone" checkout -q "${commit:-HEAD}"
+# The clone: what a new user gets, plus the changes not yet committed (taken
+# as a patch, so that nothing is written to the source's repository).
+git clone -q "$source_dir" "$clone"
+git -C "$source_dir" --no-optional-locks diff --binary HEAD >"$work/changes"
+if [ -s "$work/changes" ]; then git -C "$clone" apply "$work/changes"; fi
 
 # The first command, with the demo session's answers: the screen is the
 # README's but for the folder's path and the free figures.
