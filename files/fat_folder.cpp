@@ -188,6 +188,7 @@ SystemError findPath(const FatVolume& volume, std::string_view path, FatEntry& e
 
 SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_view name, unsigned attributes,
                         DosStamp stamp, FatEntry& created) {
+    if (volume.damaged) return SystemError::DeviceFault;
     ShortName raw;
     if (!encodeName(name, raw)) return SystemError::NameTooLong;
     FatEntry existing;
@@ -225,6 +226,7 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
 }
 
 SystemError removeEntry(FatVolume& volume, const FatEntry& entry) {
+    if (volume.damaged) return SystemError::DeviceFault;
     if ((entry.attributes & 0x10) != 0 || entry.slot == 0) return SystemError::IsAFolder;
     std::vector<std::size_t> slots;
     if (auto error = folderSlots(volume, entry.folder, slots); error != SystemError::None) return error;
@@ -237,6 +239,7 @@ SystemError removeEntry(FatVolume& volume, const FatEntry& entry) {
 }
 
 SystemError renameEntry(FatVolume& volume, FatEntry& entry, std::string_view name, unsigned attributes) {
+    if (volume.damaged) return SystemError::DeviceFault;
     ShortName raw;
     if (!encodeName(name, raw) || entry.slot == 0) return SystemError::NameTooLong;
     FatEntry existing;

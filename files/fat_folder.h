@@ -49,6 +49,8 @@ SystemError findInFolder(const FatVolume& volume, std::uint32_t folder, std::str
 // The entry stored at `slot` as it is now.
 FatEntry readEntry(const FatVolume& volume, std::uint32_t folder, std::size_t slot);
 
+// Every change below is refused with DeviceFault on a damaged volume.
+
 // Adds an empty entry named `name` (8.3, stored in upper case) to the folder.
 // Exists when the name is taken, NoSpace when the root folder is full or no
 // cluster is left to grow a sub-folder, NameTooLong for a name that has no
