@@ -41,7 +41,8 @@ bool takeChain(Walk& walk, std::uint32_t first, std::vector<std::uint32_t>& clus
 
 bool isSkipped(const std::uint8_t* slot) {
     if (slot[0] == 0xE5) return true;
-    if ((slot[11] & 0x3F) == 0x0F || (slot[11] & 0x08) != 0) return true;  // a long name, the volume label
+    // A long name, the volume label (a label that claims to be a folder too is walked as one).
+    if ((slot[11] & 0x3F) == 0x0F || (slot[11] & 0x18) == 0x08) return true;
     return slot[0] == '.' && (slot[1] == ' ' || (slot[1] == '.' && slot[2] == ' '));
 }
 
