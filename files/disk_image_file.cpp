@@ -30,6 +30,17 @@ SystemError readWhole(const FileSystem& host, FileHandle handle, std::vector<std
     return SystemError::None;
 }
 
+// Windows refuses opening a folder as a file with a plain "access denied":
+// its entry tells what it is.
+bool isFolder(const FileSystem& host, const DiskImageFile& file) {
+    if (!host.lookup) return false;
+    const auto last = file.path.rfind(host.separator);
+    const std::string name = last == std::string::npos ? file.path : file.path.substr(last + 1);
+    FoundEntry found;
+    return !name.empty() && host.lookup(file.folder, name, found) == SystemError::None &&
+           found.kind == FileKind::Folder;
+}
+
 }  // namespace
 
 SystemError loadDiskImageFile(const std::string& path, const FileSystem& host, DiskImageFile& file) {
@@ -42,7 +53,7 @@ SystemError loadDiskImageFile(const std::string& path, const FileSystem& host, D
     SystemError error = host.open(file.path, OpenAccess::ReadWrite, handle);
     file.writable = !isRefusal(error);
     if (!file.writable) error = host.open(file.path, OpenAccess::ReadOnly, handle);
-    if (error != SystemError::None) return error;
+    if (error != SystemError::None) return isFolder(host, file) ? SystemError::IsAFolder : error;
     error = readWhole(host, handle, file.saved);
     host.close(handle);
     return error;
