@@ -213,6 +213,9 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
     std::size_t slot = 0;
     if (free != slots.end()) {
         slot = *free;
+        // Every slot after the folder's end mark is free, whatever it holds:
+        // the next one carries the mark on.
+        if (volume.image[slot] == 0 && free + 1 != slots.end()) volume.image[*(free + 1)] = 0;
         // Long-name entries left in front of a free slot belong to no file:
         // in front of the new entry they would pass for its own.
         removeLongName(volume, slots, static_cast<std::size_t>(free - slots.begin()));

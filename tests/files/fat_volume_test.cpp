@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/fat_check.h"
 #include "files/fat_file.h"
 #include "files/fat_folder.h"
 #include "files/fat_table.h"
@@ -488,4 +489,21 @@ TEST_F(FatVolumeTest, DeviceNamesAreRefusedForNewEntriesAndExistingOnesStayFiles
     EXPECT_EQ(readAll(find("con.s01")), "a file here");
     const auto entries = entriesOf(0);
     EXPECT_EQ(entries.front().first, "CON.S01");
+}
+
+TEST_F(FatVolumeTest, WhatLiesAfterTheEndOfAFolderNeverSurfaces) {
+    formatFloppy(image, 720);
+    copyIntoImage(image, "ONE.S01", "one");
+    mount();
+    // Leftovers after the end mark: a slot that would pass for a folder off the disk.
+    const std::size_t end = volume.geometry.rootStart + 2 * 32;
+    std::fill_n(volume.image.begin() + static_cast<std::ptrdiff_t>(end), 64, std::uint8_t{0xFF});
+    createWith(0, "TWO.S01", "two");
+    createWith(0, "THREE.S01", "three");
+    const std::vector<std::pair<std::string, unsigned>> root{
+        {"ONE.S01", 0x20}, {"TWO.S01", 0x20}, {"THREE.S01", 0x20}};
+    EXPECT_EQ(entriesOf(0), root);
+    EXPECT_FALSE(isDamagedVolume(volume));
+    save();
+    EXPECT_EQ(fsckComplaints(image), "");
 }
