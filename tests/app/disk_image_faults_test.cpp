@@ -141,3 +141,58 @@ TEST(DiskImageFaults, AReallyFullHostDiskIsTheImageFilesDiskFull) {
     EXPECT_EQ(folderEntries(disk.where), std::vector<std::string>{"demo.img"});
     EXPECT_EQ(fsckComplaints(image), "");
 }
+
+TEST(DiskImageFaults, ADamagedImageEndsAtTheFirstWriteByteForByte) {
+    struct Damage {
+        const char* what;
+        std::string file;  // whose first cluster's FAT entry is patched
+        int next;          // the new entry: 0 free, else the file's own first cluster (a loop)
+    };
+    // SETUP.V01's second cluster marked free would go to the new group file;
+    // the old group file's chain looping must stop its replace before it begins.
+    const std::vector<Damage> damages{{"a used cluster marked free", "SETUP.V01", 0},
+                                      {"the old group file's chain loops", "GRAND_PN.O01", -1}};
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        TempDir work;
+        const fs::path image = work.path / "demo.img";
+        makeImage(image);
+        if (damage.next == -1) {
+            // Two clusters: the second points back at the first.
+            copyIntoImage(image, "GRAND_PN.O01", std::string(1500, 'g'));
+        }
+        auto bytes = loadImage(image);
+        // 360K: FAT12 at 512, the root at 2560 (after two 2-sector FATs), 1024-byte clusters.
+        const std::size_t root = 512 + 2 * 2 * 512;
+        std::size_t first = 0;
+        for (std::size_t slot = root; slot < root + 112 * 32; slot += 32) {
+            if (std::string(bytes.begin() + static_cast<std::ptrdiff_t>(slot),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(slot) + 11) ==
+                damage.file.substr(0, damage.file.find('.')) + std::string(8 - damage.file.find('.'), ' ') +
+                    damage.file.substr(damage.file.find('.') + 1)) {
+                first = bytes[slot + 26] | (bytes[slot + 27] << 8);
+            }
+        }
+        ASSERT_GE(first, 2u);
+        const std::uint32_t cluster = first + 1;
+        const std::uint32_t value = damage.next == 0 ? 0 : first;
+        for (std::size_t fat : {512u, 512u + 1024u}) {
+            const std::size_t at = fat + cluster + cluster / 2;
+            if (cluster % 2 == 0) {
+                bytes[at] = value & 0xFF;
+                bytes[at + 1] = static_cast<std::uint8_t>((bytes[at + 1] & 0xF0) | (value >> 8));
+            } else {
+                bytes[at] = static_cast<std::uint8_t>((bytes[at] & 0x0F) | ((value << 4) & 0xF0));
+                bytes[at + 1] = static_cast<std::uint8_t>(value >> 4);
+            }
+        }
+        saveImage(image, bytes);
+        ASSERT_NE(fsckComplaints(image), "");
+        const CommandRun run = runCommand(TX2VELKARA_BINARY, {"-d", image.string()}, work.path, threeConversions);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.errors.rfind("tx2velkara: Device I/O error", 0), 0u) << run.errors;
+        EXPECT_NE(run.output.find(errorScreen), std::string::npos) << run.output;
+        EXPECT_TRUE(loadImage(image) == bytes);
+        EXPECT_EQ(folderEntries(work.path), std::vector<std::string>{"demo.img"});
+    }
+}
