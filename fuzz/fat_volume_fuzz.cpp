@@ -1,12 +1,12 @@
 // Mutated floppy images through the FAT engine: mounting, listing every
 // folder, reading every file, then creating, writing, cutting, renaming and
 // removing. Every failure must be one of the engine's own SystemErrors;
-// nothing may crash, hang or change the image's size, and a file that was
-// written reads back as written, and after every write that is taken the
-// volume still passes the consistency walk of mounting (a damaged one takes
-// none). Then the same image as drive A: of the file
-// seam, over a host in memory that aborts on any write but the image file's
-// safe replace.
+// nothing may crash, hang or change the image's size; a file that was written
+// reads back as written; after every write that is taken the volume still
+// passes the consistency walk of mounting (a damaged one takes none). Then the
+// same image as drive A: of the file seam, over a host in memory that aborts
+// on any write but the image file's safe replace, where every image saved
+// must pass the walk.
 //
 // The first input byte picks the image size: 0 takes the rest of the input as
 // the whole image, 1 to 5 a standard floppy size whose first bytes are the
@@ -178,6 +178,9 @@ FileSystem memoryHost(const std::shared_ptr<MemoryHost>& host) {
     };
     table.replace = [host](const std::string& from, const std::string& to) {
         require(to == imagePath && host->files.count(from) == 1);
+        // Only a sound volume is written, and every save leaves it sound.
+        FatVolume saved;
+        require(mountVolume(host->files[from], saved) == SystemError::None && !saved.damaged);
         host->files[to] = host->files[from];
         host->files.erase(from);
         return SystemError::None;
@@ -224,13 +227,8 @@ void useAsDrive(const std::vector<std::uint8_t>& image) {
     if (!names.empty()) checked(drive.remove("A:\\" + names.front()));
     std::int64_t bytes = 0;
     checked(drive.freeSpace("A:\\", bytes));
-    // The image file keeps its size; nothing else is left on the host; what
-    // was saved is sound.
+    // The image file keeps its size; nothing else is left on the host.
     require(host->files.size() == 1 && host->files[imagePath].size() == image.size());
-    if (host->files[imagePath] != image) {
-        FatVolume saved;
-        require(mountVolume(host->files[imagePath], saved) == SystemError::None && !saved.damaged);
-    }
 }
 
 }  // namespace
