@@ -73,7 +73,7 @@ TEST(DiskImageFaults, AFileSizeLimitAtTheSaveIsTheImageFilesDiskFull) {
 }
 
 TEST(DiskImageFaults, AKillAtAnySaveLeavesASoundImageWithEachGroupFileOldOrNew) {
-    if (runTool("strace -V").exitStatus != 0) GTEST_SKIP() << "needs strace";
+    if (runTool("strace -f -o /dev/null true").exitStatus != 0) GTEST_SKIP() << "skipped: strace cannot trace here";
     TempDir work;
     const fs::path image = work.path / "demo.img";
     makeImage(image);
