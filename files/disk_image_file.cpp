@@ -27,6 +27,16 @@ SystemError readWhole(FileSystem& host, FileHandle handle, std::vector<std::uint
     return SystemError::None;
 }
 
+// Windows refuses opening a folder as a file with a plain "access denied":
+// its entry tells what it is.
+bool isFolder(FileSystem& host, const DiskImageFile& file) {
+    const auto last = file.path.rfind(host.separator());
+    const std::string name = last == std::string::npos ? file.path : file.path.substr(last + 1);
+    FoundEntry found;
+    return !name.empty() && host.lookup(file.folder, name, found) == SystemError::None &&
+           found.kind == FileKind::Folder;
+}
+
 }  // namespace
 
 SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskImageFile& file) {
@@ -39,7 +49,7 @@ SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskIma
     SystemError error = host.open(file.path, OpenAccess::ReadWrite, handle);
     file.writable = !isRefusal(error);
     if (!file.writable) error = host.open(file.path, OpenAccess::ReadOnly, handle);
-    if (error != SystemError::None) return error;
+    if (error != SystemError::None) return isFolder(host, file) ? SystemError::IsAFolder : error;
     error = readWhole(host, handle, file.saved);
     host.close(handle);
     return error;

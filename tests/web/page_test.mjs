@@ -610,6 +610,59 @@ test('a floppy image dropped is drive A:; the image and its new group file go ou
   }
 });
 
+// A cluster of SETUP.V01 marked free in both FATs of a 720K image (FAT12 at
+// 512, three sectors each, the root after them, 1024-byte clusters).
+function markUsedClusterFree(bytes) {
+  const root = 512 + 2 * 3 * 512;
+  for (let slot = root; slot < root + 112 * 32; slot += 32) {
+    if (String.fromCharCode(...bytes.subarray(slot, slot + 11)) !== 'SETUP   V01') continue;
+    const cluster = (bytes[slot + 26] | (bytes[slot + 27] << 8)) + 1;
+    for (const fat of [512, 512 + 3 * 512]) {
+      const at = fat + cluster + (cluster >> 1);
+      if (cluster % 2 === 0) {
+        bytes[at] = 0;
+        bytes[at + 1] &= 0xF0;
+      } else {
+        bytes[at] &= 0x0F;
+        bytes[at + 1] = 0;
+      }
+    }
+    return bytes;
+  }
+  throw new Failure('no SETUP.V01 in the image');
+}
+
+test('a damaged image dropped: the first write ends on the error screen, the image unchanged', async () => {
+  const image = path.join(work, 'damaged.img');
+  execFileSync(demoGenerator, ['--image', image]);
+  const bytes = markUsedClusterFree(new Uint8Array(fs.readFileSync(image)));
+  const page = await openPage();
+  try {
+    const transfer = await page.evaluateHandle(bytes => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(bytes)], 'demo.img'));
+      return data;
+    }, [...bytes]);
+    await page.dispatchEvent('#drop-zone', 'drop', { dataTransfer: transfer });
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    await settled(() => pageScreen(page), 'Name of Setup File?');
+    for (const line of ['', '2', '']) await typeLine(page, line);
+    await settled(() => pageScreen(page), 'Error somewhere.');
+    await press(page, 'x');
+    const status = await waitStatus(page, 'ended');
+    check(status.includes('error screen'), 'the run did not end on the error screen: ' + status);
+    const listed = await listedFiles(page, 4);
+    check(!listed.includes('A:\\STRINGS.O01'), 'a group file was written: ' + listed.join(' '));
+    const marks = await page.$$eval('#file-list li[data-change]', items => items.map(item => item.textContent));
+    check(marks.length === 0, 'marked: ' + marks.join(' | '));
+    const out = await downloadBytes(page, () => fileLink(page, 'demo.img').click());
+    check(sameBytes(out.bytes, bytes), 'the image changed');
+  } finally {
+    await page.context().close();
+  }
+});
+
 test('no errors or warnings in the page\'s console', async () => {
   check(consoleProblems.length === 0, 'the console showed:\n' + consoleProblems.join('\n'));
 });
