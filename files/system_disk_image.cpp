@@ -125,8 +125,10 @@ void commit(DiskImage& disk) {
 
 // A failed save is the image file's own error, whatever the caller was doing:
 // a full medium, a quota or a file-size limit is 61, any refusal 70, anything
-// else 57, and the line names the image file as given.
+// else 57, and the line names the image file as given. An image file that
+// another program changed is refused, and the line says so.
 [[noreturn]] void raiseSaveError(const DiskImage& disk, SystemError error) {
+    if (disk.file.changedOnDisk) throw NumberedError{70, disk.givenPath + " changed on disk"};
     const int number = error == SystemError::NoSpace || error == SystemError::TooLarge ? 61
                        : error == SystemError::ReadOnly                               ? 70
                                                                                       : 57;
@@ -357,6 +359,7 @@ public:
     SystemError flushFolder(const std::string& folder) override;
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
+    SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     char separator() const override;
 };
@@ -454,6 +457,12 @@ SystemError DiskImageSystem::currentDirectory(char drive, std::string& path) {
 
 SystemError DiskImageSystem::resolveLinks(const std::string& path, std::string& target) {
     target = path;
+    return SystemError::None;
+}
+
+// Only the image file itself is watched for other programs' changes.
+SystemError DiskImageSystem::identify(const std::string&, FileIdentity& identity) {
+    identity = FileIdentity{};
     return SystemError::None;
 }
 

@@ -275,6 +275,18 @@ SystemError PosixFileSystem::resolveLinks(const std::string& path, std::string& 
     return SystemError::None;
 }
 
+SystemError PosixFileSystem::identify(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) < 0) return failure();
+    identity.known = true;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.number = static_cast<std::uint64_t>(info.st_ino);
+    identity.size = static_cast<std::int64_t>(info.st_size);
+    identity.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return SystemError::None;
+}
+
 SystemError PosixFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
     struct statvfs info {};
     if (retryInterrupted([&] { return ::statvfs(path.c_str(), &info); }) < 0) return failure();

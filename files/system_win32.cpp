@@ -472,6 +472,28 @@ SystemError WindowsFileSystem::resolveLinks(const std::string& path, std::string
     target = path;
     return SystemError::None;
 }
+// The volume serial and file index tell the file; its last write time is
+// kept in 100-nanosecond steps.
+SystemError WindowsFileSystem::identify(const std::string& path, FileIdentity& identity) {
+    HANDLE file = CreateFileW(systemPath(path).c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return failure();
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool got = GetFileInformationByHandle(file, &info) != 0;
+    const SystemError error = got ? SystemError::None : failure();
+    CloseHandle(file);
+    if (!got) return error;
+    const auto wide = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    const std::uint64_t written = wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    identity.known = true;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.number = wide(info.nFileIndexHigh, info.nFileIndexLow);
+    identity.size = static_cast<std::int64_t>(wide(info.nFileSizeHigh, info.nFileSizeLow));
+    identity.modifiedSeconds = static_cast<std::int64_t>(written / 10000000);
+    identity.modifiedNanoseconds = static_cast<std::int64_t>(written % 10000000) * 100;
+    return SystemError::None;
+}
+
 SystemError WindowsFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
     return freeSpaceOf(path, bytes);
 }

@@ -72,6 +72,36 @@ TEST(DiskImageFaults, AFileSizeLimitAtTheSaveIsTheImageFilesDiskFull) {
     EXPECT_EQ(folderEntries(work.path / "in"), std::vector<std::string>{"demo.img"});
 }
 
+TEST(DiskImageFaults, AFileThatAnotherProgramPutIntoTheImageIsNeverSavedOver) {
+    TempDir work;
+    fs::create_directory(work.path / "in");
+    const fs::path image = work.path / "in" / "demo.img";
+    makeImage(image);
+    const fs::path reference = work.path / "reference.img";
+    fs::copy_file(image, reference);
+    const CommandRun whole = runCommand(TX2VELKARA_BINARY, {"-d", reference.string()}, work.path, threeConversions);
+    ASSERT_EQ(whole.exitStatus, 0) << whole.output;
+    fs::copy_file(image, work.path / "before.img");
+    writeFile(work.path / "other.s01", "put there by another program");
+    // The first conversion is typed; once its save has reached the image
+    // file, mcopy adds a file to the image, and the second conversion follows.
+    RunOptions options;
+    options.arguments = {"--disk", "in/demo.img"};
+    options.shellLine =
+        "{ printf 'k\n1\n\n'; n=0; while cmp -s in/demo.img before.img && [ $n -lt 400 ]; do sleep 0.05; "
+        "n=$((n+1)); done; sleep 0.05; mcopy -i in/demo.img other.s01 ::OTHER.S01; printf '2\n\n0\ny\n'; } "
+        "| exec \"$@\"";
+    const ProgramRun run = runProgram(work.path, options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors, "tx2velkara: Permission denied (in/demo.img changed on disk)\n");
+    EXPECT_NE(run.output.find(errorScreen), std::string::npos) << run.output;
+    EXPECT_EQ(copyOutOfImage(image, "OTHER.S01"), "put there by another program");
+    EXPECT_EQ(copyOutOfImage(image, "GRAND_PN.O01"), copyOutOfImage(reference, "GRAND_PN.O01"));
+    EXPECT_EQ(filesOf(image).at("STRINGS.O01"), "(none)");
+    EXPECT_EQ(fsckComplaints(image), "");
+    EXPECT_EQ(folderEntries(work.path / "in"), std::vector<std::string>{"demo.img"});
+}
+
 TEST(DiskImageFaults, AKillAtAnySaveLeavesASoundImageWithEachGroupFileOldOrNew) {
     if (runTool("strace -f -o /dev/null true").exitStatus != 0) GTEST_SKIP() << "skipped: strace cannot trace here";
     TempDir work;
