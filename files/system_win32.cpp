@@ -340,8 +340,8 @@ SystemError readFolder(const std::string& path, const FolderVisitor& each) {
     return error;
 }
 
-// The new file takes the attributes of a regular file with one name that it
-// replaces, else a new file's; a rename keeps the temporary file's hidden
+// The new file takes the attributes of a regular file that it replaces,
+// whatever its number of names, else a new file's; a rename keeps the temporary file's hidden
 // attribute otherwise, and the group file would vanish from the listing. A
 // link under the final name is replaced as a folder entry, its target left
 // alone.
@@ -354,7 +354,7 @@ SystemError replaceName(const std::string& from, const std::string& to) {
     HANDLE search = FindFirstFileExW(target.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
     if (search != INVALID_HANDLE_VALUE) {
         FindClose(search);
-        if (kindOf(data) == FileKind::Regular && linkCountOf(target) == 1) {
+        if (kindOf(data) == FileKind::Regular) {
             DWORD kept = data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
             if (kept != 0) attributes = kept;

@@ -3,6 +3,8 @@
 // makes and mcopy fills (patched where the case needs it), checked back with
 // mtools and fsck.fat and byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -269,4 +271,29 @@ TEST_F(ImageCommitTest, AFolderThatTheHostRefusesToOpenIsNamedAFolder) {
     host.fail(FileOperation::Open, SystemError::AccessDenied, 0, "folder.img");
     EXPECT_EQ(openDiskImage((folder.path / "folder.img").string(), host, drives), SystemError::IsAFolder);
     EXPECT_EQ(openDiskImage((folder.path / "none.img").string(), host, drives), SystemError::NotFound);
+}
+
+// The image file is replaced as any file: its bits and (as root) its owner
+// pass to the new image whatever its number of names, and another name of it
+// keeps the old image.
+TEST_F(ImageCommitTest, AnImageFileWithASecondNameKeepsItsBitsAndOwner) {
+    const bool root = ::geteuid() == 0;
+    const uid_t someone = 65534;  // nobody
+    ASSERT_EQ(::chmod(image.c_str(), 0600), 0);
+    if (root) {
+        ASSERT_EQ(::chown(image.c_str(), someone, someone), 0);
+    }
+    fs::create_hard_link(image, folder.path / "second.img");
+    const auto before = loadImage(image);
+    useImage();
+    writeThrough("GRAND_PN.O01", "replaced");
+    struct stat saved {};
+    ASSERT_EQ(::stat(image.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, 0600u);
+    EXPECT_EQ(saved.st_nlink, 1u);
+    if (root) {
+        EXPECT_EQ(saved.st_uid, someone);
+    }
+    EXPECT_TRUE(loadImage(folder.path / "second.img") == before);
+    expectFiles({{"GRAND_PN.O01", "replaced"}});
 }
