@@ -1,13 +1,16 @@
 // A floppy image that another program changes during a session: the next
 // save is refused (70, the line naming the image file as changed on disk)
 // and what the other program wrote stays. Over a file system in memory, with
-// identities and without (as the page's, where the bytes are compared).
+// identities and without (as the page's, where the bytes are compared), and
+// over the platform's own (under wine too).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/channels.h"
@@ -16,8 +19,10 @@
 #include "files/fat_folder.h"
 #include "files/fat_volume.h"
 #include "files/files.h"
+#include "files/platform_system.h"
 #include "files/system_disk_image.h"
 #include "support/memory_file_system.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -122,3 +127,33 @@ INSTANTIATE_TEST_SUITE_P(Identities, ImageChangedTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& identities) {
                              return identities.param ? std::string("WithIdentities") : std::string("BytesCompared");
                          });
+
+// The platform's identity: the image file written again in place by another
+// program, with bytes of the same size, is seen at the next save.
+TEST(ImageChangedOnThePlatform, AnImageFileWrittenInPlaceIsNotSavedOver) {
+    TempDir folder;
+    const std::string image = (folder.path / "floppy.img").string();
+    writeFile(image, bytesOf(formatFloppyImage(368640)));
+    PlatformFileSystem host;
+    std::unique_ptr<FileSystem> drives;
+    ASSERT_EQ(openDiskImage(image, host, drives), SystemError::None);
+    Files files{*drives, {}};
+    const auto writeThrough = [&](const std::string& name) {
+        openOutputFile(files, name, 2);
+        writeBytes(files, 2, name);
+        closeChannels(files, {2});
+    };
+    writeThrough("ONE.O01");
+    writeThrough("TWO.O01");
+    // Later than the last save by more than a coarse clock's tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string theirs = readFile(image);
+    theirs[theirs.size() - 1] = 'x';
+    writeFile(image, theirs);
+    const NumberedError error = failureOf([&] { writeThrough("THREE.O01"); });
+    EXPECT_EQ(error.number, 70);
+    EXPECT_EQ(error.file, image + " changed on disk");
+    EXPECT_EQ(readFile(image), theirs);
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"floppy.img"});
+    failureOf([&] { closeChannels(files); });
+}
