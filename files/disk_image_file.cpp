@@ -46,8 +46,14 @@ SystemError readWholeFile(FileSystem& host, const std::string& path, std::vector
     return error;
 }
 
-// Whether the image file is still the one loaded or last saved. A file gone
-// from its place has changed too.
+// What says that another file stands under the name now: none, or one that
+// cannot be an image file.
+bool isAnotherFile(SystemError error) {
+    return error == SystemError::NotFound || error == SystemError::TooLarge || error == SystemError::IsAFolder ||
+           error == SystemError::Other;
+}
+
+// Whether the image file is still the one loaded or last saved.
 SystemError checkUnchanged(DiskImageFile& file) {
     FileSystem& host = *file.host;
     FileIdentity now;
@@ -61,7 +67,7 @@ SystemError checkUnchanged(DiskImageFile& file) {
         same = error == SystemError::None && bytes == file.saved;
     }
     if (same) return SystemError::None;
-    if (error != SystemError::None && error != SystemError::NotFound) return error;
+    if (error != SystemError::None && !isAnotherFile(error)) return error;
     file.changedOnDisk = true;
     return SystemError::ReadOnly;
 }
@@ -89,6 +95,7 @@ SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskIma
 SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image) {
     if (image == file.saved) return SystemError::None;
     if (!file.writable) return SystemError::ReadOnly;
+    file.changedOnDisk = false;
     if (auto error = checkUnchanged(file); error != SystemError::None) return error;
     FileSystem& host = *file.host;
     Replacement replacement;

@@ -48,14 +48,20 @@ protected:
 
     void SetUp() override {
         host.identities = GetParam();
+        startSession();
+    }
+
+    // A fresh empty image, drive A: of a new session.
+    void startSession() {
         host.addFile(imagePath, bytesOf(formatFloppyImage(368640)));
+        files.reset();
         ASSERT_EQ(openDiskImage(imagePath, host, drives), SystemError::None);
         files.emplace(Files{*drives, {}});
     }
 
     void TearDown() override {
         try {
-            closeChannels(*files);
+            if (files) closeChannels(*files);
         } catch (const NumberedError&) {
         }
     }
@@ -104,13 +110,25 @@ TEST_P(ImageChangedTest, SavesFollowOneAnotherAndAChangeElsewhereIsNeverSavedOve
     }
 }
 
-TEST_P(ImageChangedTest, AnImageFileGoneFromItsPlaceIsChangedToo) {
-    ASSERT_EQ(host.remove(imagePath), SystemError::None);
-    const NumberedError error = failureOf([&] { writeThrough("ONE.O01", "one"); });
-    EXPECT_EQ(error.number, 70);
-    EXPECT_EQ(error.file, imagePath + " changed on disk");
-    EXPECT_EQ(host.find(imagePath), nullptr);
-    EXPECT_EQ(regularFiles(), 0);
+TEST_P(ImageChangedTest, AnImageFileGoneOrNoImageFileAnyMoreIsChangedToo) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryFileSystem&)> change;
+        int filesLeft;
+    };
+    const std::vector<Case> cases{
+        {"removed", [](MemoryFileSystem& fs) { fs.remove(imagePath); }, 0},
+        {"larger than any image", [](MemoryFileSystem& fs) { fs.addFile(imagePath, std::string(33 << 20, 'x')); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startSession();
+        c.change(host);
+        const NumberedError error = failureOf([&] { writeThrough("ONE.O01", "one"); });
+        EXPECT_EQ(error.number, 70);
+        EXPECT_EQ(error.file, imagePath + " changed on disk");
+        EXPECT_EQ(regularFiles(), c.filesLeft);
+    }
 }
 
 // With an identity, the same bytes written again are a change (as an
