@@ -7,8 +7,9 @@
 
 // The exception every failure raises. The number travels, and what the
 // failure is about: a file's name (as typed, or in full where the program
-// made it), a listing's pattern and folder, a voice; the text is looked up
-// from the number.
+// made it), a listing's pattern and folder, a voice, the image file as given
+// on the command line where its own save failed; the text is looked up from
+// the number.
 struct NumberedError {
     int number;
     std::string about;  // empty when nothing in particular is concerned
