@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/platform_help.h"
 #include "files/standard_streams.h"
 
 #ifndef TX2VELKARA_VERSION
@@ -8,28 +9,37 @@
 
 namespace {
 
-const char helpText[] =
-    "Usage: tx2velkara [OPTION]\n"
-    "Convert the voices of a TX16W sampler into Velkara voice/group files.\n"
-    "\n"
-    "Works in the current folder: reads a setup file (NAME.Sxx), its voice file\n"
-    "(NAME.Vxx) and a Velkara voice file as the template (NAME.Oxx), and writes one\n"
-    "file per chosen voice, named after the voice (VOICE.O01). Everything is asked\n"
-    "for in an 80-column text console.\n"
-    "\n"
-    "  -d, --disk IMAGE  work inside the floppy disk image IMAGE (.img, .ima) as\n"
-    "                    drive A: instead of the current folder\n"
-    "  -h, --help        show this help and exit\n"
-    "      --version     show the version and exit\n"
-    "\n"
-    "Scripting: standard input that is not a terminal is read as typed keys. Its\n"
-    "first byte is the key that ends the introduction; after it each line answers\n"
-    "one question (an empty line takes the default file name). For example\n"
-    "  printf 'k\\n1\\n\\n0\\ny\\n' | tx2velkara\n"
-    "converts voice 1 of SETUP.S01 with the template DEMO.O01 and leaves.\n"
-    "\n"
-    "Exit status: 0 on success; 1 after the error screen or when the output could\n"
-    "not be written; 2 for a wrong command line; 128+N when ended by signal N.\n";
+// The help; the scripting example is the platform's own (platformScriptExample).
+std::string helpText() {
+    return std::string("Usage: tx2velkara [OPTION] [FOLDER | IMAGE]\n"
+                       "Convert the voices of a TX16W sampler into Velkara voice/group files.\n"
+                       "\n"
+                       "Works in the current folder, or in FOLDER: reads a setup file (NAME.Sxx), its\n"
+                       "voice file (NAME.Vxx) and a Velkara voice file as the template (NAME.Oxx), and\n"
+                       "writes one file per chosen voice, named after the voice (VOICE.O01).\n"
+                       "Everything is asked for in an 80-column text console. A floppy image file\n"
+                       "given instead of FOLDER works as with --disk, but one whose contents are not\n"
+                       "a floppy's is refused at the start.\n"
+                       "\n"
+                       "  -d, --disk IMAGE  work inside the floppy disk image IMAGE (.img, .ima) as\n"
+                       "      --disk=IMAGE  drive A: instead of the current folder\n"
+                       "  -h, --help        show this help and exit\n"
+                       "      --version     show the version and exit\n"
+                       "\n"
+                       "Scripting: standard input that is not a terminal is read as typed keys. Its\n"
+                       "first byte is the key that ends the introduction; after it each line answers\n"
+                       "one question (an empty line takes the default file name). For example\n"
+                       "  ") +
+           platformScriptExample() +
+           "\n"
+           "converts voice 1 of SETUP.S01 with the template DEMO.O01 and leaves.\n"
+           "\n"
+           "Exit status: 0 on success; 2 for a wrong command line; 1 after the error\n"
+           "screen, when the output could not be written or the folder or image cannot be\n"
+           "used; 128+N when ended by signal N.\n";
+}
+
+CommandLine usageError(const std::string& message) { return {CommandAction::usageError, message, "", ""}; }
 
 // An answer on standard output: 0 once written, else 1, and a failure (not a
 // reader that has gone) said on standard error.
@@ -45,19 +55,30 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine commandLine;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") return {CommandAction::showHelp, "", ""};
-        if (argument == "--version") return {CommandAction::showVersion, "", ""};
-        if (argument == "--disk" || argument == "-d") {
-            if (i + 1 == arguments.size()) {
-                return {CommandAction::usageError, "option '" + argument + "' needs an image file", ""};
-            }
-            commandLine.diskImage = arguments[++i];
-        } else if (argument.rfind("--disk=", 0) == 0) {
-            commandLine.diskImage = argument.substr(7);
-        } else {
-            return {CommandAction::usageError, "unrecognized argument '" + argument + "'", ""};
+        if (argument == "--help" || argument == "-h" || isPlatformHelpOption(argument)) {
+            return {CommandAction::showHelp, "", "", ""};
         }
-        if (commandLine.diskImage.empty()) return {CommandAction::usageError, "an empty image file name", ""};
+        if (argument == "--version") return {CommandAction::showVersion, "", "", ""};
+        std::string image;
+        if (argument == "--disk" || argument == "-d") {
+            if (i + 1 == arguments.size()) return usageError("option '" + argument + "' needs an image file");
+            image = arguments[++i];
+            if (image.empty()) return usageError("an empty image file name");
+        } else if (argument.rfind("--disk=", 0) == 0) {
+            image = argument.substr(7);
+            if (image.empty()) return usageError("an empty image file name");
+        } else if (argument.empty() || argument[0] == '-') {
+            return usageError("unrecognized argument '" + argument + "'");
+        }
+        // One place to work in: the session has one current folder or drive.
+        if (!commandLine.diskImage.empty() || !commandLine.path.empty()) {
+            return usageError("more than one folder or image: '" + (image.empty() ? argument : image) + "'");
+        }
+        if (image.empty()) {
+            commandLine.path = argument;
+        } else {
+            commandLine.diskImage = image;
+        }
     }
     return commandLine;
 }
@@ -65,7 +86,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 int answerCommandLine(const CommandLine& commandLine) {
     switch (commandLine.action) {
     case CommandAction::showHelp:
-        return answerOnOutput(helpText);
+        return answerOnOutput(helpText());
     case CommandAction::showVersion:
         return answerOnOutput("tx2velkara " TX2VELKARA_VERSION "\n");
     case CommandAction::usageError:

@@ -1,5 +1,7 @@
 // The command line: what the user asked for before any dialogue starts. With
-// no arguments the program runs the dialogue; the options only answer and end.
+// no arguments the program runs the dialogue in the current folder; one path
+// argument names the folder to work in, or a floppy image as with --disk;
+// --help and --version answer and end.
 #pragma once
 
 #include <string>
@@ -10,7 +12,7 @@
 inline constexpr std::string_view cannotWriteOutputLine = "tx2velkara: cannot write to standard output";
 
 enum class CommandAction {
-    runDialogue,  // the dialogue: in the current folder, or inside `diskImage`
+    runDialogue,  // the dialogue: in the current folder, in `path`, or inside `diskImage`
     showHelp,     // --help, -h
     showVersion,  // --version
     usageError,   // anything else; `message` says what was wrong
@@ -22,11 +24,14 @@ struct CommandLine {
     CommandAction action = CommandAction::runDialogue;
     std::string message;  // for usageError: "unrecognized argument '--bogus'"
     std::string diskImage;  // --disk IMAGE, -d IMAGE: the floppy image that is drive A:
+    std::string path;       // the one path argument: a folder to work in, or a floppy image
 };
 
 // The arguments after the program's name. The first option that answers by
 // itself (help, version) or is wrong decides; what follows it is not looked at.
-// `--disk` (or `-d`) takes the next argument as its image, or `--disk=IMAGE`.
+// `--disk` (or `-d`) takes the next argument as its image, or `--disk=IMAGE`;
+// an argument that does not begin with '-' is the path argument. Only one
+// place to work is taken: a second path, a second --disk, or both are wrong.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // For every action but runDialogue: prints the help or the version on

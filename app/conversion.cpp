@@ -3,6 +3,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "files/channels.h"
+#include "files/text.h"
 #include "files/errors.h"
 #include "group/group_file.h"
 #include "group/group_image.h"
@@ -17,7 +19,11 @@ void convertVoice(Files& files, const DialogueState& state, int v) {
     // the split that causes it and no other.
     for (const VoiceSplit& split : writtenSplits(state.splits, state.waves))
         printLine(waveNameField(state.waves, split.wave));
-    std::string image = composeGroupImage(header, state.splits, state.waves);
-    std::string name = groupFileName(state.voiceNames.names[static_cast<std::size_t>(v)]);
+    const std::string& voiceName = state.voiceNames.names[static_cast<std::size_t>(v)];
+    // What the image refuses (a wave number beyond a byte) is the voice's.
+    const std::string voice = "voice " + std::to_string(v) + " (" + trimTrailingBlanks(voiceName) + ") of " +
+                              channelFileName(files, state.voiceFile.byte.channel);
+    std::string image = namingErrors(voice, [&] { return composeGroupImage(header, state.splits, state.waves); });
+    std::string name = groupFileName(voiceName);
     writeGroupFile(files, name, image);
 }

@@ -114,9 +114,9 @@ void runDialogue(Files& files, std::optional<NumberedError>& shownError) {
 std::string errorSummary(const NumberedError& error) {
     std::string line = "tx2velkara: ";
     line += errorText(error.number);
-    if (!error.file.empty()) {
+    if (!error.about.empty()) {
         line += " (";
-        for (char c : error.file) line += c >= ' ' && c <= '~' ? c : '?';
+        for (char c : error.about) line += c >= ' ' && c <= '~' ? c : '?';
         line += ")";
     }
     return line;

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "app/command_line.h"
-#include "app/disk_image.h"
 #include "app/driver.h"
 #include "app/memory_reserve.h"
+#include "app/session_place.h"
 #include "console/console.h"
 #include "console/host.h"
 #include "console/program_end.h"
@@ -71,15 +71,15 @@ int endWithLineShown(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Options answer before the terminal or any file is touched.
+    // Options answer, and the folder or image is settled, before the terminal
+    // is touched.
     CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (commandLine.action == CommandAction::usageError) return endWithLineShown(answerCommandLine(commandLine));
     if (commandLine.action != CommandAction::runDialogue) return answerCommandLine(commandLine);
     // The one file system of the run, handed down from here.
     PlatformFileSystem platform;
     std::unique_ptr<FileSystem> image;
-    if (!commandLine.diskImage.empty() && !attachDiskImage(platform, commandLine.diskImage, image))
-        return endWithLineShown(1);
+    if (!enterSessionPlace(platform, commandLine, image)) return endWithLineShown(1);
     Files files{image ? *image : platform, {}};
     std::set_terminate(endAtOnce);
     std::optional<NumberedError> shownError;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "files/errors.h"
 #include "files/text.h"
 #include "tx16w/listed_waves.h"
 #include "tx16w/setup_file.h"
@@ -42,7 +43,8 @@ void showSetupFile(Files& files, DialogueState& state) {
 }
 
 void showVoiceFile(Files& files, DialogueState& state) {
-    std::string name = voiceFileName(state.setupName);
+    // A setup name that no voice file's name can be made from is the fault.
+    std::string name = namingErrors(state.setupName, [&] { return voiceFileName(state.setupName); });
     printZoned(name);
     state.voiceFile = openVoiceFile(files, name);
     showVersionMark(state.voiceFile.versionMark);

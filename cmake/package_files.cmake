@@ -1,7 +1,9 @@
 # The files a Debian package wants beside the program, made at configure time
 # from the files kept in the tree:
 #   tx2velkara.1.gz   the manual page, with the version from project()
-#   changelog.gz      doc/changelog (Debian's changelog format)
+#   tx2velkara-make-demo-disk.1.gz  the demo disk generator's
+#   changelog.gz      doc/changelog (Debian's changelog format), signed by
+#                     TX2VELKARA_MAINTAINER
 #   copyright         LICENSE in Debian's machine-readable copyright format
 # and TX2VELKARA_DESCRIPTION, the README's "What it does" section wrapped for
 # the package's extended description.
@@ -16,9 +18,12 @@ function(tx_gzip input output)
   endif()
 endfunction()
 
-configure_file(doc/tx2velkara.1 ${CMAKE_BINARY_DIR}/tx2velkara.1 @ONLY)
-tx_gzip(${CMAKE_BINARY_DIR}/tx2velkara.1 ${CMAKE_BINARY_DIR}/tx2velkara.1.gz)
-configure_file(doc/changelog ${CMAKE_BINARY_DIR}/changelog COPYONLY)
+foreach(page tx2velkara tx2velkara-make-demo-disk)
+  configure_file(doc/${page}.1 ${CMAKE_BINARY_DIR}/${page}.1 @ONLY)
+  tx_gzip(${CMAKE_BINARY_DIR}/${page}.1 ${CMAKE_BINARY_DIR}/${page}.1.gz)
+endforeach()
+# Each entry is signed by the package's maintainer, as its control file is.
+configure_file(doc/changelog ${CMAKE_BINARY_DIR}/changelog @ONLY)
 tx_gzip(${CMAKE_BINARY_DIR}/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
 
 # Debian's copyright format wants the licence text indented by one blank, and

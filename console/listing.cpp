@@ -16,16 +16,20 @@ void listDirectory(Files& files, std::string_view pattern) {
     // one listing to the next: the folder may be renamed in between).
     std::string workingDirectory = resolved.workingDirectory;
     if (workingDirectory.empty() && files.system.currentDirectory(0, workingDirectory) != SystemError::None)
-        raiseError(68);
+        raiseFileError(68, pattern);
 
     printHostLine(workingDirectory);
     const std::string folder = locateFolder(files.system, resolved);
     const std::string wanted = resolved.last.empty() ? "*.*" : resolved.last;
-    for (const std::string& cell : matchingCells(files.system, folder, wanted)) {
-        printText(cell);
-        if (consoleColumn() + listingCellWidth >= consoleWidth) printLine("");
-    }
-    printLine("");
-    printInteger(freeBytes(files.system, folder));
+    // A listing's failures (nothing found, a folder that cannot be read) are
+    // about the pattern in the folder of the listing's line.
+    namingErrors(wanted + " in " + workingDirectory, [&] {
+        for (const std::string& cell : matchingCells(files.system, folder, wanted)) {
+            printText(cell);
+            if (consoleColumn() + listingCellWidth >= consoleWidth) printLine("");
+        }
+        printLine("");
+        printInteger(freeBytes(files.system, folder));
+    });
     printLine("Bytes free");
 }

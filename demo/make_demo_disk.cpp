@@ -20,6 +20,17 @@
 
 namespace {
 
+// The name the generator was started under: make-demo-disk in the build,
+// tx2velkara-make-demo-disk where a package installs it. Its messages use it.
+std::string programName = "make-demo-disk";
+
+void takeProgramName(const char* started) {
+    std::string name = started == nullptr ? "" : started;
+    name = name.substr(name.find_last_of("/\\") + 1);
+    if (name.size() > 4 && (name.ends_with(".exe") || name.ends_with(".EXE"))) name.resize(name.size() - 4);
+    if (!name.empty()) programName = name;
+}
+
 // Every sampler file starts with the same 16 bytes: the maker's mark, a zero
 // byte, the format version ("0200", so byte 8 reads "2"), five zero bytes.
 std::string samplerHeader() { return std::string("LM8953") + '\0' + "0200" + std::string(5, '\0'); }
@@ -173,7 +184,7 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) writeStandard(StandardStream::Errors, "make-demo-disk: cannot write " + path.string() + "\n");
+    if (!out) writeStandard(StandardStream::Errors, programName + ": cannot write " + path.string() + "\n");
     return static_cast<bool>(out);
 }
 
@@ -194,7 +205,7 @@ bool writeImage(const std::filesystem::path& path, const std::vector<std::pair<s
         FatEntry entry;
         if (createEntry(volume, 0, name, 0x20, stamp, entry) != SystemError::None ||
             writeFatFile(volume, entry, 0, bytes.data(), bytes.size()) != SystemError::None) {
-            writeStandard(StandardStream::Errors, "make-demo-disk: the files do not fit a 720K image\n");
+            writeStandard(StandardStream::Errors, programName + ": the files do not fit a 720K image\n");
             return false;
         }
     }
@@ -211,20 +222,22 @@ struct DemoCommand {
     std::string image;
 };
 
-const char demoHelpText[] =
-    "Usage: make-demo-disk [--full] DIR\n"
-    "   or: make-demo-disk [--full] --image FILE\n"
-    "Write a demo disk for tx2velkara into the folder DIR (created if need be): a\n"
-    "TX16W setup file SETUP.S01, its voice file SETUP.V01 and a Velkara template\n"
-    "DEMO.O01.\n"
-    "\n"
-    "      --full     give each of the 32 voices 32 splits (for the benchmark)\n"
-    "      --image FILE  write the disk as a 720K floppy image FILE instead\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "\n"
-    "Exit status: 0 on success; 1 when a file could not be written; 2 for a wrong\n"
-    "command line.\n";
+std::string demoHelpText() {
+    const std::string& n = programName;
+    return "Usage: " + n + " [--full] DIR\n"
+           "   or: " + n + " [--full] --image FILE\n"
+           "Write a demo disk for tx2velkara into the folder DIR (created if need be): a\n"
+           "TX16W setup file SETUP.S01, its voice file SETUP.V01 and a Velkara template\n"
+           "DEMO.O01.\n"
+           "\n"
+           "      --full     give each of the 32 voices 32 splits (for the benchmark)\n"
+           "      --image FILE  write the disk as a 720K floppy image FILE instead\n"
+           "  -h, --help     show this help and exit\n"
+           "      --version  show the version and exit\n"
+           "\n"
+           "Exit status: 0 on success; 1 when a file could not be written; 2 for a wrong\n"
+           "command line.\n";
+}
 
 DemoCommand answered(int status) {
     DemoCommand command;
@@ -234,7 +247,7 @@ DemoCommand answered(int status) {
 }
 
 DemoCommand usageError(const std::string& message) {
-    writeStandard(StandardStream::Errors, "make-demo-disk: " + message + "\nTry 'make-demo-disk --help'.\n");
+    writeStandard(StandardStream::Errors, programName + ": " + message + "\nTry '" + programName + " --help'.\n");
     return answered(2);
 }
 
@@ -244,11 +257,11 @@ DemoCommand parseDemoCommand(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            return answered(writeStandard(StandardStream::Output, demoHelpText) == StreamWrite::written ? 0 : 1);
+            return answered(writeStandard(StandardStream::Output, demoHelpText()) == StreamWrite::written ? 0 : 1);
         }
         if (argument == "--version") {
             const bool written = writeStandard(StandardStream::Output,
-                                               "make-demo-disk (tx2velkara) " TX2VELKARA_VERSION "\n") ==
+                                               programName + " (tx2velkara) " TX2VELKARA_VERSION "\n") ==
                                  StreamWrite::written;
             return answered(written ? 0 : 1);
         }
@@ -271,6 +284,7 @@ DemoCommand parseDemoCommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    takeProgramName(argc > 0 ? argv[0] : nullptr);
     DemoCommand command = parseDemoCommand(argc, argv);
     if (command.answered) return command.status;
     FullDisk disk = command.full ? fullDisk() : FullDisk{demoWaveNames, demoVoices, demoTimbreWaves};
@@ -286,7 +300,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder, error);
     if (error) {
         writeStandard(StandardStream::Errors,
-                      "make-demo-disk: cannot create " + folder.string() + ": " + error.message() + "\n");
+                      programName + ": cannot create " + folder.string() + ": " + error.message() + "\n");
         return 1;
     }
     bool written = writeFile(folder / "SETUP.S01", setupFile(disk.waveNames)) &&

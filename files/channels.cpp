@@ -45,12 +45,13 @@ SystemError openOrCreate(FileSystem& system, const std::string& path, OpenAccess
 }
 
 // Only regular files are channels: anything else is closed again and refused.
-void requireRegularFile(FileSystem& system, FileHandle handle, const std::string& resolvedPath) {
+void requireRegularFile(FileSystem& system, FileHandle handle, const std::string& about) {
     FileStatus status;
     SystemError error = system.status(handle, status);
     if (error == SystemError::None && status.kind == FileKind::Regular) return;
+    const std::string subject = failureSubject(system, about);
     system.close(handle);
-    raiseFileError(error != SystemError::None ? errorNumberFor(error, SystemStep::RecordOpening) : 75, resolvedPath);
+    raiseFileError(error != SystemError::None ? errorNumberFor(error, SystemStep::RecordOpening) : 75, subject);
 }
 
 // Steps common to both openings: the name, then the channel number.
@@ -99,7 +100,8 @@ void closeChannel(Files& files, int channel) {
         }
         SystemError closed = files.system.close(open.handle);
         open.handle = -1;
-        if (closed != SystemError::None) raiseFileError(errorNumberFor(closed, SystemStep::Closing), open.resolvedPath);
+        if (closed != SystemError::None)
+            raiseFileError(errorNumberFor(closed, SystemStep::Closing), failureSubject(files.system, open.about));
     });
     freeChannel(files, channel);
 }
@@ -120,7 +122,8 @@ void readIntoBuffer(FileSystem& system, FileChannel& channel) {
         std::size_t arrived = 0;
         SystemError error = system.readAt(channel.handle, channel.recordBuffer.data() + got, length - got,
                                          position + static_cast<std::int64_t>(got), arrived);
-        if (error != SystemError::None) raiseFileError(errorNumberFor(error, SystemStep::Reading), channel.resolvedPath);
+        if (error != SystemError::None)
+            raiseFileError(errorNumberFor(error, SystemStep::Reading), failureSubject(system, channel.about));
         if (arrived == 0) break;  // the end of the file: the rest reads as zero bytes
         got += arrived;
     }
@@ -137,8 +140,9 @@ std::string fieldValue(Files& files, const FieldRef& field) {
 }
 
 void openRecordFile(Files& files, std::string_view name, int channel, std::optional<int> recordLength,
-                    RecordAccess access) {
+                    RecordAccess access, NameOrigin origin) {
     ResolvedName resolved = checkOpening(files, name, channel);
+    const std::string about = origin == NameOrigin::typed ? std::string(name) : resolved.path;
     const int length = recordLength.value_or(defaultRecordLength);
     if (length <= 0 || length > longestRecord) raiseError(5);
 
@@ -151,6 +155,7 @@ void openRecordFile(Files& files, std::string_view name, int channel, std::optio
         raiseError(7);
     }
     opened.resolvedPath = resolved.path;
+    opened.about = about;
     const std::string systemPath = locateFile(files.system, resolved);
 
     // A default opening takes the widest access the file allows, so a file
@@ -163,27 +168,35 @@ void openRecordFile(Files& files, std::string_view name, int channel, std::optio
         error = openOrCreate(files.system, systemPath, tried, handle);
         if (!isRefusal(error)) break;
     }
-    if (error != SystemError::None) raiseFileError(errorNumberFor(error, SystemStep::RecordOpening), resolved.path);
-    requireRegularFile(files.system, handle, resolved.path);
+    if (error != SystemError::None)
+        raiseFileError(errorNumberFor(error, SystemStep::RecordOpening), failureSubject(files.system, about));
+    requireRegularFile(files.system, handle, about);
     opened.handle = handle;
     installChannel(files, channel, std::move(opened));
 }
 
-void openOutputFile(Files& files, std::string_view name, int channel) {
+void openOutputFile(Files& files, std::string_view name, int channel, NameOrigin origin) {
     ResolvedName resolved = checkOpening(files, name, channel);
+    const std::string about = origin == NameOrigin::typed ? std::string(name) : resolved.path;
     for (const auto& slot : files.channels.channels)
-        if (slot && slot->resolvedPath == resolved.path) raiseError(55);
+        if (slot && slot->resolvedPath == resolved.path) raiseFileError(55, about);
 
     FileChannel opened;
     opened.mode = ChannelMode::Output;
     opened.resolvedPath = resolved.path;
+    opened.about = about;
     try {
         opened.writeBuffer.reserve(writeBlock);
     } catch (const std::bad_alloc&) {
         raiseError(7);
     }
-    opened.output = openOutputTarget(files.system, resolved);
+    opened.output = openOutputTarget(files.system, resolved, about);
     installChannel(files, channel, std::move(opened));
+}
+
+std::string channelFileName(Files& files, int channel) {
+    const FileChannel* open = findChannel(files, channel);
+    return open == nullptr ? std::string() : open->resolvedPath;
 }
 
 void bindFields(Files& files, int channel, const std::vector<std::pair<int, FieldRef*>>& fields) {

@@ -1,11 +1,12 @@
 // The one table from the file seam's error codes to what the program says of
 // them: its numbered errors, and the reasons given on standard error when a
-// disk image cannot be opened.
+// disk image cannot be opened or a folder cannot be entered.
 #pragma once
 
 #include <string>
 
 #include "files/seam_errors.h"
+#include "files/system.h"
 
 // Which operation met a system error: decides the number of the few codes
 // whose meaning depends on it, and of codes the table does not know.
@@ -16,6 +17,14 @@ int errorNumberFor(SystemError error, SystemStep step);
 
 // Why a disk image file could not be opened, as standard error tells it.
 std::string imageReasonFor(SystemError error);
+
+// Why the folder named on the command line could not be entered, as standard
+// error tells it.
+std::string folderReasonFor(SystemError error);
+
+// What a failure that `system` reported on the file named `name` is about:
+// the disk image file where the failure was its own, else `name`.
+std::string failureSubject(const FileSystem& system, std::string_view name);
 
 // A refusal of the access asked for, a lock or busy file included: a lesser
 // access may still be granted, and a disk image is then write-protected.

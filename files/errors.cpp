@@ -32,12 +32,9 @@ constexpr std::array<std::pair<int, std::string_view>, 19> errorTexts{{
 
 void raiseError(int number) { throw NumberedError{number, {}}; }
 
-NumberedError fileError(int number, std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    return NumberedError{number, std::string(slash == std::string_view::npos ? path : path.substr(slash + 1))};
-}
+NumberedError fileError(int number, std::string_view about) { return NumberedError{number, std::string(about)}; }
 
-void raiseFileError(int number, std::string_view path) { throw fileError(number, path); }
+void raiseFileError(int number, std::string_view about) { throw fileError(number, about); }
 
 std::string_view errorText(int number) {
     for (const auto& [known, text] : errorTexts)

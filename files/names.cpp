@@ -131,7 +131,9 @@ bool isResolvableName(std::string_view name) {
     return dot <= 8 && extension >= 1 && extension <= 3;
 }
 
-ResolvedName resolveName(FileSystem& system, std::string_view name, bool forListing) {
+namespace {
+
+ResolvedName resolveParts(FileSystem& system, std::string_view name, bool forListing) {
     const char separator = system.separator();
     if (name.empty() && !forListing) raiseError(52);
     ResolvedName resolved;
@@ -192,6 +194,13 @@ ResolvedName resolveName(FileSystem& system, std::string_view name, bool forList
     std::string folder = joinPath(separator, resolved.root, folders, folders.size());
     resolved.path = resolved.last.empty() ? folder : appendName(separator, folder, resolved.last);
     return resolved;
+}
+
+}  // namespace
+
+// Every refusal of a name is about the name as it was given.
+ResolvedName resolveName(FileSystem& system, std::string_view name, bool forListing) {
+    return namingErrors(name, [&] { return resolveParts(system, name, forListing); });
 }
 
 std::string findEntry(FileSystem& system, const std::string& folder, const std::string& component) {

@@ -157,4 +157,13 @@ SystemError OtherDrives::freeSpace(const std::string& path, std::int64_t& bytes)
     return serving->freeSpace(path, bytes);
 }
 
+SystemError OtherDrives::enterWorkingFolder(const std::string& folder) {
+    FileSystem* serving = nullptr;
+    if (auto error = route(folder, serving); error != SystemError::None) return error;
+    return serving->enterWorkingFolder(folder);
+}
+
+// Only drive A: can be an image; the host's drives are its own.
+std::string OtherDrives::failedImageFile() const { return driveA->failedImageFile(); }
+
 char OtherDrives::separator() const { return driveA->separator(); }

@@ -15,27 +15,30 @@ bool isPermissionRefusal(SystemError error) {
     return error == SystemError::AccessDenied || error == SystemError::NotPermitted;
 }
 
-[[noreturn]] void refuse(int number, const ResolvedName& resolved) { raiseFileError(number, resolved.path); }
+[[noreturn]] void refuse(FileSystem& system, int number, const std::string& about) {
+    raiseFileError(number, failureSubject(system, about));
+}
 
 // Opens an existing regular file for writing as a test of its protection
 // (and for the fallback in place); a name swapped for something else in
 // between is caught by the status of the open handle.
-FileHandle openExistingForWriting(FileSystem& system, const std::string& path, const ResolvedName& resolved) {
+FileHandle openExistingForWriting(FileSystem& system, const std::string& path, const std::string& about) {
     FileHandle handle = -1;
     if (SystemError error = system.open(path, OpenAccess::WriteOnly, handle); error != SystemError::None)
-        refuse(errorNumberFor(error, SystemStep::OutputOpening), resolved);
+        refuse(system, errorNumberFor(error, SystemStep::OutputOpening), about);
     FileStatus status;
     SystemError error = system.status(handle, status);
     if (error == SystemError::None && status.kind == FileKind::Regular) return handle;
+    const std::string subject = failureSubject(system, about);
     system.close(handle);
-    refuse(error != SystemError::None ? errorNumberFor(error, SystemStep::OutputOpening) : 75, resolved);
+    refuse(system, error != SystemError::None ? errorNumberFor(error, SystemStep::OutputOpening) : 75, subject);
 }
 
 }  // namespace
 
-OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved) {
+OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, std::string about) {
     OutputFile output;
-    output.resolvedPath = resolved.path;
+    output.about = about.empty() ? resolved.path : std::move(about);
     Replacement& file = output.file;
     file.folder = locateFolder(system, resolved);
     // The entry of exactly that spelling is looked up once; another
@@ -52,11 +55,11 @@ OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved) {
     if (lookedUp == SystemError::NotFound)
         found.kind = FileKind::Missing;
     else if (lookedUp != SystemError::None)
-        refuse(errorNumberFor(lookedUp, SystemStep::OutputOpening), resolved);
-    if (found.kind == FileKind::Folder || found.kind == FileKind::Other) refuse(75, resolved);
+        refuse(system, errorNumberFor(lookedUp, SystemStep::OutputOpening), output.about);
+    if (found.kind == FileKind::Folder || found.kind == FileKind::Other) refuse(system, 75, output.about);
 
     FileHandle existing = -1;
-    if (found.kind == FileKind::Regular) existing = openExistingForWriting(system, file.finalPath, resolved);
+    if (found.kind == FileKind::Regular) existing = openExistingForWriting(system, file.finalPath, output.about);
 
     SystemError created = startReplacement(system, file);
     if (created == SystemError::None) {
@@ -69,8 +72,9 @@ OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved) {
         output.truncatePending = true;
         return output;
     }
+    const std::string subject = failureSubject(system, output.about);
     if (existing >= 0) system.close(existing);
-    refuse(errorNumberFor(created, SystemStep::OutputOpening), resolved);
+    refuse(system, errorNumberFor(created, SystemStep::OutputOpening), subject);
 }
 
 void writeOutput(FileSystem& system, OutputFile& output, std::string_view bytes) {
@@ -82,14 +86,17 @@ void writeOutput(FileSystem& system, OutputFile& output, std::string_view bytes)
     if (error == SystemError::None && !bytes.empty())
         error = system.write(output.file.handle, bytes.data(), bytes.size());
     if (error == SystemError::None) return;
+    // Asked before the clean-up, whose calls would answer for themselves.
+    const std::string subject = failureSubject(system, output.about);
     abandonOutput(system, output);
-    raiseFileError(errorNumberFor(error, SystemStep::WritingOut), output.resolvedPath);
+    raiseFileError(errorNumberFor(error, SystemStep::WritingOut), subject);
 }
 
 void finishOutput(FileSystem& system, OutputFile& output) {
     auto fail = [&](SystemError error, SystemStep step) {
+        const std::string subject = failureSubject(system, output.about);
         abandonOutput(system, output);
-        raiseFileError(errorNumberFor(error, step), output.resolvedPath);
+        raiseFileError(errorNumberFor(error, step), subject);
     };
     writeOutput(system, output, {});
     if (output.inPlace) {
@@ -104,7 +111,7 @@ void finishOutput(FileSystem& system, OutputFile& output) {
     // The new file is in place; a folder that cannot be flushed leaves it
     // there but is still reported.
     if (failed == ReplaceStep::FlushingFolder)
-        raiseFileError(errorNumberFor(error, SystemStep::Closing), output.resolvedPath);
+        raiseFileError(errorNumberFor(error, SystemStep::Closing), failureSubject(system, output.about));
     fail(error, failed == ReplaceStep::Flushing ? SystemStep::WritingOut : SystemStep::Closing);
 }
 

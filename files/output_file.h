@@ -15,7 +15,7 @@
 #include "files/system.h"
 
 struct OutputFile {
-    std::string resolvedPath;      // the name as resolved: what an error names
+    std::string about;             // what an error names: the name as typed, or as resolved
     Replacement file;              // the temporary file, or in place the old file's handle
     bool inPlace = false;          // the fallback: the old file itself is written
     bool truncatePending = false;  // in place: the old contents not yet cut away
@@ -25,8 +25,9 @@ struct OutputFile {
 // device under the final name, and any existing regular file that may not
 // be opened for writing. Where the folder refuses the temporary file for
 // permission and the final name is a writable regular file with one name,
-// that file is written in place. Raises the numbered error on failure.
-OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved);
+// that file is written in place. Raises the numbered error on failure, about
+// `about` (the resolved name when empty).
+OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, std::string about = {});
 
 // Writes `bytes` (all of them) to the output; on failure the output is
 // abandoned before the error is raised.

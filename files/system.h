@@ -126,6 +126,18 @@ public:
     virtual SystemError identify(const std::string& path, FileIdentity& identity) = 0;
     // Bytes free to the user on the medium holding `path`.
     virtual SystemError freeSpace(const std::string& path, std::int64_t& bytes) = 0;
+    // Makes `folder` the current directory, once before the session (the
+    // path argument), as if the program had been started there; on a platform
+    // with drive letters its drive becomes the current drive, and the drive
+    // left keeps its directory for names such as "C:NAME". NotAFolder when
+    // `folder` names something else than a folder, NotFound when nothing is
+    // there.
+    virtual SystemError enterWorkingFolder(const std::string& folder) = 0;
+    // The disk image file, by the path it was given, when the last call that
+    // failed failed on it rather than on the file it named (contents that are
+    // no floppy's, a file that may not be written, the disk holding it full);
+    // empty otherwise, and on a file system that is no image.
+    virtual std::string failedImageFile() const = 0;
     // The platform's folder separator in full paths ('/' or '\\'); both
     // separators are accepted in typed names everywhere.
     virtual char separator() const = 0;

@@ -35,6 +35,9 @@ struct OpenFile {
 struct DiskImage {
     DiskImageFile file;
     SystemError mountError = SystemError::None;
+    // Whether the last failure was the image file's own (its contents, its
+    // protection), not a file's inside it; a failed save raises its own.
+    mutable bool imageFileFailed = false;
     FatVolume volume;
     std::map<FileHandle, OpenFile> files;
     FileHandle nextHandle = 0;
@@ -103,8 +106,10 @@ SystemError findFile(const DiskImage& disk, const std::string& path, FatEntry& e
 
 // What may be done at all: the image must be known and, for a change, writable.
 SystemError usable(const DiskImage& disk, bool changes) {
-    if (disk.mountError != SystemError::None) return disk.mountError;
-    return changes && !disk.file.writable ? SystemError::ReadOnly : SystemError::None;
+    SystemError error = disk.mountError;
+    if (error == SystemError::None && changes && !disk.file.writable) error = SystemError::ReadOnly;
+    disk.imageFileFailed = error != SystemError::None;
+    return error;
 }
 
 // Every open file of operation `first` or a later one is dead.
@@ -361,6 +366,8 @@ public:
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    SystemError enterWorkingFolder(const std::string& folder) override;
+    std::string failedImageFile() const override;
     char separator() const override;
 };
 
@@ -473,6 +480,12 @@ SystemError DiskImageSystem::freeSpace(const std::string& path, std::int64_t& by
     bytes = freeBytes(disk.volume);
     return SystemError::None;
 }
+
+// The image's current directory is its root for the whole session: the path
+// argument names either a folder or an image, never a folder inside one.
+SystemError DiskImageSystem::enterWorkingFolder(const std::string&) { return SystemError::NotPermitted; }
+
+std::string DiskImageSystem::failedImageFile() const { return disk.imageFileFailed ? disk.givenPath : std::string(); }
 
 char DiskImageSystem::separator() const { return '\\'; }
 

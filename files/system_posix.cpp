@@ -295,4 +295,10 @@ SystemError PosixFileSystem::freeSpace(const std::string& path, std::int64_t& by
     return SystemError::None;
 }
 
+SystemError PosixFileSystem::enterWorkingFolder(const std::string& folder) {
+    return ::chdir(folder.c_str()) == 0 ? SystemError::None : failure();
+}
+
+std::string PosixFileSystem::failedImageFile() const { return {}; }
+
 char PosixFileSystem::separator() const { return '/'; }

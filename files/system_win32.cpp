@@ -418,6 +418,37 @@ SystemError currentDirectory(char drive, std::string& path) {
     return SystemError::None;
 }
 
+// The command prompt remembers each drive's directory in the hidden
+// variables "=C:", "=D:" ...; the current one is noted there as it notes it
+// when it changes drives, so that "C:NAME" still means C:'s directory while
+// the session stands on another drive.
+void rememberForDrive() {
+    std::string folder;
+    if (currentDirectory(0, folder) != SystemError::None || folder.size() < 2 || folder[1] != ':') return;
+    wchar_t drive = static_cast<wchar_t>(folder[0]);
+    if (drive >= L'a' && drive <= L'z') drive = static_cast<wchar_t>(drive - L'a' + L'A');
+    const wchar_t name[] = {L'=', drive, L':', L'\0'};
+    SetEnvironmentVariableW(name, wideFromUtf8(folder).c_str());
+}
+
+SystemError enterFolder(const std::string& folder) {
+    std::wstring wide = wideFromUtf8(folder);
+    for (wchar_t& c : wide)
+        if (c == L'/') c = L'\\';
+    rememberForDrive();  // the drive left
+    if (!SetCurrentDirectoryW(wide.c_str())) {
+        const SystemError error = failure();
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return SystemError::NotAFolder;
+        }
+        // A letter that no drive has: nothing is there.
+        return error == SystemError::NoDrive ? SystemError::NotFound : error;
+    }
+    rememberForDrive();
+    return SystemError::None;
+}
+
 SystemError freeSpaceOf(const std::string& path, std::int64_t& bytes) {
     std::wstring folder = systemPath(path);
     if (folder.empty() || folder.back() != L'\\') folder += L'\\';
@@ -497,4 +528,6 @@ SystemError WindowsFileSystem::identify(const std::string& path, FileIdentity& i
 SystemError WindowsFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
     return freeSpaceOf(path, bytes);
 }
+SystemError WindowsFileSystem::enterWorkingFolder(const std::string& folder) { return enterFolder(folder); }
+std::string WindowsFileSystem::failedImageFile() const { return {}; }
 char WindowsFileSystem::separator() const { return '\\'; }

@@ -15,17 +15,18 @@ constexpr std::string_view groupExtension = ".o01";
 std::string groupFileName(std::string_view voiceName) {
     std::string kept = leftPart(trimTrailingBlanks(voiceName), 8);
     // The name comes from the voice file, not from the user: it must stay a
-    // plain name in the current folder.
-    if (hasDrivePrefix(kept)) raiseError(68);
-    if (kept.find_first_of("/\\") != std::string::npos) raiseError(64);
-    if (kept.empty()) raiseError(64);  // blanks only would give the hidden ".o01"
+    // plain name in the current folder. A refusal names it as it was made.
+    const std::string made = kept + std::string(groupExtension);
+    if (hasDrivePrefix(kept)) raiseFileError(68, made);
+    if (kept.find_first_of("/\\") != std::string::npos) raiseFileError(64, made);
+    if (kept.empty()) raiseFileError(64, made);  // blanks only would give the hidden ".o01"
     for (char& c : kept)
         if (c == ' ') c = '_';
     return kept + std::string(groupExtension);
 }
 
 void writeGroupFile(Files& files, std::string_view name, const std::string& image) {
-    openOutputFile(files, name, outputChannel);
+    openOutputFile(files, name, outputChannel, NameOrigin::made);
     writeBytes(files, outputChannel, image);
     closeChannels(files, {outputChannel});
 }

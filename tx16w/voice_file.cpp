@@ -60,7 +60,7 @@ std::string voiceFileName(std::string_view setupName) {
 }
 
 VoiceFile openVoiceFile(Files& files, std::string_view name) {
-    openRecordFile(files, name, voiceChannel, 1, RecordAccess::Read);
+    openRecordFile(files, name, voiceChannel, 1, RecordAccess::Read, NameOrigin::made);
     VoiceFile file;
     file.files = &files;
     bindFields(files, voiceChannel, {{1, &file.byte}});

@@ -36,15 +36,37 @@ const decoder = new TextDecoder();
 
 // ---- Terminal ----
 
+const largestFontSize = 15;
+const smallestFontSize = 5;
+
 const terminal = new Terminal({
   cols: 80,
   rows: 25,
   cursorBlink: true,
   scrollback: 2000,
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Consolas, Menlo, "Courier New", monospace',
-  fontSize: 15,
+  fontSize: largestFontSize,
 });
 terminal.open(element('terminal'));
+
+// The largest font size where there is room; on a narrower screen a smaller
+// one, so that the 80 columns stay in view without the page scrolling
+// sideways. The terminal redraws in the new size at once.
+function fitTerminal() {
+  const box = element('terminal');
+  const screen = box.querySelector('.xterm-screen');
+  const room = () => box.parentElement.clientWidth - (box.offsetWidth - screen.offsetWidth);
+  const estimate = Math.floor(2 * terminal.options.fontSize * room() / screen.offsetWidth) / 2;
+  let size = Math.max(smallestFontSize, Math.min(largestFontSize, estimate));
+  terminal.options.fontSize = size;
+  while (screen.offsetWidth > room() && size > smallestFontSize) {
+    size -= 0.5;
+    terminal.options.fontSize = size;
+  }
+}
+fitTerminal();
+window.addEventListener('resize', fitTerminal);
+document.fonts.ready.then(fitTerminal);
 
 function typed(bytes) {
   if (!run || run.ended) return;
@@ -62,9 +84,13 @@ function pageTerminalFor(thisRun) {
       readBack(thisRun);
       if (thisRun.keys.length > 0) return Promise.resolve(take(capacity));
       if (timeoutMs === 0) return Promise.resolve(null);
-      if (!thisRun.waited) {
-        thisRun.waited = true;
-        setStatus('The program is running: answer its questions in the terminal.');
+      // What the program waits for, said once for each time it changes.
+      const waitingFor = thisRun.sawErrorScreen
+        ? 'The program shows its error screen: press a key in the terminal to end it.'
+        : 'The program is running: answer its questions in the terminal.';
+      if (thisRun.waitingFor !== waitingFor) {
+        thisRun.waitingFor = waitingFor;
+        setStatus(waitingFor);
       }
       return new Promise(resolve => {
         const timer = timeoutMs > 0 ? setTimeout(() => { thisRun.waiter = null; resolve(null); }, timeoutMs) : null;
@@ -224,7 +250,7 @@ async function startRun() {
     return;
   }
   element('run-again').hidden = true;
-  const thisRun = { module: null, ended: false, keys: [], waiter: null, waited: false, tail: '',
+  const thisRun = { module: null, ended: false, keys: [], waiter: null, waitingFor: null, tail: '',
                     sawErrorScreen: false, errors: [] };
   run = thisRun;
   terminal.reset();
@@ -252,7 +278,10 @@ async function startRun() {
   }
 }
 
-element('run-again').addEventListener('click', () => startRun());
+element('run-again').addEventListener('click', () => {
+  clearMessages();
+  startRun();
+});
 
 // ---- Files in ----
 
@@ -261,6 +290,9 @@ function showMessage(text) {
   item.textContent = text;
   element('messages').append(item);
 }
+
+// The messages are about the files last given, or the run before this one.
+function clearMessages() { element('messages').replaceChildren(); }
 
 // Why a path from a zip or a folder cannot be taken, or null when it can.
 // The names are untrusted: they must stay inside the folder and be names a
@@ -294,15 +326,47 @@ function safeOnly(batch) {
   return taken;
 }
 
+// A name cannot be a file and a folder at once: of the files of a batch,
+// those that clash with the folder as it stands or with one before them in
+// the batch are named in a message each. A file given again in a later batch
+// replaces the one in the folder.
+function clashFreeOnly(batch) {
+  const files = new Set(folder.keys());
+  const folders = new Set();
+  const foldersOf = path => path.split('/').slice(0, -1).map((_, i, parts) => parts.slice(0, i + 1).join('/'));
+  for (const path of files) for (const above of foldersOf(path)) folders.add(above);
+  const inBatch = new Set();
+  const taken = [];
+  for (const file of batch) {
+    const above = foldersOf(file.path);
+    const fileAbove = above.find(name => files.has(name));
+    let clash = null;
+    if (fileAbove !== undefined) clash = visible(fileAbove) + ' came first as a file';
+    else if (folders.has(file.path)) clash = visible(file.path) + ' came first as a folder';
+    else if (inBatch.has(file.path)) clash = 'the name came twice, and the first is taken';
+    if (clash) {
+      showMessage('Refused ' + visible(file.path) + ': ' + clash + '.');
+      continue;
+    }
+    taken.push(file);
+    files.add(file.path);
+    inBatch.add(file.path);
+    for (const name of above) folders.add(name);
+  }
+  return taken;
+}
+
 // Takes a batch of { path, bytes } into the folder, within the cap, refusing
-// unsafe names; starts the first run once there are files.
+// unsafe and clashing names; starts the first run once there are files.
 function addFiles(batch) {
   if (batch.length === 0) {
+    // After a refusal its message says why nothing came.
+    if (element('messages').childElementCount > 0) return;
     showMessage('No files came with that: the program needs the floppy\'s files (in an empty folder it could ' +
                 'only show its error screen).');
     return;
   }
-  const taken = safeOnly(batch);
+  const taken = clashFreeOnly(safeOnly(batch));
   const after = new Map(folder);
   for (const file of taken) after.set(file.path, file.bytes);
   let total = 0;
@@ -396,6 +460,7 @@ function unpackZip(name, data) {
 }
 
 async function takeChosen(fileList, fromFolder) {
+  clearMessages();
   const batch = [];
   for (const file of fileList) {
     if (fromFolder) {
@@ -445,6 +510,7 @@ for (const target of [dropZone, element('terminal')]) {
   target.addEventListener('drop', async event => {
     event.preventDefault();
     dropZone.classList.remove('over');
+    clearMessages();
     const items = [...event.dataTransfer.items].filter(item => item.kind === 'file');
     const entries = items.map(item => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
     const files = items.map(item => item.getAsFile());
@@ -524,11 +590,12 @@ function showFiles() {
       showFiles();
     });
     item.append(link, ' (' + bytes.length + ' bytes)');
+    // A new or changed file says so until it is downloaded as it is now.
     const change = changeOf(path, bytes);
     if (change) {
       const mark = document.createElement('span');
       mark.className = 'mark';
-      mark.textContent = change;
+      mark.textContent = same(downloaded.get(path), bytes) ? 'downloaded' : change;
       item.append(mark);
       item.dataset.change = change;
     }

@@ -1,12 +1,14 @@
 // The command line as a user meets it: options answer on the right stream
-// with the right status and touch nothing, and without arguments the
-// dialogue runs as ever.
+// with the right status and touch nothing, without arguments the dialogue
+// runs as ever, and one path argument is the folder or floppy image to work
+// in.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,16 +30,29 @@ TEST(CommandLine, AnswersOnTheRightStreamAndCreatesNothing) {
     const CommandCase cases[] = {
         // Key, the default setup, voice 0, leave: a dialogue that writes nothing.
         {{}, "This program puts tx16w voice/timbers", "", 0},
-        {{"--help"}, "Usage: tx2velkara [OPTION]\n", "", 0},
-        {{"-h"}, "Usage: tx2velkara [OPTION]\n", "", 0},
+        {{"--help"}, "Usage: tx2velkara [OPTION] [FOLDER | IMAGE]\n", "", 0},
+        {{"-h"}, "Usage: tx2velkara [OPTION] [FOLDER | IMAGE]\n", "", 0},
         {{"--version"}, "tx2velkara " TX2VELKARA_VERSION "\n", "", 0},
-        {{"--help", "--bogus"}, "Usage: tx2velkara [OPTION]\n", "", 0},
+        {{"--help", "--bogus"}, "Usage: tx2velkara [OPTION] [FOLDER | IMAGE]\n", "", 0},
         {{"--bogus"}, "", "tx2velkara: unrecognized argument '--bogus'\n" + usage, 2},
         {{"-"}, "", "tx2velkara: unrecognized argument '-'\n" + usage, 2},
-        {{"SETUP.S01"}, "", "tx2velkara: unrecognized argument 'SETUP.S01'\n" + usage, 2},
         {{"--version", "x"}, "tx2velkara " TX2VELKARA_VERSION "\n", "", 0},
-        {{"x", "--version"}, "", "tx2velkara: unrecognized argument 'x'\n" + usage, 2},
+        {{"x", "--version"}, "tx2velkara " TX2VELKARA_VERSION "\n", "", 0},
+        {{"x", "--bogus"}, "", "tx2velkara: unrecognized argument '--bogus'\n" + usage, 2},
         {{""}, "", "tx2velkara: unrecognized argument ''\n" + usage, 2},
+        // The path argument: a file that holds no floppy, and nothing at all.
+        {{"SETUP.S01"}, "", "tx2velkara: SETUP.S01: not a floppy image\n", 1},
+        {{"x"}, "", "tx2velkara: x: no such file or folder\n", 1},
+        {{"x/y"}, "", "tx2velkara: x/y: no such file or folder\n", 1},
+        {{"SETUP.S01/x"}, "", "tx2velkara: SETUP.S01/x: no such file or folder\n", 1},
+        // One place to work in, whatever names it.
+        {{".", "."}, "", "tx2velkara: more than one folder or image: '.'\n" + usage, 2},
+        {{"x", "y"}, "", "tx2velkara: more than one folder or image: 'y'\n" + usage, 2},
+        {{"--disk", "x", "y"}, "", "tx2velkara: more than one folder or image: 'y'\n" + usage, 2},
+        {{"x", "--disk", "y"}, "", "tx2velkara: more than one folder or image: 'y'\n" + usage, 2},
+        {{"-d", "x", "--disk=y"}, "", "tx2velkara: more than one folder or image: 'y'\n" + usage, 2},
+        // "/?" is a path here (Windows takes it for --help).
+        {{"/?"}, "", "tx2velkara: /?: no such file or folder\n", 1},
     };
     for (const CommandCase& c : cases) {
         std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
@@ -59,13 +74,28 @@ TEST(CommandLine, AnswersOnTheRightStreamAndCreatesNothing) {
 TEST(CommandLine, HelpTellsHowToScriptAndEveryExitStatus) {
     TempDir folder;
     std::string help = runCommand(TX2VELKARA_BINARY, {"--help"}, folder.path, "").output;
-    for (const char* part : {"current folder", "printf 'k\\n1\\n\\n0\\ny\\n' | tx2velkara", "0 on success",
-                             "1 after the error", "2 for a wrong command line", "128+N"})
+    for (const char* part : {"current folder", "in FOLDER", "--disk=IMAGE", "printf 'k\\n1\\n\\n0\\ny\\n' | tx2velkara",
+                             "0 on success", "1 after the error", "2 for a wrong command line", "128+N"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
     // Every line fits the 80-column console it describes.
     std::size_t start = 0;
     for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+}
+
+TEST(CommandLine, TheHelpsExampleRunsInTheShellAsItStands) {
+    TempDir folder;
+    std::string make = std::string(TX2VELKARA_DEMO_GENERATOR) + " '" + folder.path.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string help = runCommand(TX2VELKARA_BINARY, {"--help"}, folder.path, "").output;
+    const std::string program = "| tx2velkara\n";
+    const std::size_t end = help.find(program);
+    ASSERT_NE(end, std::string::npos) << help;
+    const std::size_t start = help.rfind('\n', end) + 1;
+    const std::string example = help.substr(start, end - start) + "| " + TX2VELKARA_BINARY;
+    const std::string command = "cd '" + folder.path.string() + "' && " + example + " >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(folderEntries(folder.path), (std::vector<std::string>{"DEMO.O01", "GRAND_PN.O01", "SETUP.S01", "SETUP.V01"}));
 }
 
 // Runs `line` with `sh -c` and the built program as "$1", standard error kept
@@ -123,6 +153,56 @@ TEST(CommandLine, AnAnswerToAPipeWithoutReaderFailsSilently) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(errors, "");
+}
+
+// The demo disk as a folder or as an image, named by the path argument from
+// another folder: the session works there and nowhere else, the image exactly
+// as with --disk.
+TEST(CommandLine, ThePathArgumentIsTheFolderOrTheImageToWorkIn) {
+    const std::string session = "k\n1\n\n0\ny\n";
+    TempDir work;
+    const std::filesystem::path elsewhere = work.path / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    const std::string generator = TX2VELKARA_DEMO_GENERATOR;
+    ASSERT_EQ(std::system((generator + " '" + (work.path / "disk1").string() + "' >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((generator + " --image '" + (work.path / "a.img").string() + "' >/dev/null").c_str()), 0);
+    const std::string blankDisk = readFile(work.path / "a.img");
+    writeFile(work.path / "b.img", blankDisk);
+
+    const CommandRun inFolder = runCommand(TX2VELKARA_BINARY, {"../disk1"}, elsewhere, session);
+    EXPECT_EQ(inFolder.exitStatus, 0);
+    EXPECT_EQ(inFolder.errors, "");
+    EXPECT_NE(inFolder.output.find("\n" + (work.path / "disk1").string() + "\nSETUP   .S01"), std::string::npos)
+        << inFolder.output;
+    EXPECT_EQ(folderEntries(work.path / "disk1"),
+              (std::vector<std::string>{"DEMO.O01", "GRAND_PN.O01", "SETUP.S01", "SETUP.V01"}));
+
+    const CommandRun byPath = runCommand(TX2VELKARA_BINARY, {"../a.img"}, elsewhere, session);
+    const CommandRun byOption = runCommand(TX2VELKARA_BINARY, {"--disk", "../b.img"}, elsewhere, session);
+    EXPECT_EQ(byPath.exitStatus, 0);
+    EXPECT_EQ(byPath.errors, "");
+    EXPECT_NE(byPath.output.find("\nA:\\\nSETUP   .S01"), std::string::npos) << byPath.output;
+    EXPECT_EQ(byPath.output, byOption.output);
+    EXPECT_TRUE(readFile(work.path / "a.img") != blankDisk) << "the group file is not in the image";
+    EXPECT_TRUE(folderEntries(elsewhere).empty());
+}
+
+// Contents that no floppy has: the path argument refuses them at once and
+// leaves the file as it was; --disk starts the session, whose first listing
+// fails.
+TEST(CommandLine, AnImageThatIsNoFloppyIsRefusedOnlyAsThePathArgument) {
+    TempDir work;
+    const std::string blank(737280, '\0');
+    writeFile(work.path / "SETUP.S01", blank);
+    const CommandRun byPath = runCommand(TX2VELKARA_BINARY, {"SETUP.S01"}, work.path, "k\n");
+    EXPECT_EQ(byPath.errors, "tx2velkara: SETUP.S01: not a floppy image\n");
+    EXPECT_EQ(byPath.exitStatus, 1);
+    EXPECT_EQ(byPath.output, "");
+    const CommandRun byOption = runCommand(TX2VELKARA_BINARY, {"--disk", "SETUP.S01"}, work.path, "k\n");
+    EXPECT_NE(byOption.output.find("Error somewhere."), std::string::npos) << byOption.output;
+    EXPECT_EQ(byOption.exitStatus, 1);
+    EXPECT_EQ(readFile(work.path / "SETUP.S01"), blank);
+    EXPECT_EQ(folderEntries(work.path), std::vector<std::string>{"SETUP.S01"});
 }
 
 }  // namespace

@@ -171,22 +171,25 @@ TEST(Conversion, FailuresEndInTheErrorScreenAndWriteNothingOutside) {
     struct Case {
         std::string input;
         std::string beforeError;  // the last thing shown before the error heading
-        std::string errorLine;    // on standard error
+        std::string errorLine;    // on standard error; "{disk}/" for the folder's full path and separator
     };
     const Case cases[] = {
         // A setup name ending in a full stop has no voice file name.
-        {"kSETUP.\n", "SETUP.        Waves Used:\n", "tx2velkara: Illegal function call\n"},
+        {"kSETUP.\n", "SETUP.        Waves Used:\n", "tx2velkara: Illegal function call (SETUP.)\n"},
         // A voice named with a slash would name a file in another folder.
-        {"k\n4\n\n", std::string("BASSLOW\0\n", 9), "tx2velkara: Bad file name\n"},
+        {"k\n4\n\n", std::string("BASSLOW\0\n", 9), "tx2velkara: Bad file name (AC/DC.o01)\n"},
         // Wave 255 has no number in the group file.
-        {"k\n5\n\n", "Waves in LAST WAVE \n", "tx2velkara: Illegal function call\n"},
+        {"k\n5\n\n", "Waves in LAST WAVE \n", "tx2velkara: Illegal function call (voice 5 (LAST WAVE) of {disk}/SETUP.V01)\n"},
     };
     for (const Case& c : cases) {
         Disk disk;
         fs::create_directory(disk / "AC");
         ProgramRun run = runProgram(disk.folder.path, c.input);
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.errors, c.errorLine) << c.input;
+        std::string errorLine = c.errorLine;
+        if (std::size_t at = errorLine.find("{disk}/"); at != std::string::npos)
+            errorLine.replace(at, 7, fs::canonical(disk.folder.path).string() + char(fs::path::preferred_separator));
+        EXPECT_EQ(run.errors, errorLine) << c.input;
         EXPECT_NE(run.output.find(errorScreenTail()), std::string::npos) << c.input << run.output;
         EXPECT_NE(run.output.find(c.beforeError), std::string::npos) << c.input << run.output;
         EXPECT_TRUE(fs::is_empty(disk / "AC")) << c.input;

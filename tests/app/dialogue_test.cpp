@@ -157,7 +157,7 @@ TEST(Dialogue, NoSetupFileShowsDirectoryLineThenErrorScreen) {
     writeFile(disk.path / "DEMO.O01", "VLKVV");
     ProgramRun run = runProgram(disk.path, "k");
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.errors, "tx2velkara: File not found\n");
+    EXPECT_EQ(run.errors, "tx2velkara: File not found (*.S?? in " + disk.path.string() + ")\n");
     EXPECT_EQ(run.output, startScreen() + disk.path.string() + "\n" + errorHeading + helpBlock);
 }
 

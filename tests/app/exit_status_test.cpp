@@ -75,22 +75,22 @@ TEST(ExitStatus, EveryEndHasItsStatusAndAtMostOneLineOnStandardError) {
         {"end of input at the key poll", piped(""), 0, "", false},
         {"end of input inside an answer", piped("kSET"), 1, "tx2velkara: Input past end of file\n", true},
         {"end of input at the error screen's key", piped("kNOSUCH/SETUP.S01\n"), 1,
-         "tx2velkara: Path not found (SETUP.S01)\n", true},
-        {"key at the error screen", piped("kNOSUCH/SETUP.S01\nk"), 1, "tx2velkara: Path not found (SETUP.S01)\n",
+         "tx2velkara: Path not found (NOSUCH/SETUP.S01)\n", true},
+        {"key at the error screen", piped("kNOSUCH/SETUP.S01\nk"), 1, "tx2velkara: Path not found (NOSUCH/SETUP.S01)\n",
          true},
-        {"bad file name", piped("ka+b.s01\n"), 1, "tx2velkara: Bad file name\n", true},
-        {"drive", piped("kA:SETUP.S01\n"), 1, "tx2velkara: Device unavailable\n", true},
-        {"wave 255", piped("k\n2\n\n"), 1, "tx2velkara: Illegal function call\n", true},
-        {"template in a missing folder", piped("k\n1\nNOSUCH/T.O01\n"), 1, "tx2velkara: Path not found (T.O01)\n",
+        {"bad file name", piped("ka+b.s01\n"), 1, "tx2velkara: Bad file name (a+b.s01)\n", true},
+        {"drive", piped("kA:SETUP.S01\n"), 1, "tx2velkara: Device unavailable (A:SETUP.S01)\n", true},
+        {"wave 255", piped("k\n2\n\n"), 1, "tx2velkara: Illegal function call (voice 2 (LOUD) of {disk}/SETUP.V01)\n", true},
+        {"template in a missing folder", piped("k\n1\nNOSUCH/T.O01\n"), 1, "tx2velkara: Path not found (NOSUCH/T.O01)\n",
          true},
-        {"voice file a folder", piped("kfolder.s01\n"), 1, "tx2velkara: Path/File access error (FOLDER.V01)\n",
+        {"voice file a folder", piped("kfolder.s01\n"), 1, "tx2velkara: Path/File access error ({disk}/FOLDER.V01)\n",
          true},
         {"closed output", closedOutput, 1, cannotWrite, false},
         {"output on a full device", fullOutput, 1, cannotWrite, false},
         {"broken pipe", at(setupPrompt, 0, true, "\n1\n\n1\n\n0\ny\n"), 1, "", false},
         {"SIGTERM", at(setupPrompt, SIGTERM, false, ""), 128 + SIGTERM, "", false},
         {"SIGHUP", at(setupPrompt, SIGHUP, false, ""), 128 + SIGHUP, "", false},
-        {"SIGTERM at the error screen", termAtErrorScreen, 128 + SIGTERM, "tx2velkara: Path not found (X.S01)\n",
+        {"SIGTERM at the error screen", termAtErrorScreen, 128 + SIGTERM, "tx2velkara: Path not found (NOSUCH/X.S01)\n",
          true},
     };
     for (const Case& c : cases) {
@@ -104,7 +104,10 @@ TEST(ExitStatus, EveryEndHasItsStatusAndAtMostOneLineOnStandardError) {
         ProgramRun run = runProgram(disk.path, options);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, c.status);
-        EXPECT_EQ(run.errors, c.errors);
+        std::string errors = c.errors;  // "{disk}": the folder's full path
+        if (std::size_t mark = errors.find("{disk}"); mark != std::string::npos)
+            errors.replace(mark, 6, fs::canonical(disk.path).string());
+        EXPECT_EQ(run.errors, errors);
         if (!c.run.closeOutput && c.run.shellLine.empty()) {
             EXPECT_EQ(run.output.find(errorHeading) != std::string::npos, c.errorScreen) << run.output;
         }

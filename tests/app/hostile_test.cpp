@@ -162,7 +162,7 @@ TEST(Hostile, AReadOnlyDiskIsReadAndTheGroupFileFailsWithTheErrorScreen) {
     umount2(disk.path.c_str(), MNT_DETACH);
     if (!readOnly) GTEST_SKIP() << "the file system cannot be made read-only here";
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.errors, "tx2velkara: Permission denied (GRAND_PN.O01)\n");
+    EXPECT_EQ(run.errors, "tx2velkara: Permission denied (" + disk.path.string() + "/GRAND_PN.O01)\n");
     // The waves and voices were read, then writing the group file failed.
     EXPECT_NE(run.output.find(" 5 -BASSLOW"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" 1 -GRAND PNO"), std::string::npos) << run.output;

@@ -106,7 +106,8 @@ TEST(OutputSafety, WhatStandsUnderTheOutputNameNeverReceivesTheBytes) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
             EXPECT_EQ(readFile(name), group);  // the second conversion read the voice file whole
         } else {
-            EXPECT_EQ(run.errors, "tx2velkara: Path/File access error (GRAND_PN.O01)\n");
+            EXPECT_EQ(run.errors, "tx2velkara: Path/File access error (" + fs::canonical(name.parent_path()).string() +
+                                      "/GRAND_PN.O01)\n");
             EXPECT_NE(run.output.find(errorHeading), std::string::npos);
         }
         EXPECT_TRUE(dotNames(disk).empty()) << dotNames(disk).front();
@@ -125,9 +126,9 @@ TEST(OutputSafety, AnUnprivilegedUserGetsNoWayAroundAFilesProtection) {
         std::string left;  // what the name holds afterwards ("" for nothing)
     };
     const std::vector<Case> cases{
-        {"read-only file", true, 1, "tx2velkara: Path/File access error (GRAND_PN.O01)\n", "protected"},
+        {"read-only file", true, 1, "tx2velkara: Path/File access error ({disk}/GRAND_PN.O01)\n", "protected"},
         {"writable file, folder closed", false, 0, "", group},
-        {"no file, folder closed", false, 1, "tx2velkara: Path/File access error (GRAND_PN.O01)\n", ""},
+        {"no file, folder closed", false, 1, "tx2velkara: Path/File access error ({disk}/GRAND_PN.O01)\n", ""},
         {"writable file", true, 0, "", group},
     };
     for (const Case& c : cases) {
@@ -151,7 +152,10 @@ TEST(OutputSafety, AnUnprivilegedUserGetsNoWayAroundAFilesProtection) {
         fs::permissions(disk, fs::perms(0755));
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, c.status) << run.output;
-        EXPECT_EQ(run.errors, c.errors);
+        std::string errors = c.errors;
+        if (std::size_t at = errors.find("{disk}"); at != std::string::npos)
+            errors.replace(at, 6, fs::canonical(disk).string());
+        EXPECT_EQ(run.errors, errors);
         EXPECT_EQ(readFile(name), c.left);
         EXPECT_TRUE(dotNames(disk).empty());
     }
@@ -183,7 +187,7 @@ TEST(OutputSafety, AFullMediumKeepsTheOldGroupFile) {
     if (run.exitStatus == 90) GTEST_SKIP() << "a tiny file system cannot be mounted here";
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 1) << run.output;
-    EXPECT_EQ(run.errors, "tx2velkara: Disk full (VOICE_1.O01)\n");
+    EXPECT_EQ(run.errors, "tx2velkara: Disk full (" + fs::canonical(mountPoint.path).string() + "/VOICE_1.O01)\n");
     EXPECT_EQ(readFile(results.path / "VOICE_1.O01"), "old group file");
     EXPECT_EQ(readFile(results.path / "names"), "DEMO.O01\nSETUP.S01\nSETUP.V01\nVOICE_1.O01\n");
 }
@@ -199,7 +203,7 @@ TEST(OutputSafety, AFileSizeLimitIsADiskFullThatKeepsTheOldGroupFile) {
     ProgramRun run = runProgram(disk.path, options);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 1) << run.output;
-    EXPECT_EQ(run.errors, "tx2velkara: Disk full (VOICE_1.O01)\n");
+    EXPECT_EQ(run.errors, "tx2velkara: Disk full (" + fs::canonical(disk.path).string() + "/VOICE_1.O01)\n");
     EXPECT_EQ(readFile(disk.path / "VOICE_1.O01"), "old group file");
     EXPECT_TRUE(dotNames(disk.path).empty());
     // The dialogue went on to the error screen rather than dying halfway.

@@ -79,7 +79,7 @@ TEST(ScreenOrder, AFailureShowsWhatCameBeforeItAndNothingAfter) {
         {"wave 255 at split 1", "k\n1\n\n",
          setupPass + "SETUP.v01     Version: 2    " + voiceList + "Voice to do by number? 1\n\nWaves in WAVE 255  \n\n\n" +
              probe.templateListing() + templatePrompt + "\n" + zeros8 + "\n" + errorHeading,
-         "tx2velkara: Illegal function call\n"},
+         "tx2velkara: Illegal function call (voice 1 ("},
     };
     for (const Case& c : cases) {
         Disk disk;

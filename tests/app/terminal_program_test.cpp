@@ -100,7 +100,7 @@ TEST(TerminalProgram, ErrorScreenWaitsForAKeyThenGivesTheTerminalBack) {
     auto line = std::find_if(rows.begin(), rows.end(),
                              [](const std::string& row) { return row.rfind("tx2velkara: ", 0) == 0; });
     ASSERT_NE(line, rows.end()) << pane.screen();
-    EXPECT_EQ(*line, "tx2velkara: File not found");
+    EXPECT_EQ(line->rfind("tx2velkara: File not found (*.S?? in /", 0), 0u) << *line;
     ASSERT_NE(line, rows.begin());
     EXPECT_EQ(*(line - 1), "Hit key to exit");
 }

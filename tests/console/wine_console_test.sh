@@ -81,6 +81,8 @@ endsWith 1
 # notice of a closing window (wine's console is this terminal, which stays).
 rows=$(screen | sed 's/ *$//')
 after=$(grep -xF -A1 "Hit key to exit" <<<"$rows" | tail -1)
-[ "$after" = "tx2velkara: File not found" ] || { echo "standard error's line not on a row of its own"; screen; exit 1; }
+# The listing's pattern in the folder, as wine names it (Z:\...\empty).
+[[ $after == "tx2velkara: File not found (*.S?? in "*"\\empty)" ]] ||
+  { echo "standard error's line not on a row of its own"; screen; exit 1; }
 if grep -qF "Press any key" <<<"$rows"; then echo "a closing window's notice under wine"; screen; exit 1; fi
 echo "console keys, break key, error screen and their ends under wine"

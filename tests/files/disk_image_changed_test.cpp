@@ -104,7 +104,7 @@ TEST_P(ImageChangedTest, SavesFollowOneAnotherAndAChangeElsewhereIsNeverSavedOve
     for (const std::string name : {"THREE.O01", "FOUR.O01"}) {
         const NumberedError error = failureOf([&] { writeThrough(name, "lost"); });
         EXPECT_EQ(error.number, 70) << name;
-        EXPECT_EQ(error.file, imagePath + " changed on disk") << name;
+        EXPECT_EQ(error.about, imagePath + " changed on disk") << name;
         EXPECT_EQ(imageFile(), theirs) << name;
         EXPECT_EQ(regularFiles(), 1) << name;
     }
@@ -126,7 +126,7 @@ TEST_P(ImageChangedTest, AnImageFileGoneOrNoImageFileAnyMoreIsChangedToo) {
         c.change(host);
         const NumberedError error = failureOf([&] { writeThrough("ONE.O01", "one"); });
         EXPECT_EQ(error.number, 70);
-        EXPECT_EQ(error.file, imagePath + " changed on disk");
+        EXPECT_EQ(error.about, imagePath + " changed on disk");
         EXPECT_EQ(regularFiles(), c.filesLeft);
     }
 }
@@ -170,7 +170,7 @@ TEST(ImageChangedOnThePlatform, AnImageFileWrittenInPlaceIsNotSavedOver) {
     writeFile(image, theirs);
     const NumberedError error = failureOf([&] { writeThrough("THREE.O01"); });
     EXPECT_EQ(error.number, 70);
-    EXPECT_EQ(error.file, image + " changed on disk");
+    EXPECT_EQ(error.about, image + " changed on disk");
     EXPECT_EQ(readFile(image), theirs);
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"floppy.img"});
     failureOf([&] { closeChannels(files); });

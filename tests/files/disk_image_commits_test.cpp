@@ -147,7 +147,7 @@ TEST_F(ImageCommitTest, AFailedSaveIsTheImageFilesErrorAndKeepsTheLastSave) {
             ADD_FAILURE() << "no error";
         } catch (const NumberedError& error) {
             EXPECT_EQ(error.number, failure.number);
-            EXPECT_EQ(error.file, "in/disk.img");
+            EXPECT_EQ(error.about, "in/disk.img");
         }
         closeAll();
         EXPECT_TRUE(loadImage(image) == before);

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the packages; the .deb lists the program, its manual page, the
-# copyright file and the changelog, carries dependencies found by the
-# shared-library tooling, and passes lintian (where installed) but for the
-# placeholder maintainer address. In CI (as root) it is installed with
-# dpkg -i, run, and removed again.
-#   deb_test.sh BUILD_DIR DEMO_GENERATOR
+# Builds the packages; the .deb lists the program, the demo disk generator
+# under its package name, their manual pages, the copyright file and the
+# changelog (signed by the package's maintainer), carries dependencies found
+# by the shared-library tooling, and passes lintian (where installed); only
+# the placeholder maintainer address's own tags are let pass, and only while
+# the build has it. In CI (as root) it is installed with dpkg -i, run, and
+# removed again.
+#   deb_test.sh BUILD_DIR DEMO_GENERATOR (the installed generator is used)
 set -euo pipefail
 build=$1
-generator=$2
 packages=$(mktemp -d)
 trap 'rm -rf "$packages"' EXIT
 
@@ -16,7 +17,12 @@ deb=$(ls "$packages"/*.deb)
 ls "$packages"/*.tar.gz >/dev/null
 files=$(dpkg-deb -c "$deb")
 grep -q '\./usr/bin/tx2velkara$' <<<"$files"
+grep -q '\./usr/bin/tx2velkara-make-demo-disk$' <<<"$files"
 grep -q '\./usr/share/man/man1/tx2velkara\.1\.gz$' <<<"$files"
+grep -q '\./usr/share/man/man1/tx2velkara-make-demo-disk\.1\.gz$' <<<"$files"
+if grep -q 'make-demo-disk$' <<<"$(grep -v tx2velkara-make-demo-disk <<<"$files")"; then
+  echo "the package carries make-demo-disk under its build name"; exit 1
+fi
 grep -q '\./usr/share/doc/tx2velkara/copyright$' <<<"$files"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libc6' <<<"$depends"
@@ -27,17 +33,26 @@ if readelf -d "$build/tx2velkara" | grep -q 'NEEDED.*libstdc++'; then
 elif grep -q 'libstdc++' <<<"$depends"; then
   echo "the package depends on a C++ runtime the program does not load"; exit 1
 fi
-# The changelog's latest entry is the package's version.
+# The changelog's latest entry is the package's version, and every entry is
+# signed by the package's maintainer.
 version=$(dpkg-deb -f "$deb" Version)
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tx2velkara/changelog.gz | gunzip |
-  head -n 1 | grep -q "^tx2velkara ($version) "
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tx2velkara/changelog.gz | gunzip)
+head -n 1 <<<"$changelog" | grep -q "^tx2velkara ($version) "
 test "$("$build/tx2velkara" --version)" = "tx2velkara $version"
+signatures=$(sed -n 's/^ -- \(.*\)  [A-Z][a-z][a-z], .*/\1/p' <<<"$changelog" | sort -u)
+if [ "$signatures" != "$maintainer" ]; then
+  echo "the changelog is signed by '$signatures', the package by '$maintainer'"; exit 1
+fi
 
-# Only the tags of the placeholder maintainer address may remain (the changelog
-# carries the same address).
+# With the placeholder maintainer (the default), lintian's tags about its
+# address are let pass; with a real one, nothing is.
+suppressed=()
+case $maintainer in
+  *@localhost\>) suppressed=(--suppress-tags "bogus-mail-host,bogus-mail-host-in-debian-changelog") ;;
+esac
 if command -v lintian >/dev/null; then
-  if ! report=$(lintian --fail-on error,warning \
-                  --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog "$deb" 2>&1); then
+  if ! report=$(lintian --fail-on error,warning "${suppressed[@]}" "$deb" 2>&1); then
     echo "lintian: $report"
     exit 1
   fi
@@ -57,11 +72,13 @@ if dpkg -s tx2velkara >/dev/null 2>&1; then
 fi
 dpkg -i "$deb" >/dev/null
 trap 'dpkg -r tx2velkara >/dev/null 2>&1 || true; rm -rf "$packages"' EXIT
-"$generator" "$packages/disk" >/dev/null
+/usr/bin/tx2velkara-make-demo-disk "$packages/disk" >/dev/null
+/usr/bin/tx2velkara-make-demo-disk --help | head -n 1 | grep -q '^Usage: tx2velkara-make-demo-disk '
 cd "$packages/disk"
 printf 'k\n1\n\n0\ny\n' | /usr/bin/tx2velkara >/dev/null
 test -s GRAND_PN.O01
 test "$(/usr/bin/tx2velkara --version)" = "tx2velkara $version"
 test -f /usr/share/man/man1/tx2velkara.1.gz
+test -f /usr/share/man/man1/tx2velkara-make-demo-disk.1.gz
 test -f /usr/share/doc/tx2velkara/copyright
 echo "package installed with dpkg -i and converted a demo voice"

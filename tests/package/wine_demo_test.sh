@@ -3,10 +3,13 @@
 # Windows program under wine, each on a fresh demo disk: the transcripts are
 # the same but for the directory line (the native path) and the free-space
 # figure, and the group files are byte for byte the same (and so are the
-# answers before the terminal: help, usage error, missing image). Then the same
-# session on the demo disk as a floppy image with --disk: the transcripts are
-# the same (the directory line is A:\ on both), and so is the group file
-# taken out of each image with mcopy.
+# answers before the terminal: usage errors, a missing image or path, and the
+# help but for its example, which on Windows is the command prompt's and runs
+# there as it stands). The same session with the folder as the path argument,
+# started on another drive. Then the same session on the demo disk as a
+# floppy image with --disk and as the path argument: the transcripts are the
+# same (the directory line is A:\ on all), and so is the group file taken out
+# of each image with mcopy.
 #   wine_demo_test.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR
 set -euo pipefail
 linux=$(realpath "$1")
@@ -17,11 +20,15 @@ trap 'rm -rf "$work"' EXIT
 
 session='k\n2\n\n0\ny\n'
 # The answers given before the terminal, byte for byte (no CR LF), with their status.
-for arguments in --help --bogus "--disk missing.img"; do
+for arguments in --bogus "--disk missing.img" missing.img "a b" "--disk a b"; do
   # shellcheck disable=SC2086
   cmp <(cd "$work" && "$linux/tx2velkara" $arguments 2>&1; echo "status $?") \
       <(cd "$work" && "$wine" "$windows/tx2velkara.exe" $arguments 2>&1; echo "status $?")
 done
+example='| tx2velkara$'
+cmp <("$linux/tx2velkara" --help | grep -v "$example"; echo "status $?") \
+    <("$wine" "$windows/tx2velkara.exe" --help | grep -v "$example"; echo "status $?")
+cmp <("$wine" "$windows/tx2velkara.exe" --help) <("$wine" "$windows/tx2velkara.exe" /?)
 "$linux/make-demo-disk" "$work/linux" >/dev/null
 "$linux/make-demo-disk" "$work/windows" >/dev/null
 (cd "$work/linux" && printf "$session" | "$linux/tx2velkara" >"$work/linux.out")
@@ -41,17 +48,60 @@ test -s "$work/linux/STRINGS.O01"
 cmp "$work/linux/STRINGS.O01" "$work/windows/STRINGS.O01"
 echo "demo session under wine: same transcript, same group file"
 
+# The help's example typed into the command prompt (a batch file runs its
+# lines as typed), the program named by its full path; it converts voice 1,
+# as the Linux one does.
+"$linux/make-demo-disk" "$work/linux-example" >/dev/null
+"$linux/make-demo-disk" "$work/cmd-example" >/dev/null
+(cd "$work/linux-example" && printf 'k\n1\n\n0\ny\n' | "$linux/tx2velkara" >/dev/null)
+line=$("$wine" "$windows/tx2velkara.exe" --help | grep "$example" | sed 's/^ *//; s/ *tx2velkara$//')
+exe="Z:$(tr / '\\' <<<"$windows/tx2velkara.exe")"
+printf '%s %s\r\n' "$line" "$exe" >"$work/cmd-example/example.cmd"
+(cd "$work/cmd-example" && "$wine" cmd /c example.cmd >/dev/null)
+cmp "$work/linux-example/GRAND_PN.O01" "$work/cmd-example/GRAND_PN.O01"
+echo "the help's example runs in the command prompt"
+
+# The folder as the path argument, started on drive C:: the session stands on
+# the folder's drive Z: and writes there.
+"$linux/make-demo-disk" "$work/argument" >/dev/null
+drive_c="${WINEPREFIX:-$HOME/.wine}/drive_c"
+folder="Z:$(tr / '\\' <<<"$work/argument")"
+(cd "$drive_c" && printf "$session" | "$wine" "$windows/tx2velkara.exe" "$folder" >"$work/argument.out")
+if ! diff -a <(mask "$work/linux.out" "$work/linux") <(mask "$work/argument.out" "$folder"); then
+  echo "the transcript with the folder argument differs"
+  exit 1
+fi
+cmp "$work/linux/STRINGS.O01" "$work/argument/STRINGS.O01"
+# The drive left keeps its directory: C:SETUP.S01 is in the folder the
+# program was started in, as the command prompt has it.
+left="$drive_c/tx2velkara-left-$$"
+trap 'rm -rf "$work" "$left"' EXIT
+"$linux/make-demo-disk" "$left" >/dev/null
+"$linux/make-demo-disk" "$work/argument-left" >/dev/null
+# A setup file of another name for its listing; SETUP.S01 is only on C:.
+mv "$work/argument-left/SETUP.S01" "$work/argument-left/OTHER.S01"
+mv "$work/argument-left/SETUP.V01" "$work/argument-left/OTHER.V01"
+(cd "$left" && printf 'kC:SETUP.S01\n2\n\n0\ny\n' |
+  "$wine" "$windows/tx2velkara.exe" "Z:$(tr / '\\' <<<"$work/argument-left")" >"$work/left.out")
+grep -q '^Waves in STRINGS' "$work/left.out" || { echo "C:SETUP.S01 was not the one left on C:"; cat "$work/left.out"; exit 1; }
+cmp "$work/linux/STRINGS.O01" "$work/argument-left/STRINGS.O01"
+echo "the folder argument on another drive: same transcript, same group file, the drive left keeps its folder"
+
 "$linux/make-demo-disk" --image "$work/linux.img" >/dev/null
 cp "$work/linux.img" "$work/windows.img"
+cp "$work/linux.img" "$work/argument.img"
 (cd "$work" && printf "$session" | "$linux/tx2velkara" --disk linux.img >linux-disk.out)
 (cd "$work" && printf "$session" | "$wine" "$windows/tx2velkara.exe" --disk windows.img >windows-disk.out)
 [ "$(grep -cxF 'A:\' "$work/windows-disk.out")" = 2 ] || { echo 'no directory line A:\'; cat "$work/windows-disk.out"; exit 1; }
-if ! diff -a "$work/linux-disk.out" "$work/windows-disk.out"; then
+(cd "$work" && printf "$session" | "$wine" "$windows/tx2velkara.exe" argument.img >argument-disk.out)
+if ! diff -a "$work/linux-disk.out" "$work/windows-disk.out" || ! diff -a "$work/linux-disk.out" "$work/argument-disk.out"; then
   echo "the transcripts on the image differ"
   exit 1
 fi
 MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/linux.img" ::STRINGS.O01 "$work/linux-disk.O01"
 MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/windows.img" ::STRINGS.O01 "$work/windows-disk.O01"
+MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/argument.img" ::STRINGS.O01 "$work/argument-disk.O01"
 cmp "$work/linux-disk.O01" "$work/windows-disk.O01"
+cmp "$work/linux-disk.O01" "$work/argument-disk.O01"
 cmp "$work/linux/STRINGS.O01" "$work/windows-disk.O01"
 echo "demo session on a disk image under wine: same transcript, same group file"

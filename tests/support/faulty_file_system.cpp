@@ -155,3 +155,11 @@ SystemError FaultyFileSystem::freeSpace(const std::string& path, std::int64_t& b
     if (auto error = ask(named(FileOperation::FreeSpace, path, path)); error != SystemError::None) return error;
     return inner.freeSpace(path, bytes);
 }
+
+std::string FaultyFileSystem::failedImageFile() const { return inner.failedImageFile(); }
+
+SystemError FaultyFileSystem::enterWorkingFolder(const std::string& folder) {
+    if (auto error = ask(named(FileOperation::EnterWorkingFolder, folder, folder)); error != SystemError::None)
+        return error;
+    return inner.enterWorkingFolder(folder);
+}

@@ -12,7 +12,7 @@
 
 enum class FileOperation {
     Open, CreateExclusive, CreateTemporary, ReadAt, Write, Truncate, Flush, Close, Status, Remove, Lookup,
-    ReadFolder, Replace, FlushFolder, CurrentDirectory, ResolveLinks, Identify, FreeSpace,
+    ReadFolder, Replace, FlushFolder, CurrentDirectory, ResolveLinks, Identify, FreeSpace, EnterWorkingFolder,
 };
 
 // One call as it was asked.
@@ -62,6 +62,8 @@ public:
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    SystemError enterWorkingFolder(const std::string& folder) override;
+    std::string failedImageFile() const override;
     char separator() const override { return inner.separator(); }
 
 private:

@@ -259,4 +259,21 @@ SystemError MemoryFileSystem::freeSpace(const std::string&, std::int64_t& bytes)
     return SystemError::None;
 }
 
+// A relative folder is taken from the current one; with drive letters, the
+// folder's drive becomes the current drive and keeps the folder as its own.
+SystemError MemoryFileSystem::enterWorkingFolder(const std::string& folder) {
+    calls.push_back("enterWorkingFolder");
+    const bool full = folderSeparator == '/' ? folder.starts_with('/') : folder.size() >= 2 && folder[1] == ':';
+    std::string path = full ? folder : join(directories[0], folder);
+    while (path.size() > 1 && path.back() == folderSeparator && parentOf(path) != path) path.pop_back();
+    const MemoryEntry* entry = findEntry(path);
+    if (entry == nullptr) return SystemError::NotFound;
+    if (entry->kind != FileKind::Folder) return SystemError::NotAFolder;
+    directories[0] = entry->path;
+    if (folderSeparator == '\\') directories[upperLetter(entry->path[0])] = entry->path;
+    return SystemError::None;
+}
+
+std::string MemoryFileSystem::failedImageFile() const { return imageFile; }
+
 char MemoryFileSystem::separator() const { return folderSeparator; }

@@ -146,7 +146,7 @@ let browser;
 let pageUrl;
 
 async function openPage() {
-  const context = await browser.newContext({ acceptDownloads: true });
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 720 } });
   const page = await context.newPage();
   page.on('console', message => {
     if (message.type() === 'error' || message.type() === 'warning') consoleProblems.push(message.text());
@@ -183,8 +183,13 @@ async function typeLine(page, text) {
 }
 
 async function waitStatus(page, text) {
-  await page.waitForFunction(wanted => document.getElementById('status').textContent.includes(wanted), text,
-                             { timeout: 20000 });
+  try {
+    await page.waitForFunction(wanted => document.getElementById('status').textContent.includes(wanted), text,
+                               { timeout: 20000 });
+  } catch {
+    const status = await page.textContent('#status');
+    throw new Failure('the status never said ' + JSON.stringify(text) + '; it says: ' + status);
+  }
   return page.textContent('#status');
 }
 
@@ -225,6 +230,47 @@ async function giveFiles(page, selector, files) {
 }
 
 function asUpload(name, bytes) { return { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) }; }
+
+// A screenshot's pixels, decoded by the browser: { width, height, data }
+// with four bytes (red, green, blue, alpha) a pixel.
+function pixelsOf(page, png) {
+  return page.evaluate(async base64 => {
+    const bitmap = await createImageBitmap(await (await fetch('data:image/png;base64,' + base64)).blob());
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return { width: bitmap.width, height: bitmap.height,
+             data: [...context.getImageData(0, 0, bitmap.width, bitmap.height).data] };
+  }, png.toString('base64'));
+}
+
+// The layout's measures: the page's width and scrolled width, the terminal's
+// font size, where its 80 columns and its scroll bar are, and where the last
+// character of the row that ends in `rowEnd` is.
+function layoutOf(page, rowEnd) {
+  return page.evaluate(ending => {
+    const box = selector => document.querySelector(selector).getBoundingClientRect();
+    const row = [...document.querySelectorAll('.xterm-rows > div')]
+      .find(one => one.textContent.trimEnd().endsWith(ending));
+    let last = null;
+    if (row) {
+      const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) if (node.textContent.trim()) last = node;
+    }
+    let lastCharacter = null;
+    if (last) {
+      const range = document.createRange();
+      const end = last.textContent.trimEnd().length;
+      range.setStart(last, end - 1);
+      range.setEnd(last, end);
+      lastCharacter = range.getBoundingClientRect().right;
+    }
+    return { clientWidth: document.documentElement.clientWidth, scrollWidth: document.documentElement.scrollWidth,
+             fontSize: parseFloat(getComputedStyle(document.querySelector('.xterm-rows')).fontSize),
+             columnsRight: box('.xterm-screen').right, scrollBarLeft: box('.xterm .scrollbar.vertical').left,
+             lastCharacter };
+  }, rowEnd);
+}
 
 // ---- Checks ----
 
@@ -285,12 +331,14 @@ test('the demo session shows the Linux build\'s screens and writes its group fil
     }
     const status = await waitStatus(page, 'ended');
     check(status.includes('The program ended (exit status 0)'), 'status at the end: ' + status);
+    const mark = await page.textContent('#file-list li[data-change]');
+    check(mark.includes('STRINGS.O01') && mark.includes('new'), 'the new file is not marked: ' + mark);
     const written = await downloadBytes(page, () => fileLink(page, 'STRINGS.O01').click());
     check(written.name === 'STRINGS.O01', 'download named ' + written.name);
     const linuxFiles = linuxGroupFiles(disk, demoAnswers);
     check(sameBytes(written.bytes, linuxFiles['STRINGS.O01']), 'STRINGS.O01 differs from the Linux build\'s');
-    const mark = await page.textContent('#file-list li[data-change]');
-    check(mark.includes('STRINGS.O01') && mark.includes('new'), 'the new file is not marked: ' + mark);
+    const after = await page.textContent('#file-list li[data-change] .mark');
+    check(after === 'downloaded', 'the downloaded file is marked ' + after);
   } finally {
     pane.close();
     await page.context().close();
@@ -302,12 +350,21 @@ test('Run again, offline: a fresh program on the folder, the new files included'
   const page = await openPage();
   try {
     await waitStatus(page, 'Ready');
+    check(!await page.isVisible('#run-again'), 'Run again before the first run');
     await page.context().setOffline(true);
     await passIntroduction(page, demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Name of Setup File?');
+    check(!await page.isVisible('#run-again'), 'Run again during the run, where it would throw the session away');
     for (const line of ['', '2', '', '0', 'y']) await typeLine(page, line);
     await waitStatus(page, 'ended');
     check(await page.isVisible('#run-again'), 'no Run again after the end');
+    // A refusal's message goes with the next run.
+    await giveFiles(page, '#choose-zip', [asUpload('evil.zip', fflate.zipSync({ '../EVIL.O01': new Uint8Array(1) }))]);
+    const refused = await waitText(page, '#messages', ['"../EVIL.O01"']);
+    check(refused.includes('Refused "../EVIL.O01"') && !refused.includes('No files came'), 'messages: ' + refused);
     await page.click('#run-again');
+    const left = await page.textContent('#messages');
+    check(left === '', 'messages after Run again: ' + left);
     await settled(() => pageScreen(page), 'Hit key to exit');
     await press(page, 'k');
     await typeLine(page, '');
@@ -433,6 +490,8 @@ test('the error screen, its key and the end', async () => {
     await typeLine(page, 'Q:SETUP.S01');
     const screen = await settled(() => pageScreen(page), 'Hit key to exit');
     check(screen.includes('Error somewhere.  Please check the following:'), 'no error screen:\n' + screen);
+    const waiting = await waitStatus(page, 'error screen');
+    check(waiting.includes('press a key') && !waiting.includes('running'), 'status at the error screen: ' + waiting);
     await press(page, 'x');
     const status = await waitStatus(page, 'ended');
     check(status.includes('ended on its error screen (exit status 1)'), 'status: ' + status);
@@ -496,16 +555,50 @@ test('a .zip that unpacks past the cap is refused with a message', async () => {
   const page = await openPage();
   try {
     const bomb = fflate.zipSync({ 'BIG.O01': new Uint8Array(folderCap + 1) }, { level: 9 });
-    await giveFiles(page, '#choose-zip', [asUpload('bomb.zip', bomb)]);
     const many = {};
     for (let i = 0; i < 4097; ++i) many['F' + i] = new Uint8Array(0);
-    await giveFiles(page, '#choose-zip', [asUpload('many.zip', fflate.zipSync(many))]);
-    const expected = ['"bomb.zip": it unpacks to more than ' + folderCap + ' bytes', '"many.zip": it holds more than 4096 files'];
-    const messages = await waitText(page, '#messages', expected);
-    for (const text of expected) check(messages.includes(text), 'messages: ' + messages);
+    // Each refusal alone: the one before is cleared, and nothing claims that
+    // the zip was empty.
+    for (const [zip, expected] of [[['bomb.zip', bomb], '"bomb.zip": it unpacks to more than ' + folderCap + ' bytes'],
+                                   [['many.zip', fflate.zipSync(many)], '"many.zip": it holds more than 4096 files']]) {
+      await giveFiles(page, '#choose-zip', [asUpload(...zip)]);
+      const messages = await waitText(page, '#messages', [expected]);
+      const shown = await page.$$eval('#messages li', items => items.map(item => item.textContent));
+      check(shown.length === 1 && shown[0] === 'Not unpacked ' + expected + '.', 'messages: ' + messages);
+    }
     check((await page.$$('#file-list li')).length === 0, 'files were taken');
     const status = await page.textContent('#status');
     check(status.includes('add the floppy'), 'a run started without files: ' + status);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a .zip with a file and a folder of one name: the first taken, the later refused by name', async () => {
+  const disk = makeDisk('clash');
+  const entries = { ...filesOf(disk), 'SUB': new Uint8Array(1), 'SUB/X.O01': new Uint8Array(2),
+                    'LIB/Y.O01': new Uint8Array(3), 'LIB': new Uint8Array(4) };
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-zip', [asUpload('clash.zip', fflate.zipSync(entries))]);
+    const refusals = ['Refused "SUB/X.O01": "SUB" came first as a file.',
+                      'Refused "LIB": "LIB" came first as a folder.'];
+    const messages = await waitText(page, '#messages', refusals);
+    for (const text of refusals) check(messages.includes(text), 'messages: ' + messages);
+    const listed = await listedFiles(page, 5);
+    check(JSON.stringify(listed) === JSON.stringify(['DEMO.O01', 'LIB/Y.O01', 'SETUP.S01', 'SETUP.V01', 'SUB']),
+          'files taken: ' + listed.join(' '));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    check((await page.textContent('#status')).includes('running'), 'status: ' + await page.textContent('#status'));
+    // A later file clashes with the folder as it stands; the earlier batch's
+    // messages are gone.
+    await giveFiles(page, '#choose-files', [asUpload('LIB', [5])]);
+    const later = await waitText(page, '#messages', ['"LIB" came first']);
+    check(later === 'Refused "LIB": "LIB" came first as a folder.', 'messages: ' + later);
+    await press(page, 'k');
+    await typeLine(page, '');
+    const screen = await settled(() => pageScreen(page), 'Voice to do by number?');
+    check(screen.includes('SETUP.s01     Version: 2'), 'the setup file was not read:\n' + screen);
   } finally {
     await page.context().close();
   }
@@ -606,6 +699,69 @@ test('a floppy image dropped is drive A:; the image and its new group file go ou
     }
     check(sameBytes(fileInImage(downloadedImage, 'STRINGS.O01'), linuxGroupFile),
           'STRINGS.O01 in the image differs from the Linux build\'s');
+    const downloadedMarks = await page.$$eval('#file-list li[data-change] .mark',
+                                              items => items.map(item => item.textContent));
+    check(JSON.stringify(downloadedMarks) === '["downloaded","downloaded"]',
+          'marked after the downloads: ' + downloadedMarks);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('the layout, wide and narrow: 80 columns in view beside the scroll bar, no sideways scrolling', async () => {
+  const disk = makeDisk('layout');
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    // The introduction's row that reaches column 79.
+    const rowEnd = '(samename.Sxx and samename.Vxx),';
+    await settled(() => pageScreen(page), rowEnd);
+    // Back to the full width after the narrow one: the font grows again.
+    for (const [width, fontSize] of [[1280, 15], [390, null], [1280, 15]]) {
+      await page.setViewportSize({ width, height: 720 });
+      await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const layout = await layoutOf(page, rowEnd);
+      const where = 'at ' + width + ' px: ' + JSON.stringify(layout);
+      check(layout.scrollWidth <= layout.clientWidth, 'the page scrolls sideways ' + where);
+      check(layout.columnsRight <= layout.clientWidth, 'the 80 columns do not fit ' + where);
+      check(layout.columnsRight <= layout.scrollBarLeft, 'the scroll bar covers the last columns ' + where);
+      check(layout.lastCharacter !== null && layout.lastCharacter <= layout.columnsRight,
+            'column 79 not in view ' + where);
+      if (fontSize) check(layout.fontSize === fontSize, 'font size ' + where);
+      else check(layout.fontSize >= 5 && layout.fontSize < 15, 'font size ' + where);
+    }
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a name\'s underscores show in the list of files', async () => {
+  const page = await openPage();
+  try {
+    await waitStatus(page, 'Ready');
+    await giveFiles(page, '#choose-files', [asUpload('VOICE_1.O01', [1])]);
+    const link = await fileLink(page, 'VOICE_1.O01').elementHandle();
+    const decoration = await link.evaluate(one => getComputedStyle(one).textDecorationLine);
+    check(decoration === 'none', 'the link is decorated with ' + decoration + ', which hides underscores');
+    // The underscore's ink (what changes when it is a space) must not touch
+    // the line that marks the link.
+    const withUnderscore = await pixelsOf(page, await link.screenshot());
+    await link.evaluate(one => { one.textContent = one.textContent.replace('_', ' '); });
+    const withSpace = await pixelsOf(page, await link.screenshot());
+    const { width, height } = withUnderscore;
+    check(withSpace.width === width && withSpace.height === height, 'the link changed its size');
+    const brightness = (image, x, y) => {
+      const at = 4 * (y * width + x);
+      return 0.3 * image.data[at] + 0.59 * image.data[at + 1] + 0.11 * image.data[at + 2];
+    };
+    const rows = [...Array(height).keys()];
+    const columns = [...Array(width).keys()];
+    const inkRows = rows.filter(y => columns.some(x => Math.abs(brightness(withUnderscore, x, y) -
+                                                                brightness(withSpace, x, y)) > 30));
+    const lineRows = rows.filter(y => columns.filter(x => brightness(withUnderscore, x, y) < 160).length > 0.9 * width);
+    check(inkRows.length > 0, 'the underscore leaves no ink');
+    check(inkRows.every(y => lineRows.every(line => Math.abs(line - y) > 1)),
+          'the underscore (rows ' + inkRows + ') touches the link\'s line (rows ' + lineRows + ')');
   } finally {
     await page.context().close();
   }
