@@ -172,8 +172,10 @@ TEST(CommandLine, ThePathArgumentIsTheFolderOrTheImageToWorkIn) {
     const CommandRun inFolder = runCommand(TX2VELKARA_BINARY, {"../disk1"}, elsewhere, session);
     EXPECT_EQ(inFolder.exitStatus, 0);
     EXPECT_EQ(inFolder.errors, "");
-    EXPECT_NE(inFolder.output.find("\n" + (work.path / "disk1").string() + "\nSETUP   .S01"), std::string::npos)
-        << inFolder.output;
+    std::string listed = "\n";
+    listed += (work.path / "disk1").string();
+    listed += "\nSETUP   .S01";
+    EXPECT_NE(inFolder.output.find(listed), std::string::npos) << inFolder.output;
     EXPECT_EQ(folderEntries(work.path / "disk1"),
               (std::vector<std::string>{"DEMO.O01", "GRAND_PN.O01", "SETUP.S01", "SETUP.V01"}));
 
