@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_command_line.h"
+
 enum class CommandAction {
     runDialogue,  // the dialogue: in the current folder, or inside `diskImage`
+    runBatch,     // --all: every voice of `batch`'s paths, without the dialogue
     showHelp,     // --help, -h
     showVersion,  // --version
     usageError,   // anything else; `message` says what was wrong
@@ -18,6 +21,7 @@ struct CommandLine {
     CommandAction action = CommandAction::runDialogue;
     std::string message;  // for usageError: "unrecognized argument '--bogus'"
     std::string diskImage;  // --disk IMAGE, -d IMAGE: the floppy image that is drive A:
+    BatchRequest batch = {};  // for runBatch
 };
 
 // The arguments after the program's name. The first option that answers by
