@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -88,6 +89,27 @@ TEST(BatchCommandLine, TheDialoguesParserHandsOverBatchLines) {
     EXPECT_EQ(dialogue.action, CommandAction::runDialogue);
     EXPECT_EQ(dialogue.diskImage, "--all");
     EXPECT_EQ(parseCommandLine({"--bogus", "--help"}).action, CommandAction::usageError);
+}
+
+TEST(BatchCommandLine, UsageErrorsEndTheProgramBeforeAnythingIsTouched) {
+    const std::string hint = "Try 'tx2velkara --help'.\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--out", "o"}, "tx2velkara: option '--out' needs --all\n" + hint},
+        {{"--template", "t.o01"}, "tx2velkara: option '--template' needs --all\n" + hint},
+        {{"--verbose"}, "tx2velkara: option '--verbose' needs --all\n" + hint},
+        {{"--all", "--disk"}, "tx2velkara: option '--disk' needs an image file\n" + hint},
+        // Until the batch run is part of the program, --all is refused as
+        // before it existed.
+        {{"--all"}, "tx2velkara: unrecognized argument '--all'\n" + hint},
+    };
+    for (const auto& [arguments, errors] : cases) {
+        TempDir folder;
+        CommandRun run = runCommand(TX2VELKARA_BINARY, arguments, folder.path, "k\n0\ny\n");
+        EXPECT_EQ(run.exitStatus, 2) << arguments[0];
+        EXPECT_EQ(run.errors, errors);
+        EXPECT_EQ(run.output, "");
+        EXPECT_TRUE(folderEntries(folder.path).empty()) << arguments[0];
+    }
 }
 
 }  // namespace
