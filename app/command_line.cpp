@@ -39,9 +39,27 @@ int answerOnOutput(std::string_view text) {
     return result == StreamWrite::written ? 0 : 1;
 }
 
+// The batch parser's answer in the dialogue's terms.
+CommandLine commandLineOf(const BatchCommandLine& batch) {
+    CommandLine commandLine;
+    switch (batch.outcome) {
+    case BatchParse::showHelp: commandLine.action = CommandAction::showHelp; break;
+    case BatchParse::showVersion: commandLine.action = CommandAction::showVersion; break;
+    case BatchParse::usageError: commandLine.action = CommandAction::usageError; break;
+    case BatchParse::run:
+    case BatchParse::notBatch: commandLine.action = CommandAction::runBatch; break;
+    }
+    commandLine.message = batch.message;
+    commandLine.batch = batch.request;
+    return commandLine;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    if (BatchCommandLine batch = parseBatchCommandLine(arguments); batch.outcome != BatchParse::notBatch) {
+        return commandLineOf(batch);
+    }
     CommandLine commandLine;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -70,6 +88,11 @@ int answerCommandLine(const CommandLine& commandLine) {
         return answerOnOutput("tx2velkara " TX2VELKARA_VERSION "\n");
     case CommandAction::usageError:
         writeStandard(StandardStream::Errors, "tx2velkara: " + commandLine.message + "\nTry 'tx2velkara --help'.\n");
+        return 2;
+    case CommandAction::runBatch:
+        // The batch run itself is not part of this build yet: --all is
+        // refused as it was before the option existed.
+        writeStandard(StandardStream::Errors, "tx2velkara: unrecognized argument '--all'\nTry 'tx2velkara --help'.\n");
         return 2;
     case CommandAction::runDialogue:
         break;

@@ -6,11 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/batch_command_line.h"
+
 // The line on standard error when standard output cannot be written.
 inline constexpr std::string_view cannotWriteOutputLine = "tx2velkara: cannot write to standard output";
 
 enum class CommandAction {
     runDialogue,  // the dialogue: in the current folder, or inside `diskImage`
+    runBatch,     // --all: every voice of `batch`'s paths, without the dialogue
     showHelp,     // --help, -h
     showVersion,  // --version
     usageError,   // anything else; `message` says what was wrong
@@ -22,6 +25,7 @@ struct CommandLine {
     CommandAction action = CommandAction::runDialogue;
     std::string message;  // for usageError: "unrecognized argument '--bogus'"
     std::string diskImage;  // --disk IMAGE, -d IMAGE: the floppy image that is drive A:
+    BatchRequest batch = {};  // for runBatch
 };
 
 // The arguments after the program's name. The first option that answers by
