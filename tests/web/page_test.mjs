@@ -7,7 +7,7 @@
 //
 // With TEXT, only the cases whose names hold it run. Prints each case, then
 // "N passed, N failed"; the exit status is 1 when a case failed.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
@@ -79,6 +79,56 @@ function fileInImage(image, name) {
 }
 
 const fsckFat = ['/usr/sbin/fsck.fat', '/sbin/fsck.fat'].find(file => fs.existsSync(file)) || 'fsck.fat';
+
+function fsckClean(image) {
+  try {
+    execFileSync(fsckFat, ['-n', image], { stdio: 'pipe' });
+  } catch (error) {
+    throw new Failure('fsck.fat -n finds ' + path.basename(image) + ' damaged:\n' + error.stdout);
+  }
+}
+
+// The names in a floppy image's root, by mtools.
+function namesInImage(image) {
+  return execFileSync('mdir', ['-i', image, '-b', '::'], { encoding: 'utf8' }).split('\n')
+    .filter(line => line !== '').map(line => line.replace(/^::\//, ''));
+}
+
+// The files of the image at `after` that are not in the image at `before`,
+// or differ from it.
+function changedInImage(before, after) {
+  const was = new Set(namesInImage(before));
+  const out = {};
+  for (const name of namesInImage(after)) {
+    const bytes = fileInImage(after, name);
+    if (!was.has(name) || !sameBytes(bytes, fileInImage(before, name))) out[name] = bytes;
+  }
+  return out;
+}
+
+// Whether the Linux build knows `--all` (a usage error, status 2, where not).
+let linuxAll = null;
+function linuxConvertsAll() {
+  if (linuxAll === null) {
+    const folder = fs.mkdtempSync(path.join(work, 'probe-'));
+    linuxAll = spawnSync(program, ['--all'], { cwd: folder, stdio: 'ignore' }).status !== 2;
+  }
+  return linuxAll;
+}
+
+// The Linux build's `--all` on a copy of `folder` with `paths`: the files it
+// writes or changes, and its standard error's lines.
+function linuxConvertAll(folder, paths) {
+  const copy = path.join(work, 'linux-all-' + Math.random().toString(36).slice(2));
+  fs.cpSync(folder, copy, { recursive: true });
+  const before = filesOf(copy);
+  const result = spawnSync(program, ['--all', '--template', 'demo.o01', ...paths], { cwd: copy, encoding: 'utf8' });
+  check(result.status === 0 || result.status === 1, 'the Linux build\'s --all ended with ' + result.status);
+  const after = filesOf(copy);
+  const files = {};
+  for (const [name, bytes] of Object.entries(after)) if (!sameBytes(before[name], bytes)) files[name] = bytes;
+  return { copy, files, lines: result.stderr.split('\n').filter(line => line !== '') };
+}
 
 // ---- The Linux build in tmux ----
 
@@ -154,6 +204,19 @@ async function openPage() {
   page.on('pageerror', error => consoleProblems.push(String(error)));
   await page.goto(pageUrl);
   return page;
+}
+
+// Ends the session that runs on the page: Ctrl-C at the first question, and
+// the key after it.
+async function endSession(page) {
+  await settled(() => pageScreen(page), 'Hit key to exit');
+  await press(page, 'k');
+  await settled(() => pageScreen(page), 'Name of Setup File?');
+  await press(page, 'Control+C');
+  await settled(() => pageScreen(page), 'Hit any key to return to system');
+  await sleep(600);  // past the brief pause
+  await press(page, 'x');
+  await waitStatus(page, 'ended');
 }
 
 // Gives the page `files`, waits for the introduction and ends it with a key.
@@ -762,6 +825,158 @@ test('a name\'s underscores show in the list of files', async () => {
     check(inkRows.length > 0, 'the underscore leaves no ink');
     check(inkRows.every(y => lineRows.every(line => Math.abs(line - y) > 1)),
           'the underscore (rows ' + inkRows + ') touches the link\'s line (rows ' + lineRows + ')');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('Convert all voices: offered once files are given and while no session runs', async () => {
+  const disk = makeDisk('convert-shown');
+  const page = await openPage();
+  try {
+    await waitStatus(page, 'Ready');
+    check(!await page.isVisible('#convert-all-button'), 'Convert all voices before any file was given');
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    check(!await page.isVisible('#convert-all-button'), 'Convert all voices during the session');
+    await endSession(page);
+    check(await page.isVisible('#convert-all-button'), 'no Convert all voices after the session');
+    check(await page.isEnabled('#convert-all-button'), 'Convert all voices is disabled after the session');
+    check(await page.inputValue('#template') === 'demo.o01', 'template field: ' + await page.inputValue('#template'));
+    const beside = await page.evaluate(() => {
+      const [field, button] = ['#template', '#convert-all-button'].map(s => document.querySelector(s).getBoundingClientRect());
+      return Math.abs(field.top - button.top) < field.height && field.right <= button.left;
+    });
+    check(beside, 'the template field is not beside the button');
+    await page.click('#run-again');
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    check(!await page.isVisible('#convert-all-button'), 'Convert all voices during the second session');
+    await endSession(page);
+    check(await page.isVisible('#convert-all-button'), 'no Convert all voices after the second session');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('Convert all voices past the cap: not started, and how many images fit', async () => {
+  const image = path.join(work, 'cap.img');
+  execFileSync(demoGenerator, ['--image', image]);
+  const imageSize = fs.statSync(image).size;
+  const folder = path.join(work, 'cap-images');
+  fs.mkdirSync(folder);
+  const names = ['A.img', 'B.img', 'C.img'];
+  for (const name of names) fs.copyFileSync(image, path.join(folder, name));
+  // The folder itself fits; one save beside it does not, two images and a
+  // save do.
+  fs.writeFileSync(path.join(folder, 'FILLER.BIN'), '');
+  fs.truncateSync(path.join(folder, 'FILLER.BIN'), folderCap - 3 * imageSize - 1000);
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', [...names, 'FILLER.BIN'].map(name => path.join(folder, name)));
+    await endSession(page);
+    const statusBefore = await page.textContent('#status');
+    await page.click('#convert-all-button');
+    const expected = 'Not started: the 3 floppy images, with room to save one of them, need ' +
+                     (folderCap - 1000 + imageSize) + ' bytes, more than the ' + folderCap + ' bytes the page\'s ' +
+                     'folder holds. 2 of the 3 images fit: load the page again and give at most 2.';
+    const messages = await waitText(page, '#messages', ['Not started']);
+    check(messages === expected, 'messages: ' + messages);
+    await sleep(300);
+    check(await page.textContent('#status') === statusBefore, 'the status changed: ' + await page.textContent('#status'));
+    check(await page.textContent('#convert-status') === '', 'a conversion ran: ' + await page.textContent('#convert-status'));
+    check(!await page.isVisible('#download-converted'), 'converted files offered');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('Convert all voices on the full demo disk, a floppy image and a broken folder: the Linux build\'s files',
+     async () => {
+  const folder = makeDisk('convert-all', true);
+  const image = path.join(folder, 'demo.img');
+  execFileSync(demoGenerator, ['--image', image]);
+  fs.mkdirSync(path.join(folder, 'BAD'));
+  fs.copyFileSync(path.join(folder, 'SETUP.S01'), path.join(folder, 'BAD', 'SETUP.S01'));
+  const zip = fflate.zipSync(filesOf(folder));
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-zip', [asUpload('library.zip', zip)]);
+    await endSession(page);
+    // Every text the progress shows, as it comes.
+    await page.evaluate(() => {
+      window.progressTexts = [];
+      const status = document.getElementById('convert-status');
+      new MutationObserver(() => window.progressTexts.push(status.textContent))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+    });
+    await page.click('#convert-all-button');
+    await page.waitForFunction(() => document.getElementById('convert-status').textContent.includes('written from') ||
+                                     document.getElementById('status').textContent.includes('did not run'),
+                               null, { timeout: 60000 });
+    const status = await page.textContent('#status');
+    if (status.includes('did not run')) {
+      console.log('    skipped: this build of the program has no --all (' + status + ')');
+      return;
+    }
+    const progress = await page.evaluate(() => window.progressTexts);
+    for (const disk of ['1 of 3 (".")', '2 of 3 ("BAD")', '3 of 3 ("demo.img")']) {
+      check(progress.some(text => text.startsWith('Converting disk ' + disk)), 'no progress for disk ' + disk + ': ' +
+            progress.join(' | '));
+    }
+    // The oracle: the Linux build's --all, or the dialogue for each voice on
+    // a fresh copy of its disk.
+    let expected;
+    let problemLines = null;
+    let summary;
+    if (linuxConvertsAll()) {
+      const linux = linuxConvertAll(folder, ['.', 'BAD', 'demo.img']);
+      const inImage = changedInImage(image, path.join(linux.copy, 'demo.img'));
+      expected = { ...linux.files };
+      delete expected['demo.img'];
+      for (const [name, bytes] of Object.entries(inImage)) expected['demo/' + name] = bytes;
+      summary = linux.lines[linux.lines.length - 1];
+      problemLines = linux.lines.slice(0, -1).filter(line => !line.includes(': wrote '));
+    } else {
+      console.log('    the Linux build has no --all: the dialogue is the oracle');
+      expected = {};
+      for (let voice = 1; voice <= 32; ++voice) Object.assign(expected, linuxGroupFiles(folder, 'k\n' + voice + '\n\n0\ny\n'));
+      const fromFolder = Object.keys(expected).length;
+      for (let voice = 1; voice <= 3; ++voice) {
+        const answers = 'k\n' + voice + '\n\n0\ny\n';
+        for (const [name, bytes] of Object.entries(changedInImage(image, linuxImageRun(image, answers)))) {
+          expected['demo/' + name] = bytes;
+        }
+      }
+      summary = 'tx2velkara: ' + (fromFolder + 3) + ' group files written from 3 disks; 1 problems';
+    }
+    const shown = await page.textContent('#convert-status');
+    check(shown === summary + '.', 'the page shows ' + JSON.stringify(shown) + ', not ' + JSON.stringify(summary));
+    const messages = await page.$$eval('#messages li', items => items.map(item => item.textContent));
+    if (problemLines) {
+      check(JSON.stringify(messages) === JSON.stringify(problemLines), 'problems shown: ' + messages.join(' | '));
+    } else {
+      check(messages.length > 0 && messages.every(line => line.startsWith('tx2velkara: BAD: ')),
+            'problems shown: ' + messages.join(' | '));
+    }
+    const out = await downloadBytes(page, () => page.click('#download-converted'));
+    check(out.name === 'tx2velkara-converted.zip', 'the zip is named ' + out.name);
+    const files = fflate.unzipSync(out.bytes);
+    const groupFiles = Object.keys(files).filter(name => name !== 'demo.img').sort();
+    check(JSON.stringify(groupFiles) === JSON.stringify(Object.keys(expected).sort()),
+          'the zip holds ' + groupFiles.join(' ') + ', not ' + Object.keys(expected).sort().join(' '));
+    for (const name of groupFiles) check(sameBytes(files[name], expected[name]), name + ' differs from the Linux build\'s');
+    check(files['demo.img'], 'no updated image in the zip');
+    const updated = path.join(work, 'converted.img');
+    fs.writeFileSync(updated, files['demo.img']);
+    fsckClean(updated);
+    const inUpdated = changedInImage(image, updated);
+    for (const [name, bytes] of Object.entries(expected)) {
+      if (name.startsWith('demo/')) check(sameBytes(inUpdated[name.slice(5)], bytes), name + ' differs in the image');
+    }
+    check(Object.keys(inUpdated).length === groupFiles.filter(name => name.startsWith('demo/')).length,
+          'the image holds ' + Object.keys(inUpdated).join(' '));
+    const marks = await page.$$eval('#file-list li[data-change] .mark', items => items.map(item => item.textContent));
+    check(marks.length > 0 && marks.every(mark => mark === 'downloaded'), 'marked after the download: ' + marks);
   } finally {
     await page.context().close();
   }
