@@ -389,7 +389,12 @@ async function convertAll() {
   for (const [done, disk] of disks.entries()) {
     showProgress(done, disks.length, totals, disk.path);
     await new Promise(resolve => setTimeout(resolve, 0));  // shown before the program takes over
-    const end = await convertDisk(disk, template);
+    let end;
+    try {
+      end = await convertDisk(disk, template);
+    } catch (error) {
+      end = { reason: String(error), lines: [], changes: new Map() };
+    }
     if (end.status === 2) {
       refusal = end.lines.join(' ');
       break;
