@@ -3,6 +3,8 @@
 // run. Nothing leaves the browser: files come in from the user's own choice
 // or drop and go out as downloads.
 import { Terminal } from './xterm.mjs';
+import { defaultTemplate, disksOf, folderForImage, isImage, pathsAndFolders, roomProblem, summaryLine,
+         summaryOf } from './convert_all.js';
 
 // Where the program runs, in its in-memory file system, and how much it may
 // hold. The program's file seam for the page has the same cap and reports the
@@ -16,6 +18,8 @@ const given = new Map();       // path -> bytes as the user gave them
 const downloaded = new Map();  // path -> bytes as last downloaded
 const seen = new Map();        // path -> its stamp when last read back from a run
 let run = null;                // the current run: { module, ended, ... }
+let converting = false;        // whether "Convert all voices" is at work
+let converted = new Map();     // path in the .zip -> { bytes, offered }: the last conversion's files out
 
 // A floppy image given at the top of the folder is drive A: of the runs, as
 // with `--disk` on the command line. The files in its root are offered as
@@ -36,15 +40,37 @@ const decoder = new TextDecoder();
 
 // ---- Terminal ----
 
+const largestFontSize = 15;
+const smallestFontSize = 5;
+
 const terminal = new Terminal({
   cols: 80,
   rows: 25,
   cursorBlink: true,
   scrollback: 2000,
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Consolas, Menlo, "Courier New", monospace',
-  fontSize: 15,
+  fontSize: largestFontSize,
 });
 terminal.open(element('terminal'));
+
+// The largest font size where there is room; on a narrower screen a smaller
+// one, so that the 80 columns stay in view without the page scrolling
+// sideways. The terminal redraws in the new size at once.
+function fitTerminal() {
+  const box = element('terminal');
+  const screen = box.querySelector('.xterm-screen');
+  const room = () => box.parentElement.clientWidth - (box.offsetWidth - screen.offsetWidth);
+  const estimate = Math.floor(2 * terminal.options.fontSize * room() / screen.offsetWidth) / 2;
+  let size = Math.max(smallestFontSize, Math.min(largestFontSize, estimate));
+  terminal.options.fontSize = size;
+  while (screen.offsetWidth > room() && size > smallestFontSize) {
+    size -= 0.5;
+    terminal.options.fontSize = size;
+  }
+}
+fitTerminal();
+window.addEventListener('resize', fitTerminal);
+document.fonts.ready.then(fitTerminal);
 
 function typed(bytes) {
   if (!run || run.ended) return;
@@ -62,9 +88,13 @@ function pageTerminalFor(thisRun) {
       readBack(thisRun);
       if (thisRun.keys.length > 0) return Promise.resolve(take(capacity));
       if (timeoutMs === 0) return Promise.resolve(null);
-      if (!thisRun.waited) {
-        thisRun.waited = true;
-        setStatus('The program is running: answer its questions in the terminal.');
+      // What the program waits for, said once for each time it changes.
+      const waitingFor = thisRun.sawErrorScreen
+        ? 'The program shows its error screen: press a key in the terminal to end it.'
+        : 'The program is running: answer its questions in the terminal.';
+      if (thisRun.waitingFor !== waitingFor) {
+        thisRun.waitingFor = waitingFor;
+        setStatus(waitingFor);
       }
       return new Promise(resolve => {
         const timer = timeoutMs > 0 ? setTimeout(() => { thisRun.waiter = null; resolve(null); }, timeoutMs) : null;
@@ -163,6 +193,21 @@ function stampOf(info) { return info.ino + '/' + info.size + '/' + info.mtime.ge
 
 function stamp(fs, fullPath) { return stampOf(fs.stat(fullPath)); }
 
+// Calls `visit(path, fullPath, info)` for every file under the folder of an
+// instance's file system.
+function walkFolder(fs, visit) {
+  const walk = (full, relative) => {
+    for (const name of fs.readdir(full)) {
+      if (name === '.' || name === '..') continue;
+      const path = relative ? relative + '/' + name : name;
+      const info = fs.stat(full + '/' + name);
+      if (fs.isDir(info.mode)) walk(full + '/' + name, path);
+      else if (fs.isFile(info.mode)) visit(path, full + '/' + name, info);
+    }
+  };
+  walk(folderPath, '');
+}
+
 // Brings the folder of the run back into the page's copy: new and changed
 // files read, removed ones dropped.
 function readBack(thisRun) {
@@ -170,26 +215,16 @@ function readBack(thisRun) {
   const fs = thisRun.module.FS;
   const found = new Set();
   let imageChanged = false;
-  const walk = (full, relative) => {
-    for (const name of fs.readdir(full)) {
-      if (name === '.' || name === '..') continue;
-      const path = relative ? relative + '/' + name : name;
-      const info = fs.stat(full + '/' + name);
-      if (fs.isDir(info.mode)) {
-        walk(full + '/' + name, path);
-      } else if (fs.isFile(info.mode)) {
-        found.add(path);
-        const now = stampOf(info);
-        if (seen.get(path) !== now || !folder.has(path)) {
-          folder.set(path, fs.readFile(full + '/' + name));
-          seen.set(path, now);
-          if (path === image) imageChanged = true;
-        }
-      }
-    }
-  };
   try {
-    walk(folderPath, '');
+    walkFolder(fs, (path, fullPath, info) => {
+      found.add(path);
+      const now = stampOf(info);
+      if (seen.get(path) !== now || !folder.has(path)) {
+        folder.set(path, fs.readFile(fullPath));
+        seen.set(path, now);
+        if (path === image) imageChanged = true;
+      }
+    });
   } catch (error) {
     return;  // the instance has gone
   }
@@ -216,6 +251,7 @@ function endRun(thisRun, status, reason) {
   if (thisRun.errors.length > 0) text += ' It reported: ' + thisRun.errors.join(' ');
   setStatus(text + ' Run again to start over with the same folder.');
   element('run-again').hidden = false;
+  showConvertAll();
 }
 
 async function startRun() {
@@ -224,9 +260,10 @@ async function startRun() {
     return;
   }
   element('run-again').hidden = true;
-  const thisRun = { module: null, ended: false, keys: [], waiter: null, waited: false, tail: '',
+  const thisRun = { module: null, ended: false, keys: [], waiter: null, waitingFor: null, tail: '',
                     sawErrorScreen: false, errors: [] };
   run = thisRun;
+  showConvertAll();
   terminal.reset();
   terminal.focus();
   setStatus('Starting the program…');
@@ -252,7 +289,182 @@ async function startRun() {
   }
 }
 
-element('run-again').addEventListener('click', () => startRun());
+element('run-again').addEventListener('click', () => {
+  clearMessages();
+  startRun();
+});
+
+// ---- Convert all voices ----
+
+// The conversion is offered once there are files and while no session runs.
+function showConvertAll() {
+  element('convert-all').hidden = folder.size === 0 || (run !== null && !run.ended);
+  element('convert-all-button').disabled = converting;
+  element('template').disabled = converting;
+}
+
+function showProgress(done, count, totals, now) {
+  const progress = element('convert-progress');
+  progress.hidden = false;
+  progress.max = count;
+  progress.value = done;
+  element('convert-status').textContent = (now ? 'Converting disk ' + (done + 1) + ' of ' + count + ' (' +
+    visible(now) + '); so far ' : done + ' of ' + count + ' disks done; ') + totals.written + ' group files written, ' +
+    totals.problems + ' problems.';
+}
+
+// One disk in an instance of its own: the program converts every voice of it
+// (`--all`) in a copy of the folder, and its end is awaited, so that the page
+// shows the progress between disks. An image's run gets the image and the
+// files beside it that are no image (a template may come from there); a
+// folder's run gets the whole folder, so that the cap holds as in a session.
+// Returns the lines the program wrote, its exit status or why it stopped,
+// and the files it wrote or changed.
+async function convertDisk(disk, template) {
+  const lines = [];
+  let abort;
+  const aborted = new Promise(resolve => { abort = resolve; });
+  const module = await instance({
+    printErr: text => lines.push(...text.split('\n').filter(line => line !== '')),
+    onAbort: what => abort({ reason: String(what) }),
+  });
+  const fs = module.FS;
+  fs.mkdir(folderPath);
+  const stamps = new Map();
+  for (const [path, bytes] of folder) {
+    if (disk.image && path !== disk.path && isImage(path)) continue;
+    makeFolders(fs, path);
+    fs.writeFile(folderPath + '/' + path, bytes);
+    stamps.set(path, stamp(fs, folderPath + '/' + path));
+  }
+  fs.chdir(folderPath);
+  const args = ['tx2velkara', '--all', '--template', template, disk.path];
+  const end = await Promise.race([
+    module.ccall('main', 'number', ['number', 'number'], [args.length, argumentsIn(module, args)], { async: true })
+      .then(status => ({ status }), error => ({ reason: String(error) })),
+    aborted]);
+  const changes = new Map();
+  try {
+    walkFolder(fs, (path, fullPath, info) => {
+      if (stamps.get(path) !== stampOf(info)) changes.set(path, fs.readFile(fullPath));
+    });
+  } catch (error) {
+    end.reason = end.reason || String(error);
+  }
+  return { ...end, lines, changes };
+}
+
+// The files of an image that the conversion wrote or changed, each under the
+// image's own folder in the .zip out.
+async function convertedInImage(path, before, after, taken) {
+  const [was, now] = [await filesInImage(before), await filesInImage(after)];
+  const base = folderForImage(path, taken);
+  for (const [name, bytes] of [...now].sort(([a], [b]) => (a < b ? -1 : 1))) {
+    if (same(was.get(name), bytes)) continue;
+    converted.set(base + '/' + name, { bytes, offered: path === image ? inImagePrefix + name : null });
+  }
+}
+
+async function convertAll() {
+  if (converting || (run && !run.ended)) return;
+  clearMessages();
+  const room = roomProblem(folder, folderCap);
+  if (room) {
+    showMessage('Not started: the ' + room.images + ' floppy images, with room to save one of them, need ' +
+                room.needed + ' bytes, more than the ' + folderCap + ' bytes the page\'s folder holds. ' + room.fit +
+                ' of the ' + room.images + ' images fit: load the page again and give at most ' + room.fit + '.');
+    return;
+  }
+  const template = element('template').value || defaultTemplate;
+  const disks = disksOf([...folder.keys()]);
+  const totals = { written: 0, disks: 0, problems: 0 };
+  const before = new Map();  // path -> bytes before the conversion (undefined for a new file)
+  converting = true;
+  converted = new Map();
+  element('run-again').hidden = true;
+  element('download-converted').hidden = true;
+  showConvertAll();
+  setStatus('Converting all voices with the template ' + visible(template) + '…');
+  let refusal = null;
+  for (const [done, disk] of disks.entries()) {
+    showProgress(done, disks.length, totals, disk.path);
+    await new Promise(resolve => setTimeout(resolve, 0));  // shown before the program takes over
+    let end;
+    try {
+      end = await convertDisk(disk, template);
+    } catch (error) {
+      end = { reason: String(error), lines: [], changes: new Map() };
+    }
+    if (end.status === 2) {
+      refusal = end.lines.join(' ');
+      break;
+    }
+    for (const [path, bytes] of end.changes) {
+      if (!before.has(path)) before.set(path, folder.get(path));
+      folder.set(path, bytes);
+    }
+    let summed = false;
+    for (const line of end.lines) {
+      const summary = summaryOf(line);
+      if (!summary) {
+        showMessage(line);
+        continue;
+      }
+      totals.written += summary.written;
+      totals.disks += summary.disks;
+      totals.problems += summary.problems;
+      summed = true;
+    }
+    if (!summed) {
+      showMessage('tx2velkara: ' + disk.path + ': the program stopped without its summary (' +
+                  (end.reason !== undefined ? end.reason : 'exit status ' + end.status) + ')');
+      totals.disks += 1;
+      totals.problems += 1;
+    }
+    showFiles();
+  }
+  const taken = pathsAndFolders(folder.keys());
+  for (const path of [...before.keys()].sort()) {
+    const bytes = folder.get(path);
+    if (same(before.get(path), bytes)) continue;
+    converted.set(path, { bytes, offered: path });
+    if (isImage(path) && before.get(path)) {
+      try {
+        await convertedInImage(path, before.get(path), bytes, taken);
+      } catch (error) {
+        showMessage('The files in ' + visible(path) + ' could not be read: ' + error + '.');
+      }
+    }
+  }
+  if (before.has(image)) readImage(false);
+  converting = false;
+  element('convert-progress').hidden = true;
+  if (refusal !== null) {
+    element('convert-status').textContent = '';
+    setStatus('Convert all voices did not run: the program refused its command line (' + refusal + ').');
+  } else {
+    element('convert-status').textContent = summaryLine(totals) + '.';
+    setStatus('Convert all voices ended: ' + summaryLine(totals) + (totals.problems > 0 ? ', listed above' : '') +
+              '. Run again for a session on the same folder.');
+  }
+  element('download-converted').hidden = converted.size === 0;
+  element('run-again').hidden = !run || !run.ended;
+  showConvertAll();
+  showFiles();
+}
+
+element('template').value = defaultTemplate;
+element('convert-all-button').addEventListener('click', convertAll);
+
+element('download-converted').addEventListener('click', () => {
+  const entries = {};
+  for (const [path, { bytes, offered: as }] of converted) {
+    entries[path] = bytes;
+    if (as) downloaded.set(as, bytes);
+  }
+  download('tx2velkara-converted.zip', fflate.zipSync(entries));
+  showFiles();
+});
 
 // ---- Files in ----
 
@@ -261,6 +473,9 @@ function showMessage(text) {
   item.textContent = text;
   element('messages').append(item);
 }
+
+// The messages are about the files last given, or the run before this one.
+function clearMessages() { element('messages').replaceChildren(); }
 
 // Why a path from a zip or a folder cannot be taken, or null when it can.
 // The names are untrusted: they must stay inside the folder and be names a
@@ -294,15 +509,47 @@ function safeOnly(batch) {
   return taken;
 }
 
+// A name cannot be a file and a folder at once: of the files of a batch,
+// those that clash with the folder as it stands or with one before them in
+// the batch are named in a message each. A file given again in a later batch
+// replaces the one in the folder.
+function clashFreeOnly(batch) {
+  const files = new Set(folder.keys());
+  const folders = new Set();
+  const foldersOf = path => path.split('/').slice(0, -1).map((_, i, parts) => parts.slice(0, i + 1).join('/'));
+  for (const path of files) for (const above of foldersOf(path)) folders.add(above);
+  const inBatch = new Set();
+  const taken = [];
+  for (const file of batch) {
+    const above = foldersOf(file.path);
+    const fileAbove = above.find(name => files.has(name));
+    let clash = null;
+    if (fileAbove !== undefined) clash = visible(fileAbove) + ' came first as a file';
+    else if (folders.has(file.path)) clash = visible(file.path) + ' came first as a folder';
+    else if (inBatch.has(file.path)) clash = 'the name came twice, and the first is taken';
+    if (clash) {
+      showMessage('Refused ' + visible(file.path) + ': ' + clash + '.');
+      continue;
+    }
+    taken.push(file);
+    files.add(file.path);
+    inBatch.add(file.path);
+    for (const name of above) folders.add(name);
+  }
+  return taken;
+}
+
 // Takes a batch of { path, bytes } into the folder, within the cap, refusing
-// unsafe names; starts the first run once there are files.
+// unsafe and clashing names; starts the first run once there are files.
 function addFiles(batch) {
   if (batch.length === 0) {
+    // After a refusal its message says why nothing came.
+    if (element('messages').childElementCount > 0) return;
     showMessage('No files came with that: the program needs the floppy\'s files (in an empty folder it could ' +
                 'only show its error screen).');
     return;
   }
-  const taken = safeOnly(batch);
+  const taken = clashFreeOnly(safeOnly(batch));
   const after = new Map(folder);
   for (const file of taken) after.set(file.path, file.bytes);
   let total = 0;
@@ -396,6 +643,7 @@ function unpackZip(name, data) {
 }
 
 async function takeChosen(fileList, fromFolder) {
+  clearMessages();
   const batch = [];
   for (const file of fileList) {
     if (fromFolder) {
@@ -445,6 +693,7 @@ for (const target of [dropZone, element('terminal')]) {
   target.addEventListener('drop', async event => {
     event.preventDefault();
     dropZone.classList.remove('over');
+    clearMessages();
     const items = [...event.dataTransfer.items].filter(item => item.kind === 'file');
     const entries = items.map(item => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
     const files = items.map(item => item.getAsFile());
@@ -524,11 +773,12 @@ function showFiles() {
       showFiles();
     });
     item.append(link, ' (' + bytes.length + ' bytes)');
+    // A new or changed file says so until it is downloaded as it is now.
     const change = changeOf(path, bytes);
     if (change) {
       const mark = document.createElement('span');
       mark.className = 'mark';
-      mark.textContent = change;
+      mark.textContent = same(downloaded.get(path), bytes) ? 'downloaded' : change;
       item.append(mark);
       item.dataset.change = change;
     }
@@ -536,6 +786,7 @@ function showFiles() {
   }
   element('no-files').hidden = folder.size > 0;
   element('download-new').disabled = newFiles().length === 0;
+  showConvertAll();
 }
 
 element('download-new').addEventListener('click', () => {

@@ -3,11 +3,11 @@
 // build (build) for the same keys: its screen in a tmux pane of the same size
 // and the group files it writes.
 //
-//   node tests/web/page_test.mjs BUILD_WEB BUILD
+//   node tests/web/page_test.mjs BUILD_WEB BUILD [TEXT]
 //
-// Prints each case, then "N passed, N failed"; the exit status is 1 when a
-// case failed.
-import { execFileSync } from 'node:child_process';
+// With TEXT, only the cases whose names hold it run. Prints each case, then
+// "N passed, N failed"; the exit status is 1 when a case failed.
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
@@ -20,7 +20,8 @@ const require = createRequire(path.join(source, 'web/package.json'));
 const { chromium } = require('playwright-core');
 const fflate = require('fflate');
 
-const [webBuild, linuxBuild] = process.argv.slice(2).map(p => path.resolve(p));
+const [webBuild, linuxBuild] = process.argv.slice(2, 4).map(p => path.resolve(p));
+const only = process.argv[4] || '';
 if (!webBuild || !linuxBuild) {
   console.error('usage: node tests/web/page_test.mjs BUILD_WEB BUILD');
   process.exit(2);
@@ -78,6 +79,56 @@ function fileInImage(image, name) {
 }
 
 const fsckFat = ['/usr/sbin/fsck.fat', '/sbin/fsck.fat'].find(file => fs.existsSync(file)) || 'fsck.fat';
+
+function fsckClean(image) {
+  try {
+    execFileSync(fsckFat, ['-n', image], { stdio: 'pipe' });
+  } catch (error) {
+    throw new Failure('fsck.fat -n finds ' + path.basename(image) + ' damaged:\n' + error.stdout);
+  }
+}
+
+// The names in a floppy image's root, by mtools.
+function namesInImage(image) {
+  return execFileSync('mdir', ['-i', image, '-b', '::'], { encoding: 'utf8' }).split('\n')
+    .filter(line => line !== '').map(line => line.replace(/^::\//, ''));
+}
+
+// The files of the image at `after` that are not in the image at `before`,
+// or differ from it.
+function changedInImage(before, after) {
+  const was = new Set(namesInImage(before));
+  const out = {};
+  for (const name of namesInImage(after)) {
+    const bytes = fileInImage(after, name);
+    if (!was.has(name) || !sameBytes(bytes, fileInImage(before, name))) out[name] = bytes;
+  }
+  return out;
+}
+
+// Whether the Linux build knows `--all` (a usage error, status 2, where not).
+let linuxAll = null;
+function linuxConvertsAll() {
+  if (linuxAll === null) {
+    const folder = fs.mkdtempSync(path.join(work, 'probe-'));
+    linuxAll = spawnSync(program, ['--all'], { cwd: folder, stdio: 'ignore' }).status !== 2;
+  }
+  return linuxAll;
+}
+
+// The Linux build's `--all` on a copy of `folder` with `paths`: the files it
+// writes or changes, and its standard error's lines.
+function linuxConvertAll(folder, paths) {
+  const copy = path.join(work, 'linux-all-' + Math.random().toString(36).slice(2));
+  fs.cpSync(folder, copy, { recursive: true });
+  const before = filesOf(copy);
+  const result = spawnSync(program, ['--all', '--template', 'demo.o01', ...paths], { cwd: copy, encoding: 'utf8' });
+  check(result.status === 0 || result.status === 1, 'the Linux build\'s --all ended with ' + result.status);
+  const after = filesOf(copy);
+  const files = {};
+  for (const [name, bytes] of Object.entries(after)) if (!sameBytes(before[name], bytes)) files[name] = bytes;
+  return { copy, files, lines: result.stderr.split('\n').filter(line => line !== '') };
+}
 
 // ---- The Linux build in tmux ----
 
@@ -145,7 +196,7 @@ let browser;
 let pageUrl;
 
 async function openPage() {
-  const context = await browser.newContext({ acceptDownloads: true });
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 720 } });
   const page = await context.newPage();
   page.on('console', message => {
     if (message.type() === 'error' || message.type() === 'warning') consoleProblems.push(message.text());
@@ -153,6 +204,19 @@ async function openPage() {
   page.on('pageerror', error => consoleProblems.push(String(error)));
   await page.goto(pageUrl);
   return page;
+}
+
+// Ends the session that runs on the page: Ctrl-C at the first question, and
+// the key after it.
+async function endSession(page) {
+  await settled(() => pageScreen(page), 'Hit key to exit');
+  await press(page, 'k');
+  await settled(() => pageScreen(page), 'Name of Setup File?');
+  await press(page, 'Control+C');
+  await settled(() => pageScreen(page), 'Hit any key to return to system');
+  await sleep(600);  // past the brief pause
+  await press(page, 'x');
+  await waitStatus(page, 'ended');
 }
 
 // Gives the page `files`, waits for the introduction and ends it with a key.
@@ -182,8 +246,13 @@ async function typeLine(page, text) {
 }
 
 async function waitStatus(page, text) {
-  await page.waitForFunction(wanted => document.getElementById('status').textContent.includes(wanted), text,
-                             { timeout: 20000 });
+  try {
+    await page.waitForFunction(wanted => document.getElementById('status').textContent.includes(wanted), text,
+                               { timeout: 20000 });
+  } catch {
+    const status = await page.textContent('#status');
+    throw new Failure('the status never said ' + JSON.stringify(text) + '; it says: ' + status);
+  }
   return page.textContent('#status');
 }
 
@@ -224,6 +293,47 @@ async function giveFiles(page, selector, files) {
 }
 
 function asUpload(name, bytes) { return { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes) }; }
+
+// A screenshot's pixels, decoded by the browser: { width, height, data }
+// with four bytes (red, green, blue, alpha) a pixel.
+function pixelsOf(page, png) {
+  return page.evaluate(async base64 => {
+    const bitmap = await createImageBitmap(await (await fetch('data:image/png;base64,' + base64)).blob());
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return { width: bitmap.width, height: bitmap.height,
+             data: [...context.getImageData(0, 0, bitmap.width, bitmap.height).data] };
+  }, png.toString('base64'));
+}
+
+// The layout's measures: the page's width and scrolled width, the terminal's
+// font size, where its 80 columns and its scroll bar are, and where the last
+// character of the row that ends in `rowEnd` is.
+function layoutOf(page, rowEnd) {
+  return page.evaluate(ending => {
+    const box = selector => document.querySelector(selector).getBoundingClientRect();
+    const row = [...document.querySelectorAll('.xterm-rows > div')]
+      .find(one => one.textContent.trimEnd().endsWith(ending));
+    let last = null;
+    if (row) {
+      const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) if (node.textContent.trim()) last = node;
+    }
+    let lastCharacter = null;
+    if (last) {
+      const range = document.createRange();
+      const end = last.textContent.trimEnd().length;
+      range.setStart(last, end - 1);
+      range.setEnd(last, end);
+      lastCharacter = range.getBoundingClientRect().right;
+    }
+    return { clientWidth: document.documentElement.clientWidth, scrollWidth: document.documentElement.scrollWidth,
+             fontSize: parseFloat(getComputedStyle(document.querySelector('.xterm-rows')).fontSize),
+             columnsRight: box('.xterm-screen').right, scrollBarLeft: box('.xterm .scrollbar.vertical').left,
+             lastCharacter };
+  }, rowEnd);
+}
 
 // ---- Checks ----
 
@@ -284,12 +394,14 @@ test('the demo session shows the Linux build\'s screens and writes its group fil
     }
     const status = await waitStatus(page, 'ended');
     check(status.includes('The program ended (exit status 0)'), 'status at the end: ' + status);
+    const mark = await page.textContent('#file-list li[data-change]');
+    check(mark.includes('STRINGS.O01') && mark.includes('new'), 'the new file is not marked: ' + mark);
     const written = await downloadBytes(page, () => fileLink(page, 'STRINGS.O01').click());
     check(written.name === 'STRINGS.O01', 'download named ' + written.name);
     const linuxFiles = linuxGroupFiles(disk, demoAnswers);
     check(sameBytes(written.bytes, linuxFiles['STRINGS.O01']), 'STRINGS.O01 differs from the Linux build\'s');
-    const mark = await page.textContent('#file-list li[data-change]');
-    check(mark.includes('STRINGS.O01') && mark.includes('new'), 'the new file is not marked: ' + mark);
+    const after = await page.textContent('#file-list li[data-change] .mark');
+    check(after === 'downloaded', 'the downloaded file is marked ' + after);
   } finally {
     pane.close();
     await page.context().close();
@@ -301,12 +413,21 @@ test('Run again, offline: a fresh program on the folder, the new files included'
   const page = await openPage();
   try {
     await waitStatus(page, 'Ready');
+    check(!await page.isVisible('#run-again'), 'Run again before the first run');
     await page.context().setOffline(true);
     await passIntroduction(page, demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Name of Setup File?');
+    check(!await page.isVisible('#run-again'), 'Run again during the run, where it would throw the session away');
     for (const line of ['', '2', '', '0', 'y']) await typeLine(page, line);
     await waitStatus(page, 'ended');
     check(await page.isVisible('#run-again'), 'no Run again after the end');
+    // A refusal's message goes with the next run.
+    await giveFiles(page, '#choose-zip', [asUpload('evil.zip', fflate.zipSync({ '../EVIL.O01': new Uint8Array(1) }))]);
+    const refused = await waitText(page, '#messages', ['"../EVIL.O01"']);
+    check(refused.includes('Refused "../EVIL.O01"') && !refused.includes('No files came'), 'messages: ' + refused);
     await page.click('#run-again');
+    const left = await page.textContent('#messages');
+    check(left === '', 'messages after Run again: ' + left);
     await settled(() => pageScreen(page), 'Hit key to exit');
     await press(page, 'k');
     await typeLine(page, '');
@@ -432,6 +553,8 @@ test('the error screen, its key and the end', async () => {
     await typeLine(page, 'Q:SETUP.S01');
     const screen = await settled(() => pageScreen(page), 'Hit key to exit');
     check(screen.includes('Error somewhere.  Please check the following:'), 'no error screen:\n' + screen);
+    const waiting = await waitStatus(page, 'error screen');
+    check(waiting.includes('press a key') && !waiting.includes('running'), 'status at the error screen: ' + waiting);
     await press(page, 'x');
     const status = await waitStatus(page, 'ended');
     check(status.includes('ended on its error screen (exit status 1)'), 'status: ' + status);
@@ -495,16 +618,50 @@ test('a .zip that unpacks past the cap is refused with a message', async () => {
   const page = await openPage();
   try {
     const bomb = fflate.zipSync({ 'BIG.O01': new Uint8Array(folderCap + 1) }, { level: 9 });
-    await giveFiles(page, '#choose-zip', [asUpload('bomb.zip', bomb)]);
     const many = {};
     for (let i = 0; i < 4097; ++i) many['F' + i] = new Uint8Array(0);
-    await giveFiles(page, '#choose-zip', [asUpload('many.zip', fflate.zipSync(many))]);
-    const expected = ['"bomb.zip": it unpacks to more than ' + folderCap + ' bytes', '"many.zip": it holds more than 4096 files'];
-    const messages = await waitText(page, '#messages', expected);
-    for (const text of expected) check(messages.includes(text), 'messages: ' + messages);
+    // Each refusal alone: the one before is cleared, and nothing claims that
+    // the zip was empty.
+    for (const [zip, expected] of [[['bomb.zip', bomb], '"bomb.zip": it unpacks to more than ' + folderCap + ' bytes'],
+                                   [['many.zip', fflate.zipSync(many)], '"many.zip": it holds more than 4096 files']]) {
+      await giveFiles(page, '#choose-zip', [asUpload(...zip)]);
+      const messages = await waitText(page, '#messages', [expected]);
+      const shown = await page.$$eval('#messages li', items => items.map(item => item.textContent));
+      check(shown.length === 1 && shown[0] === 'Not unpacked ' + expected + '.', 'messages: ' + messages);
+    }
     check((await page.$$('#file-list li')).length === 0, 'files were taken');
     const status = await page.textContent('#status');
     check(status.includes('add the floppy'), 'a run started without files: ' + status);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a .zip with a file and a folder of one name: the first taken, the later refused by name', async () => {
+  const disk = makeDisk('clash');
+  const entries = { ...filesOf(disk), 'SUB': new Uint8Array(1), 'SUB/X.O01': new Uint8Array(2),
+                    'LIB/Y.O01': new Uint8Array(3), 'LIB': new Uint8Array(4) };
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-zip', [asUpload('clash.zip', fflate.zipSync(entries))]);
+    const refusals = ['Refused "SUB/X.O01": "SUB" came first as a file.',
+                      'Refused "LIB": "LIB" came first as a folder.'];
+    const messages = await waitText(page, '#messages', refusals);
+    for (const text of refusals) check(messages.includes(text), 'messages: ' + messages);
+    const listed = await listedFiles(page, 5);
+    check(JSON.stringify(listed) === JSON.stringify(['DEMO.O01', 'LIB/Y.O01', 'SETUP.S01', 'SETUP.V01', 'SUB']),
+          'files taken: ' + listed.join(' '));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    check((await page.textContent('#status')).includes('running'), 'status: ' + await page.textContent('#status'));
+    // A later file clashes with the folder as it stands; the earlier batch's
+    // messages are gone.
+    await giveFiles(page, '#choose-files', [asUpload('LIB', [5])]);
+    const later = await waitText(page, '#messages', ['"LIB" came first']);
+    check(later === 'Refused "LIB": "LIB" came first as a folder.', 'messages: ' + later);
+    await press(page, 'k');
+    await typeLine(page, '');
+    const screen = await settled(() => pageScreen(page), 'Voice to do by number?');
+    check(screen.includes('SETUP.s01     Version: 2'), 'the setup file was not read:\n' + screen);
   } finally {
     await page.context().close();
   }
@@ -605,6 +762,221 @@ test('a floppy image dropped is drive A:; the image and its new group file go ou
     }
     check(sameBytes(fileInImage(downloadedImage, 'STRINGS.O01'), linuxGroupFile),
           'STRINGS.O01 in the image differs from the Linux build\'s');
+    const downloadedMarks = await page.$$eval('#file-list li[data-change] .mark',
+                                              items => items.map(item => item.textContent));
+    check(JSON.stringify(downloadedMarks) === '["downloaded","downloaded"]',
+          'marked after the downloads: ' + downloadedMarks);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('the layout, wide and narrow: 80 columns in view beside the scroll bar, no sideways scrolling', async () => {
+  const disk = makeDisk('layout');
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    // The introduction's row that reaches column 79.
+    const rowEnd = '(samename.Sxx and samename.Vxx),';
+    await settled(() => pageScreen(page), rowEnd);
+    // Back to the full width after the narrow one: the font grows again.
+    for (const [width, fontSize] of [[1280, 15], [390, null], [1280, 15]]) {
+      await page.setViewportSize({ width, height: 720 });
+      await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const layout = await layoutOf(page, rowEnd);
+      const where = 'at ' + width + ' px: ' + JSON.stringify(layout);
+      check(layout.scrollWidth <= layout.clientWidth, 'the page scrolls sideways ' + where);
+      check(layout.columnsRight <= layout.clientWidth, 'the 80 columns do not fit ' + where);
+      check(layout.columnsRight <= layout.scrollBarLeft, 'the scroll bar covers the last columns ' + where);
+      check(layout.lastCharacter !== null && layout.lastCharacter <= layout.columnsRight,
+            'column 79 not in view ' + where);
+      if (fontSize) check(layout.fontSize === fontSize, 'font size ' + where);
+      else check(layout.fontSize >= 5 && layout.fontSize < 15, 'font size ' + where);
+    }
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a name\'s underscores show in the list of files', async () => {
+  const page = await openPage();
+  try {
+    await waitStatus(page, 'Ready');
+    await giveFiles(page, '#choose-files', [asUpload('VOICE_1.O01', [1])]);
+    const link = await fileLink(page, 'VOICE_1.O01').elementHandle();
+    const decoration = await link.evaluate(one => getComputedStyle(one).textDecorationLine);
+    check(decoration === 'none', 'the link is decorated with ' + decoration + ', which hides underscores');
+    // The underscore's ink (what changes when it is a space) must not touch
+    // the line that marks the link.
+    const withUnderscore = await pixelsOf(page, await link.screenshot());
+    await link.evaluate(one => { one.textContent = one.textContent.replace('_', ' '); });
+    const withSpace = await pixelsOf(page, await link.screenshot());
+    const { width, height } = withUnderscore;
+    check(withSpace.width === width && withSpace.height === height, 'the link changed its size');
+    const brightness = (image, x, y) => {
+      const at = 4 * (y * width + x);
+      return 0.3 * image.data[at] + 0.59 * image.data[at + 1] + 0.11 * image.data[at + 2];
+    };
+    const rows = [...Array(height).keys()];
+    const columns = [...Array(width).keys()];
+    const inkRows = rows.filter(y => columns.some(x => Math.abs(brightness(withUnderscore, x, y) -
+                                                                brightness(withSpace, x, y)) > 30));
+    const lineRows = rows.filter(y => columns.filter(x => brightness(withUnderscore, x, y) < 160).length > 0.9 * width);
+    check(inkRows.length > 0, 'the underscore leaves no ink');
+    check(inkRows.every(y => lineRows.every(line => Math.abs(line - y) > 1)),
+          'the underscore (rows ' + inkRows + ') touches the link\'s line (rows ' + lineRows + ')');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('Convert all voices: offered once files are given and while no session runs', async () => {
+  const disk = makeDisk('convert-shown');
+  const page = await openPage();
+  try {
+    await waitStatus(page, 'Ready');
+    check(!await page.isVisible('#convert-all-button'), 'Convert all voices before any file was given');
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    check(!await page.isVisible('#convert-all-button'), 'Convert all voices during the session');
+    await endSession(page);
+    check(await page.isVisible('#convert-all-button'), 'no Convert all voices after the session');
+    check(await page.isEnabled('#convert-all-button'), 'Convert all voices is disabled after the session');
+    check(await page.inputValue('#template') === 'demo.o01', 'template field: ' + await page.inputValue('#template'));
+    const beside = await page.evaluate(() => {
+      const [field, button] = ['#template', '#convert-all-button'].map(s => document.querySelector(s).getBoundingClientRect());
+      return Math.abs(field.top - button.top) < field.height && field.right <= button.left;
+    });
+    check(beside, 'the template field is not beside the button');
+    await page.click('#run-again');
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    check(!await page.isVisible('#convert-all-button'), 'Convert all voices during the second session');
+    await endSession(page);
+    check(await page.isVisible('#convert-all-button'), 'no Convert all voices after the second session');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('Convert all voices past the cap: not started, and how many images fit', async () => {
+  const image = path.join(work, 'cap.img');
+  execFileSync(demoGenerator, ['--image', image]);
+  const imageSize = fs.statSync(image).size;
+  const folder = path.join(work, 'cap-images');
+  fs.mkdirSync(folder);
+  const names = ['A.img', 'B.img', 'C.img'];
+  for (const name of names) fs.copyFileSync(image, path.join(folder, name));
+  // The folder itself fits; one save beside it does not, two images and a
+  // save do.
+  fs.writeFileSync(path.join(folder, 'FILLER.BIN'), '');
+  fs.truncateSync(path.join(folder, 'FILLER.BIN'), folderCap - 3 * imageSize - 1000);
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', [...names, 'FILLER.BIN'].map(name => path.join(folder, name)));
+    await endSession(page);
+    const statusBefore = await page.textContent('#status');
+    await page.click('#convert-all-button');
+    const expected = 'Not started: the 3 floppy images, with room to save one of them, need ' +
+                     (folderCap - 1000 + imageSize) + ' bytes, more than the ' + folderCap + ' bytes the page\'s ' +
+                     'folder holds. 2 of the 3 images fit: load the page again and give at most 2.';
+    const messages = await waitText(page, '#messages', ['Not started']);
+    check(messages === expected, 'messages: ' + messages);
+    await sleep(300);
+    check(await page.textContent('#status') === statusBefore, 'the status changed: ' + await page.textContent('#status'));
+    check(await page.textContent('#convert-status') === '', 'a conversion ran: ' + await page.textContent('#convert-status'));
+    check(!await page.isVisible('#download-converted'), 'converted files offered');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('Convert all voices on the full demo disk, a floppy image and a broken folder: the Linux build\'s files',
+     async () => {
+  const folder = makeDisk('convert-all', true);
+  const image = path.join(folder, 'demo.img');
+  execFileSync(demoGenerator, ['--image', image]);
+  fs.mkdirSync(path.join(folder, 'BAD'));
+  fs.copyFileSync(path.join(folder, 'SETUP.S01'), path.join(folder, 'BAD', 'SETUP.S01'));
+  const zip = fflate.zipSync(filesOf(folder));
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-zip', [asUpload('library.zip', zip)]);
+    await endSession(page);
+    // Every text the progress shows, as it comes.
+    await page.evaluate(() => {
+      window.progressTexts = [];
+      const status = document.getElementById('convert-status');
+      new MutationObserver(() => window.progressTexts.push(status.textContent))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+    });
+    await page.click('#convert-all-button');
+    await page.waitForFunction(() => document.getElementById('convert-status').textContent.includes('written from') ||
+                                     document.getElementById('status').textContent.includes('did not run'),
+                               null, { timeout: 60000 });
+    const status = await page.textContent('#status');
+    if (status.includes('did not run')) {
+      console.log('    skipped: this build of the program has no --all (' + status + ')');
+      return;
+    }
+    const progress = await page.evaluate(() => window.progressTexts);
+    for (const disk of ['1 of 3 (".")', '2 of 3 ("BAD")', '3 of 3 ("demo.img")']) {
+      check(progress.some(text => text.startsWith('Converting disk ' + disk)), 'no progress for disk ' + disk + ': ' +
+            progress.join(' | '));
+    }
+    // The oracle: the Linux build's --all, or the dialogue for each voice on
+    // a fresh copy of its disk.
+    let expected;
+    let problemLines = null;
+    let summary;
+    if (linuxConvertsAll()) {
+      const linux = linuxConvertAll(folder, ['.', 'BAD', 'demo.img']);
+      const inImage = changedInImage(image, path.join(linux.copy, 'demo.img'));
+      expected = { ...linux.files };
+      delete expected['demo.img'];
+      for (const [name, bytes] of Object.entries(inImage)) expected['demo/' + name] = bytes;
+      summary = linux.lines[linux.lines.length - 1];
+      problemLines = linux.lines.slice(0, -1).filter(line => !line.includes(': wrote '));
+    } else {
+      console.log('    the Linux build has no --all: the dialogue is the oracle');
+      expected = {};
+      for (let voice = 1; voice <= 32; ++voice) Object.assign(expected, linuxGroupFiles(folder, 'k\n' + voice + '\n\n0\ny\n'));
+      const fromFolder = Object.keys(expected).length;
+      for (let voice = 1; voice <= 3; ++voice) {
+        const answers = 'k\n' + voice + '\n\n0\ny\n';
+        for (const [name, bytes] of Object.entries(changedInImage(image, linuxImageRun(image, answers)))) {
+          expected['demo/' + name] = bytes;
+        }
+      }
+      summary = 'tx2velkara: ' + (fromFolder + 3) + ' group files written from 3 disks; 1 problems';
+    }
+    const shown = await page.textContent('#convert-status');
+    check(shown === summary + '.', 'the page shows ' + JSON.stringify(shown) + ', not ' + JSON.stringify(summary));
+    const messages = await page.$$eval('#messages li', items => items.map(item => item.textContent));
+    if (problemLines) {
+      check(JSON.stringify(messages) === JSON.stringify(problemLines), 'problems shown: ' + messages.join(' | '));
+    } else {
+      check(messages.length > 0 && messages.every(line => line.startsWith('tx2velkara: BAD: ')),
+            'problems shown: ' + messages.join(' | '));
+    }
+    const out = await downloadBytes(page, () => page.click('#download-converted'));
+    check(out.name === 'tx2velkara-converted.zip', 'the zip is named ' + out.name);
+    const files = fflate.unzipSync(out.bytes);
+    const groupFiles = Object.keys(files).filter(name => name !== 'demo.img').sort();
+    check(JSON.stringify(groupFiles) === JSON.stringify(Object.keys(expected).sort()),
+          'the zip holds ' + groupFiles.join(' ') + ', not ' + Object.keys(expected).sort().join(' '));
+    for (const name of groupFiles) check(sameBytes(files[name], expected[name]), name + ' differs from the Linux build\'s');
+    check(files['demo.img'], 'no updated image in the zip');
+    const updated = path.join(work, 'converted.img');
+    fs.writeFileSync(updated, files['demo.img']);
+    fsckClean(updated);
+    const inUpdated = changedInImage(image, updated);
+    for (const [name, bytes] of Object.entries(expected)) {
+      if (name.startsWith('demo/')) check(sameBytes(inUpdated[name.slice(5)], bytes), name + ' differs in the image');
+    }
+    check(Object.keys(inUpdated).length === groupFiles.filter(name => name.startsWith('demo/')).length,
+          'the image holds ' + Object.keys(inUpdated).join(' '));
+    const marks = await page.$$eval('#file-list li[data-change] .mark', items => items.map(item => item.textContent));
+    check(marks.length > 0 && marks.every(mark => mark === 'downloaded'), 'marked after the download: ' + marks);
   } finally {
     await page.context().close();
   }
@@ -622,7 +994,7 @@ browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless:
                                   args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [] });
 let passed = 0;
 let failed = 0;
-for (const { name, body } of cases) {
+for (const { name, body } of cases.filter(one => one.name.includes(only))) {
   try {
     await body();
     ++passed;
