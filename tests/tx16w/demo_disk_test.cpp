@@ -104,14 +104,13 @@ std::vector<std::string> seededVoiceNames(const std::string& seed, const std::ve
     arguments.insert(arguments.end(), more.begin(), more.end());
     arguments.push_back(session.folder.path.string());
     EXPECT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, arguments, session.folder.path, "").exitStatus, 0);
-    readVoiceNames("SETUP.s01");
+    VoiceFile file = openVoiceFile("SETUP.v01");
+    VoiceNameTable names = readVoiceNames(file);
     for (int v = 1; v <= voiceCount; ++v) {
-        readVoiceSplits(v);
-        listVoiceWaves(v);
-        EXPECT_GE(voiceSplits.splitCount, 1) << seed << " voice " << v;
+        EXPECT_GE(readVoiceSplits(file, v, {}).splitCount, 1) << seed << " voice " << v;
     }
     closeVoiceFile();
-    return {voiceNameTable.names.begin(), voiceNameTable.names.end()};
+    return {names.names.begin(), names.names.end()};
 }
 
 TEST(DemoDisk, ASeedGivesTheSameDiskWithEveryAwkwardName) {
