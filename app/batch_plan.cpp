@@ -121,6 +121,10 @@ std::string pathProblemLine(std::string_view path, const NumberedError& error) {
     return linePrefix(path) + problemText(error) + "\n";
 }
 
+std::string pathMessageLine(std::string_view path, std::string_view message) {
+    return linePrefix(path) + std::string(message) + "\n";
+}
+
 std::string summaryLine(const BatchCounts& counts) {
     return "tx2velkara: " + std::to_string(counts.filesWritten) + " group files written from " +
            std::to_string(counts.disks) + " disks; " + std::to_string(counts.problems) + " problems\n";

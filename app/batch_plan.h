@@ -84,6 +84,8 @@ std::string skippedLine(std::string_view path, std::string_view voice, std::stri
                         const ClaimConflict& conflict);
 std::string voiceProblemLine(std::string_view path, std::string_view voice, const NumberedError& error);
 std::string pathProblemLine(std::string_view path, const NumberedError& error);
+// For a PATH that failed with a message of its own ("no such file").
+std::string pathMessageLine(std::string_view path, std::string_view message);
 
 struct BatchCounts {
     int disksDone = 0;

@@ -89,11 +89,7 @@ int answerCommandLine(const CommandLine& commandLine) {
     case CommandAction::usageError:
         writeStandard(StandardStream::Errors, "tx2velkara: " + commandLine.message + "\nTry 'tx2velkara --help'.\n");
         return 2;
-    case CommandAction::runBatch:
-        // The batch run itself is not part of this build yet: --all is
-        // refused as it was before the option existed.
-        writeStandard(StandardStream::Errors, "tx2velkara: unrecognized argument '--all'\nTry 'tx2velkara --help'.\n");
-        return 2;
+    case CommandAction::runBatch:  // the program's entry runs it
     case CommandAction::runDialogue:
         break;
     }

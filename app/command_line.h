@@ -33,7 +33,7 @@ struct CommandLine {
 // `--disk` (or `-d`) takes the next argument as its image, or `--disk=IMAGE`.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// For every action but runDialogue: prints the help or the version on
+// For every action but runDialogue and runBatch: prints the help or the version on
 // standard output, or the usage error on standard error, and gives the exit
 // status (0; 1 when standard output could not be written, with
 // cannotWriteOutputLine on standard error but for a broken pipe; 2 for a

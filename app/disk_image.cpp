@@ -4,9 +4,7 @@
 #include "files/system.h"
 #include "files/system_disk_image.h"
 
-namespace {
-
-std::string reasonFor(SystemError error) {
+std::string diskImageReason(SystemError error) {
     switch (error) {
     case SystemError::NotFound:
     case SystemError::NotAFolder:
@@ -27,14 +25,12 @@ std::string reasonFor(SystemError error) {
     }
 }
 
-}  // namespace
-
 bool attachDiskImage(const std::string& imagePath) {
     FileSystem image;
     // The platform's own table stays the image file's host.
     const SystemError error = openDiskImage(imagePath, fileSystem(), image);
     if (error != SystemError::None) {
-        writeStandard(StandardStream::Errors, "tx2velkara: " + imagePath + ": " + reasonFor(error) + "\n");
+        writeStandard(StandardStream::Errors, "tx2velkara: " + imagePath + ": " + diskImageReason(error) + "\n");
         return false;
     }
     fileSystem() = image;

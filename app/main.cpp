@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/batch.h"
 #include "app/command_line.h"
 #include "app/disk_image.h"
 #include "app/driver.h"
@@ -70,6 +71,7 @@ int endWithLineShown(int status) {
 int main(int argc, char** argv) {
     // Options answer before the terminal or any file is touched.
     CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+    if (commandLine.action == CommandAction::runBatch) return runBatch(commandLine.batch);
     if (commandLine.action == CommandAction::usageError) return endWithLineShown(answerCommandLine(commandLine));
     if (commandLine.action != CommandAction::runDialogue) return answerCommandLine(commandLine);
     if (!commandLine.diskImage.empty() && !attachDiskImage(commandLine.diskImage)) return endWithLineShown(1);

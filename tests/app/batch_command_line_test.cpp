@@ -98,9 +98,7 @@ TEST(BatchCommandLine, UsageErrorsEndTheProgramBeforeAnythingIsTouched) {
         {{"--template", "t.o01"}, "tx2velkara: option '--template' needs --all\n" + hint},
         {{"--verbose"}, "tx2velkara: option '--verbose' needs --all\n" + hint},
         {{"--all", "--disk"}, "tx2velkara: option '--disk' needs an image file\n" + hint},
-        // Until the batch run is part of the program, --all is refused as
-        // before it existed.
-        {{"--all"}, "tx2velkara: unrecognized argument '--all'\n" + hint},
+        {{"--all", "--bogus"}, "tx2velkara: unrecognized argument '--bogus'\n" + hint},
     };
     for (const auto& [arguments, errors] : cases) {
         TempDir folder;

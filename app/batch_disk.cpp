@@ -1,0 +1,218 @@
+#include "app/batch_disk.h"
+
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "app/batch_files.h"
+#include "app/batch_template.h"
+#include "app/disk_image.h"
+#include "files/channels.h"
+#include "files/errors.h"
+#include "files/system_disk_image.h"
+#include "group/group_file.h"
+#include "group/group_image.h"
+#include "tx16w/setup_file.h"
+#include "tx16w/voice_file.h"
+
+namespace {
+
+// Where a disk is read and where its group files go.
+struct DiskPlace {
+    std::string pathText;               // PATH as given, for the lines
+    bool image = false;
+    std::filesystem::path folder;       // a folder PATH, absolute
+    FileSystem imageSystem;             // an image PATH: drive A: over it
+    std::filesystem::path outFolder;    // DIR/BASE under --out; empty: into the disk itself
+    bool outFolderMade = false;
+};
+
+// What a disk's conversion has so far.
+struct DiskWork {
+    BatchTemplate voiceTemplate;
+    GroupFileClaims claims;
+    std::vector<std::string> pendingLines;  // an image's `wrote` lines, said once it is saved
+    int pendingFiles = 0;
+};
+
+void changeFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+    if (error) throw NumberedError{76, {}};
+}
+
+// The disk's own file system and folder, for reading it (and for writing
+// into it without --out).
+void enterDisk(BatchRun& run, const DiskPlace& place) {
+    if (place.image) {
+        fileSystem() = place.imageSystem;
+    } else {
+        fileSystem() = run.platform;
+        changeFolder(place.folder);
+    }
+}
+
+// Where the group files are written.
+void enterOutput(BatchRun& run, DiskPlace& place) {
+    if (place.outFolder.empty()) return enterDisk(run, place);
+    fileSystem() = run.platform;
+    if (!place.outFolderMade) {
+        std::error_code error;
+        std::filesystem::create_directories(place.outFolder, error);
+        if (error) throw NumberedError{error == std::errc::permission_denied ? 70 : 75, place.outFolder.string()};
+        place.outFolderMade = true;
+    }
+    changeFolder(place.outFolder);
+}
+
+void leaveDisk(BatchRun& run) {
+    try {
+        closeChannels();
+    } catch (...) {
+        // A channel left by a failed read: nothing of it is kept.
+    }
+    fileSystem() = run.platform;
+    std::error_code ignored;
+    std::filesystem::current_path(run.startFolder, ignored);
+}
+
+// The folder or image that PATH names; false after saying why it cannot serve.
+bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchReport& report) {
+    place.pathText = path.path;
+    const std::filesystem::path absolute = run.startFolder / std::filesystem::path(path.path);
+    std::error_code error;
+    if (!path.image && std::filesystem::is_directory(absolute, error)) {
+        place.folder = absolute;
+    } else if (SystemError opened = openDiskImage(absolute.string(), run.platform, place.imageSystem);
+               opened != SystemError::None) {
+        reportLine(report, pathMessageLine(path.path, diskImageReason(opened)));
+        return false;
+    } else {
+        place.image = true;
+    }
+    if (!run.outFolder.empty()) {
+        std::error_code ignored;
+        const std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ignored);
+        const std::string base =
+            outputBaseName(path.path, real.filename().string(), std::string(1, run.platform.separator) + "/");
+        place.outFolder = run.outFolder / takeOutputBase(run.takenBases, base);
+    }
+    return true;
+}
+
+void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::string& setupName,
+                  const WaveNameTable& waves, const VoiceFile& voiceFile, const VoiceNameTable& names, int v,
+                  BatchReport& report) {
+    const std::string& voiceName = names.names[static_cast<std::size_t>(v)];
+    const std::string voice = voiceText(setupName, v, voiceName);
+    try {
+        enterDisk(run, place);
+        const VoiceSplits splits = readVoiceSplits(voiceFile, v, {});
+        const std::string image = composeGroupImage(work.voiceTemplate.header, splits, waves);
+        const std::string name = groupFileName(voiceName);
+        const std::string created = groupFileNameOf(voiceName);
+        if (ClaimConflict conflict = findClaimConflict(work.claims, created); conflict.kind != ClaimConflict::none) {
+            ++report.counts.problems;
+            reportLine(report, skippedLine(place.pathText, voice, created, conflict));
+            return;
+        }
+        enterOutput(run, place);
+        writeGroupFile(name, image);
+        claimGroupFile(work.claims, created, voice);
+        const std::string wrote = wroteLine(place.pathText, created, voice);
+        if (place.image && place.outFolder.empty()) {
+            // Counted once the image holding it is saved.
+            ++work.pendingFiles;
+            if (run.request.verbose) work.pendingLines.push_back(wrote);
+            return;
+        }
+        ++report.counts.filesWritten;
+        if (run.request.verbose) reportLine(report, wrote);
+    } catch (const NumberedError& error) {
+        ++report.counts.problems;
+        reportLine(report, voiceProblemLine(place.pathText, voice, error));
+    } catch (const std::bad_alloc&) {
+        ++report.counts.problems;
+        reportLine(report, voiceProblemLine(place.pathText, voice, NumberedError{7, {}}));
+    }
+}
+
+// One setup file: its wave names and voice names read once, then each voice.
+void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std::string& setupName,
+                      BatchReport& report) {
+    WaveNameTable waves;
+    VoiceFile voiceFile;
+    VoiceNameTable names;
+    try {
+        enterDisk(run, place);
+        const SetupFile setup = openSetupFile(setupName);
+        for (int wave = 0; wave < waveCount; ++wave) {
+            waves.names[static_cast<std::size_t>(wave)] = readWaveName(setup, wave);
+            skipWaveData(setup);
+        }
+        closeSetupFile();
+        const std::string voiceFileNamed = voiceFileName(setupName);
+        // The dialogue would make the missing voice file empty.
+        if (!nameExists(voiceFileNamed)) throw NumberedError{53, voiceFileNamed};
+        voiceFile = openVoiceFile(voiceFileNamed);
+        names = readVoiceNames(voiceFile);
+    } catch (const NumberedError& error) {
+        ++report.counts.problems;
+        reportLine(report, pathProblemLine(place.pathText, error));
+        leaveDisk(run);
+        return;
+    }
+    for (int v : voicesToConvert({names.names.begin(), names.names.end()}))
+        convertVoice(run, place, work, setupName, waves, voiceFile, names, v, report);
+    try {
+        enterDisk(run, place);
+        closeVoiceFile();
+    } catch (const NumberedError&) {
+        // Only read from: closing it changes nothing on the disk.
+    }
+}
+
+// The template and the setup files; false when the disk cannot be converted.
+bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<std::string>& setupNames,
+                 BatchReport& report) {
+    try {
+        enterDisk(run, place);
+        TemplateProblem problem;
+        if (!readBatchTemplate(run.request.templateName, run.startFolder, work.voiceTemplate, problem)) {
+            reportLine(report, pathMessageLine(place.pathText, problem.message));
+            return false;
+        }
+        // Under --out nothing in the disk is replaced, the template neither.
+        if (place.outFolder.empty()) work.claims.templateName = work.voiceTemplate.nameOnDisk;
+        setupNames = listedSetupFiles();
+        return true;
+    } catch (const NumberedError& error) {
+        NumberedError shown = error;
+        if (shown.number == 53 && shown.file.empty()) shown.file = "*.S??";
+        reportLine(report, pathProblemLine(place.pathText, shown));
+        return false;
+    }
+}
+
+// An image's voices count once the image holding them is saved.
+void finishImage(DiskWork& work, BatchReport& report) {
+    report.counts.filesWritten += work.pendingFiles;
+    for (const std::string& line : work.pendingLines) reportLine(report, line);
+}
+
+}  // namespace
+
+void convertDisk(BatchRun& run, const BatchPath& path, BatchReport& report) {
+    DiskPlace place;
+    DiskWork work;
+    std::vector<std::string> setupNames;
+    if (!openPlace(run, path, place, report)) {
+        ++report.counts.problems;
+    } else if (!prepareDisk(run, place, work, setupNames, report)) {
+        ++report.counts.problems;
+    } else {
+        for (const std::string& setupName : setupNames) convertSetupFile(run, place, work, setupName, report);
+        finishImage(work, report);
+    }
+    leaveDisk(run);
+}
