@@ -85,7 +85,7 @@ bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchRepo
         place.folder = absolute;
     } else if (SystemError opened = openDiskImage(absolute.string(), run.platform, place.imageSystem);
                opened != SystemError::None) {
-        reportLine(report, pathMessageLine(path.path, diskImageReason(opened)));
+        reportProblem(report, pathMessageLine(path.path, diskImageReason(opened)));
         return false;
     } else {
         place.image = true;
@@ -112,8 +112,7 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
         const std::string name = groupFileName(voiceName);
         const std::string created = groupFileNameOf(voiceName);
         if (ClaimConflict conflict = findClaimConflict(work.claims, created); conflict.kind != ClaimConflict::none) {
-            ++report.counts.problems;
-            reportLine(report, skippedLine(place.pathText, voice, created, conflict));
+            reportProblem(report, skippedLine(place.pathText, voice, created, conflict));
             return;
         }
         enterOutput(run, place);
@@ -129,11 +128,9 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
         ++report.counts.filesWritten;
         if (run.request.verbose) reportLine(report, wrote);
     } catch (const NumberedError& error) {
-        ++report.counts.problems;
-        reportLine(report, voiceProblemLine(place.pathText, voice, error));
+        reportProblem(report, voiceProblemLine(place.pathText, voice, error));
     } catch (const std::bad_alloc&) {
-        ++report.counts.problems;
-        reportLine(report, voiceProblemLine(place.pathText, voice, NumberedError{7, {}}));
+        reportProblem(report, voiceProblemLine(place.pathText, voice, NumberedError{7, {}}));
     }
 }
 
@@ -157,8 +154,7 @@ void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std
         voiceFile = openVoiceFile(voiceFileNamed);
         names = readVoiceNames(voiceFile);
     } catch (const NumberedError& error) {
-        ++report.counts.problems;
-        reportLine(report, pathProblemLine(place.pathText, error));
+        reportProblem(report, pathProblemLine(place.pathText, error));
         leaveDisk(run);
         return;
     }
@@ -177,19 +173,21 @@ bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<st
                  BatchReport& report) {
     try {
         enterDisk(run, place);
+        // The listing first: a disk that cannot be read says so as the
+        // dialogue's first listing would.
+        setupNames = listedSetupFiles();
         TemplateProblem problem;
         if (!readBatchTemplate(run.request.templateName, run.startFolder, work.voiceTemplate, problem)) {
-            reportLine(report, pathMessageLine(place.pathText, problem.message));
+            reportProblem(report, pathMessageLine(place.pathText, problem.message));
             return false;
         }
         // Under --out nothing in the disk is replaced, the template neither.
         if (place.outFolder.empty()) work.claims.templateName = work.voiceTemplate.nameOnDisk;
-        setupNames = listedSetupFiles();
         return true;
     } catch (const NumberedError& error) {
         NumberedError shown = error;
         if (shown.number == 53 && shown.file.empty()) shown.file = "*.S??";
-        reportLine(report, pathProblemLine(place.pathText, shown));
+        reportProblem(report, pathProblemLine(place.pathText, shown));
         return false;
     }
 }
@@ -206,11 +204,7 @@ void convertDisk(BatchRun& run, const BatchPath& path, BatchReport& report) {
     DiskPlace place;
     DiskWork work;
     std::vector<std::string> setupNames;
-    if (!openPlace(run, path, place, report)) {
-        ++report.counts.problems;
-    } else if (!prepareDisk(run, place, work, setupNames, report)) {
-        ++report.counts.problems;
-    } else {
+    if (openPlace(run, path, place, report) && prepareDisk(run, place, work, setupNames, report)) {
         for (const std::string& setupName : setupNames) convertSetupFile(run, place, work, setupName, report);
         finishImage(work, report);
     }

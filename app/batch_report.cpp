@@ -28,6 +28,11 @@ void reportLine(BatchReport& report, std::string_view line) {
     reportProgress(report);
 }
 
+void reportProblem(BatchReport& report, std::string_view line) {
+    ++report.counts.problems;
+    reportLine(report, line);
+}
+
 void reportProgress(BatchReport& report) {
     if (!report.showProgress) return;
     const std::string text = progressText(report.counts);

@@ -21,6 +21,9 @@ BatchReport startReport(int disks);
 // Writes one line (ending in "\n") above the progress line.
 void reportLine(BatchReport& report, std::string_view line);
 
+// Counts one problem and writes its line.
+void reportProblem(BatchReport& report, std::string_view line);
+
 // Draws the progress line anew from the counts.
 void reportProgress(BatchReport& report);
 
