@@ -10,6 +10,7 @@ namespace {
 
 const char helpText[] =
     "Usage: tx2velkara [OPTION]\n"
+    "  or:  tx2velkara --all [--template NAME] [--out DIR] [--verbose] [PATH...]\n"
     "Convert the voices of a TX16W sampler into Velkara voice/group files.\n"
     "\n"
     "Works in the current folder: reads a setup file (NAME.Sxx), its voice file\n"
@@ -19,6 +20,13 @@ const char helpText[] =
     "\n"
     "  -d, --disk IMAGE  work inside the floppy disk image IMAGE (.img, .ima) as\n"
     "                    drive A: instead of the current folder\n"
+    "      --all         convert every voice of each PATH (a folder or a floppy\n"
+    "                    image; none: the current folder) without the dialogue,\n"
+    "                    writing what the dialogue writes; --disk IMAGE is a PATH\n"
+    "      --template NAME  the template for --all (default: demo.o01)\n"
+    "      --out DIR     with --all: write the group files to DIR/BASE/, BASE the\n"
+    "                    PATH's last name; nothing in PATH is written\n"
+    "      --verbose     with --all: a line for each file written\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n"
     "\n"
@@ -28,8 +36,14 @@ const char helpText[] =
     "  printf 'k\\n1\\n\\n0\\ny\\n' | tx2velkara\n"
     "converts voice 1 of SETUP.S01 with the template DEMO.O01 and leaves.\n"
     "\n"
+    "Many disks at once: every voice of every image of a library spread over\n"
+    "folders, into each image, four runs at a time:\n"
+    "  find library -name '*.img' -print0 | xargs -0 -n 16 -P 4 tx2velkara --all\n"
+    "\n"
     "Exit status: 0 on success; 1 after the error screen or when the output could\n"
-    "not be written; 2 for a wrong command line; 128+N when ended by signal N.\n";
+    "not be written; 2 for a wrong command line; 128+N when ended by signal N.\n"
+    "With --all: 0 when every voice was converted or skipped as empty, 1 when\n"
+    "there was a problem (each has its line on standard error).\n";
 
 // An answer on standard output: 0 once written, else 1, and a failure (not a
 // reader that has gone) said on standard error.
