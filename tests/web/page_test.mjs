@@ -106,16 +106,6 @@ function changedInImage(before, after) {
   return out;
 }
 
-// Whether the Linux build knows `--all` (a usage error, status 2, where not).
-let linuxAll = null;
-function linuxConvertsAll() {
-  if (linuxAll === null) {
-    const folder = fs.mkdtempSync(path.join(work, 'probe-'));
-    linuxAll = spawnSync(program, ['--all'], { cwd: folder, stdio: 'ignore' }).status !== 2;
-  }
-  return linuxAll;
-}
-
 // The Linux build's `--all` on a copy of `folder` with `paths`: the files it
 // writes or changes, and its standard error's lines.
 function linuxConvertAll(folder, paths) {
@@ -914,50 +904,27 @@ test('Convert all voices on the full demo disk, a floppy image and a broken fold
                                      document.getElementById('status').textContent.includes('did not run'),
                                null, { timeout: 60000 });
     const status = await page.textContent('#status');
-    if (status.includes('did not run')) {
-      console.log('    skipped: this build of the program has no --all (' + status + ')');
-      return;
-    }
+    check(!status.includes('did not run'), 'the page\'s program refused --all: ' + status);
     const progress = await page.evaluate(() => window.progressTexts);
     for (const disk of ['1 of 3 (".")', '2 of 3 ("BAD")', '3 of 3 ("demo.img")']) {
       check(progress.some(text => text.startsWith('Converting disk ' + disk)), 'no progress for disk ' + disk + ': ' +
             progress.join(' | '));
     }
-    // The oracle: the Linux build's --all, or the dialogue for each voice on
-    // a fresh copy of its disk.
-    let expected;
-    let problemLines = null;
-    let summary;
-    if (linuxConvertsAll()) {
-      const linux = linuxConvertAll(folder, ['.', 'BAD', 'demo.img']);
-      const inImage = changedInImage(image, path.join(linux.copy, 'demo.img'));
-      expected = { ...linux.files };
-      delete expected['demo.img'];
-      for (const [name, bytes] of Object.entries(inImage)) expected['demo/' + name] = bytes;
-      summary = linux.lines[linux.lines.length - 1];
-      problemLines = linux.lines.slice(0, -1).filter(line => !line.includes(': wrote '));
-    } else {
-      console.log('    the Linux build has no --all: the dialogue is the oracle');
-      expected = {};
-      for (let voice = 1; voice <= 32; ++voice) Object.assign(expected, linuxGroupFiles(folder, 'k\n' + voice + '\n\n0\ny\n'));
-      const fromFolder = Object.keys(expected).length;
-      for (let voice = 1; voice <= 3; ++voice) {
-        const answers = 'k\n' + voice + '\n\n0\ny\n';
-        for (const [name, bytes] of Object.entries(changedInImage(image, linuxImageRun(image, answers)))) {
-          expected['demo/' + name] = bytes;
-        }
-      }
-      summary = 'tx2velkara: ' + (fromFolder + 3) + ' group files written from 3 disks; 1 problems';
-    }
+    // The oracle: the Linux build's --all, itself held to the dialogue by
+    // the native tests.
+    const linux = linuxConvertAll(folder, ['.', 'BAD', 'demo.img']);
+    const inImage = changedInImage(image, path.join(linux.copy, 'demo.img'));
+    const expected = { ...linux.files };
+    delete expected['demo.img'];
+    for (const [name, bytes] of Object.entries(inImage)) expected['demo/' + name] = bytes;
+    const summary = linux.lines[linux.lines.length - 1];
+    const problemLines = linux.lines.slice(0, -1).filter(line => !line.includes(': wrote '));
+    check(problemLines.length > 0 && problemLines.every(line => line.startsWith('tx2velkara: BAD: ')),
+          'the Linux build\'s problems: ' + problemLines.join(' | '));
     const shown = await page.textContent('#convert-status');
     check(shown === summary + '.', 'the page shows ' + JSON.stringify(shown) + ', not ' + JSON.stringify(summary));
     const messages = await page.$$eval('#messages li', items => items.map(item => item.textContent));
-    if (problemLines) {
-      check(JSON.stringify(messages) === JSON.stringify(problemLines), 'problems shown: ' + messages.join(' | '));
-    } else {
-      check(messages.length > 0 && messages.every(line => line.startsWith('tx2velkara: BAD: ')),
-            'problems shown: ' + messages.join(' | '));
-    }
+    check(JSON.stringify(messages) === JSON.stringify(problemLines), 'problems shown: ' + messages.join(' | '));
     const out = await downloadBytes(page, () => page.click('#download-converted'));
     check(out.name === 'tx2velkara-converted.zip', 'the zip is named ' + out.name);
     const files = fflate.unzipSync(out.bytes);
