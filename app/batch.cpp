@@ -5,13 +5,11 @@
 #include "app/batch_disk.h"
 #include "app/batch_report.h"
 
-int runBatch(const BatchRequest& request) {
-    BatchRun run;
-    run.request = request;
+int runBatch(FileSystem& platform, const BatchRequest& request) {
+    BatchRun run{platform, request, {}, {}, {}};
     std::error_code error;
     run.startFolder = std::filesystem::current_path(error);
     if (!request.outFolder.empty()) run.outFolder = run.startFolder / std::filesystem::path(request.outFolder);
-    run.platform = fileSystem();
     BatchReport report = startReport(static_cast<int>(request.paths.size()));
     for (const BatchPath& path : request.paths) {
         convertDisk(run, path, report);

@@ -6,5 +6,8 @@
 
 #include "app/batch_command_line.h"
 
-// Runs the batch; returns the exit status: 0 without a problem, else 1.
-int runBatch(const BatchRequest& request);
+class FileSystem;
+
+// Runs the batch on the computer's file system `platform`; returns the exit
+// status: 0 without a problem, else 1.
+int runBatch(FileSystem& platform, const BatchRequest& request);

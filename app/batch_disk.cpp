@@ -1,14 +1,17 @@
 #include "app/batch_disk.h"
 
+#include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "app/batch_files.h"
 #include "app/batch_template.h"
-#include "app/disk_image.h"
 #include "files/channels.h"
+#include "files/error_numbers.h"
 #include "files/errors.h"
+#include "files/files.h"
 #include "files/system_disk_image.h"
 #include "group/group_file.h"
 #include "group/group_image.h"
@@ -19,11 +22,12 @@ namespace {
 
 // Where a disk is read and where its group files go.
 struct DiskPlace {
-    std::string pathText;               // PATH as given, for the lines
-    bool image = false;
-    std::filesystem::path folder;       // a folder PATH, absolute
-    FileSystem imageSystem;             // an image PATH: drive A: over it
-    std::filesystem::path outFolder;    // DIR/BASE under --out; empty: into the disk itself
+    std::string pathText;                     // PATH as given, for the lines
+    std::filesystem::path folder;             // a folder PATH, absolute
+    std::unique_ptr<FileSystem> image;        // an image PATH: drive A: over it
+    std::optional<Files> disk;                // the disk's files and channels
+    std::filesystem::path outFolder;          // DIR/BASE under --out; empty: into the disk itself
+    std::optional<Files> out;                 // under --out: the computer's, in that folder
     bool outFolderMade = false;
 };
 
@@ -41,21 +45,16 @@ void changeFolder(const std::filesystem::path& folder) {
     if (error) throw NumberedError{76, {}};
 }
 
-// The disk's own file system and folder, for reading it (and for writing
-// into it without --out).
-void enterDisk(BatchRun& run, const DiskPlace& place) {
-    if (place.image) {
-        fileSystem() = place.imageSystem;
-    } else {
-        fileSystem() = run.platform;
-        changeFolder(place.folder);
-    }
+// The disk's files, for reading it (and for writing into it without --out):
+// a folder is the current one while it is read, as in the dialogue.
+Files& enterDisk(DiskPlace& place) {
+    if (!place.image) changeFolder(place.folder);
+    return *place.disk;
 }
 
 // Where the group files are written.
-void enterOutput(BatchRun& run, DiskPlace& place) {
-    if (place.outFolder.empty()) return enterDisk(run, place);
-    fileSystem() = run.platform;
+Files& enterOutput(DiskPlace& place) {
+    if (!place.out) return enterDisk(place);
     if (!place.outFolderMade) {
         std::error_code error;
         std::filesystem::create_directories(place.outFolder, error);
@@ -63,15 +62,21 @@ void enterOutput(BatchRun& run, DiskPlace& place) {
         place.outFolderMade = true;
     }
     changeFolder(place.outFolder);
+    return *place.out;
 }
 
-void leaveDisk(BatchRun& run) {
+void closeAll(std::optional<Files>& files) {
+    if (!files) return;
     try {
-        closeChannels();
+        closeChannels(*files);
     } catch (...) {
         // A channel left by a failed read: nothing of it is kept.
     }
-    fileSystem() = run.platform;
+}
+
+void leaveDisk(BatchRun& run, DiskPlace& place) {
+    closeAll(place.disk);
+    closeAll(place.out);
     std::error_code ignored;
     std::filesystem::current_path(run.startFolder, ignored);
 }
@@ -83,19 +88,21 @@ bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchRepo
     std::error_code error;
     if (!path.image && std::filesystem::is_directory(absolute, error)) {
         place.folder = absolute;
-    } else if (SystemError opened = openDiskImage(absolute.string(), run.platform, place.imageSystem);
+        place.disk.emplace(Files{run.platform, {}});
+    } else if (SystemError opened = openDiskImage(absolute.string(), run.platform, place.image);
                opened != SystemError::None) {
-        reportProblem(report, pathMessageLine(path.path, diskImageReason(opened)));
+        reportProblem(report, pathMessageLine(path.path, imageReasonFor(opened)));
         return false;
     } else {
-        place.image = true;
+        place.disk.emplace(Files{*place.image, {}});
     }
     if (!run.outFolder.empty()) {
         std::error_code ignored;
         const std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ignored);
         const std::string base =
-            outputBaseName(path.path, real.filename().string(), std::string(1, run.platform.separator) + "/");
+            outputBaseName(path.path, real.filename().string(), std::string(1, run.platform.separator()) + "/");
         place.outFolder = run.outFolder / takeOutputBase(run.takenBases, base);
+        place.out.emplace(Files{run.platform, {}});
     }
     return true;
 }
@@ -106,7 +113,6 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
     const std::string& voiceName = names.names[static_cast<std::size_t>(v)];
     const std::string voice = voiceText(setupName, v, voiceName);
     try {
-        enterDisk(run, place);
         const VoiceSplits splits = readVoiceSplits(voiceFile, v, {});
         const std::string image = composeGroupImage(work.voiceTemplate.header, splits, waves);
         const std::string name = groupFileName(voiceName);
@@ -115,11 +121,10 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
             reportProblem(report, skippedLine(place.pathText, voice, created, conflict));
             return;
         }
-        enterOutput(run, place);
-        writeGroupFile(name, image);
+        writeGroupFile(enterOutput(place), name, image);
         claimGroupFile(work.claims, created, voice);
         const std::string wrote = wroteLine(place.pathText, created, voice);
-        if (place.image && place.outFolder.empty()) {
+        if (place.image && !place.out) {
             // Counted once the image holding it is saved.
             ++work.pendingFiles;
             if (run.request.verbose) work.pendingLines.push_back(wrote);
@@ -141,48 +146,47 @@ void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std
     VoiceFile voiceFile;
     VoiceNameTable names;
     try {
-        enterDisk(run, place);
-        const SetupFile setup = openSetupFile(setupName);
+        Files& disk = enterDisk(place);
+        const SetupFile setup = openSetupFile(disk, setupName);
         for (int wave = 0; wave < waveCount; ++wave) {
             waves.names[static_cast<std::size_t>(wave)] = readWaveName(setup, wave);
             skipWaveData(setup);
         }
-        closeSetupFile();
+        closeSetupFile(setup);
         const std::string voiceFileNamed = voiceFileName(setupName);
         // The dialogue would make the missing voice file empty.
-        if (!nameExists(voiceFileNamed)) throw NumberedError{53, voiceFileNamed};
-        voiceFile = openVoiceFile(voiceFileNamed);
+        if (!nameExists(disk.system, voiceFileNamed)) throw NumberedError{53, voiceFileNamed};
+        voiceFile = openVoiceFile(disk, voiceFileNamed);
         names = readVoiceNames(voiceFile);
     } catch (const NumberedError& error) {
         reportProblem(report, pathProblemLine(place.pathText, error));
-        leaveDisk(run);
+        closeAll(place.disk);
         return;
     }
     for (int v : voicesToConvert({names.names.begin(), names.names.end()}))
         convertVoice(run, place, work, setupName, waves, voiceFile, names, v, report);
     try {
-        enterDisk(run, place);
-        closeVoiceFile();
+        closeVoiceFile(voiceFile);
     } catch (const NumberedError&) {
         // Only read from: closing it changes nothing on the disk.
     }
 }
 
-// The template and the setup files; false when the disk cannot be converted.
+// The setup files and the template; false when the disk cannot be converted.
 bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<std::string>& setupNames,
                  BatchReport& report) {
     try {
-        enterDisk(run, place);
+        Files& disk = enterDisk(place);
         // The listing first: a disk that cannot be read says so as the
         // dialogue's first listing would.
-        setupNames = listedSetupFiles();
+        setupNames = listedSetupFiles(disk.system);
         TemplateProblem problem;
-        if (!readBatchTemplate(run.request.templateName, run.startFolder, work.voiceTemplate, problem)) {
+        if (!readBatchTemplate(disk, run.request.templateName, run.startFolder, work.voiceTemplate, problem)) {
             reportProblem(report, pathMessageLine(place.pathText, problem.message));
             return false;
         }
         // Under --out nothing in the disk is replaced, the template neither.
-        if (place.outFolder.empty()) work.claims.templateName = work.voiceTemplate.nameOnDisk;
+        if (!place.out) work.claims.templateName = work.voiceTemplate.nameOnDisk;
         return true;
     } catch (const NumberedError& error) {
         NumberedError shown = error;
@@ -208,5 +212,5 @@ void convertDisk(BatchRun& run, const BatchPath& path, BatchReport& report) {
         for (const std::string& setupName : setupNames) convertSetupFile(run, place, work, setupName, report);
         finishImage(work, report);
     }
-    leaveDisk(run);
+    leaveDisk(run, place);
 }

@@ -14,14 +14,13 @@
 
 // What holds for the whole run.
 struct BatchRun {
+    FileSystem& platform;               // the computer's own file system
     BatchRequest request;
     std::filesystem::path startFolder;  // where relative PATHs, --out and a template's fallback start
     std::filesystem::path outFolder;    // --out DIR made absolute; empty without it
     std::set<std::string> takenBases;   // the folders under --out that PATHs took
-    FileSystem platform;                // the computer's own file system
 };
 
 // Converts the disk `path`; its problems and files are counted in `report`.
-// Returns with the computer's file system in use and the start folder
-// current again.
+// Returns with the start folder current again.
 void convertDisk(BatchRun& run, const BatchPath& path, BatchReport& report);

@@ -21,25 +21,27 @@ std::string withoutBlanks(std::string_view field) {
 
 }  // namespace
 
-bool nameExists(std::string_view name) {
-    const std::string path = locateFile(resolveName(name, false));
+bool nameExists(FileSystem& system, std::string_view name) {
+    const std::string path = locateFile(system, resolveName(system, name, false));
     FileHandle handle = -1;
-    const SystemError error = fileSystem().open(path, OpenAccess::ReadOnly, handle);
-    if (error == SystemError::None) fileSystem().close(handle);
+    const SystemError error = system.open(path, OpenAccess::ReadOnly, handle);
+    if (error == SystemError::None) system.close(handle);
     return error != SystemError::NotFound && error != SystemError::NotAFolder;
 }
 
-std::string currentFolder() { return locateFolder(resolveName(setupPattern, true)); }
-
-std::string nameInCurrentFolder(std::string_view name) {
-    const ResolvedName resolved = resolveName(name, false);
-    return locateFolder(resolved) == currentFolder() ? foldedFileName(resolved.last) : "";
+std::string currentFolder(FileSystem& system) {
+    return locateFolder(system, resolveName(system, setupPattern, true));
 }
 
-std::vector<std::string> listedSetupFiles() {
+std::string nameInCurrentFolder(FileSystem& system, std::string_view name) {
+    const ResolvedName resolved = resolveName(system, name, false);
+    return locateFolder(system, resolved) == currentFolder(system) ? foldedFileName(resolved.last) : "";
+}
+
+std::vector<std::string> listedSetupFiles(FileSystem& system) {
     std::vector<std::string> names;
     // The listing's own cells: what it shows is what the dialogue offers.
-    for (const std::string& cell : matchingCells(currentFolder(), setupPattern)) {
+    for (const std::string& cell : matchingCells(system, currentFolder(system), setupPattern)) {
         if (cell.compare(nameWidth + extensionWidth, 5, "<DIR>") == 0) continue;
         std::string name =
             withoutBlanks(cell.substr(0, nameWidth)) + withoutBlanks(cell.substr(nameWidth, extensionWidth));

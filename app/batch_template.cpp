@@ -6,6 +6,7 @@
 
 #include "app/batch_files.h"
 #include "app/batch_plan.h"
+#include "files/files.h"
 #include "group/group_image.h"
 #include "group/template_choice.h"
 
@@ -25,13 +26,13 @@ bool readComputerTemplate(const std::filesystem::path& file, std::string& header
 
 }  // namespace
 
-bool readBatchTemplate(const std::string& name, const std::filesystem::path& startFolder, BatchTemplate& found,
-                       TemplateProblem& problem) {
+bool readBatchTemplate(Files& files, const std::string& name, const std::filesystem::path& startFolder,
+                       BatchTemplate& found, TemplateProblem& problem) {
     const std::string wanted = name.empty() ? std::string(defaultTemplateName) : name;
     const std::string shown = " (" + printableText(wanted) + ")";
-    if (nameExists(wanted)) {
-        found.header = readTemplateHeader(wanted);
-        found.nameOnDisk = nameInCurrentFolder(wanted);
+    if (nameExists(files.system, wanted)) {
+        found.header = readTemplateHeader(files, wanted);
+        found.nameOnDisk = nameInCurrentFolder(files.system, wanted);
     } else if (name.empty() || !readComputerTemplate(startFolder / std::filesystem::path(name), found.header)) {
         problem.message = "File not found" + shown;
         return false;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+struct Files;
+
 struct BatchTemplate {
     std::string header;  // its first 240 bytes, with the signature
     std::string nameOnDisk;  // the file name it has in the disk's folder (upper case); empty when it is elsewhere
@@ -17,8 +19,8 @@ struct TemplateProblem {
 };
 
 // Reads the template `name` (empty: the dialogue's default, which has no
-// fallback on the computer) in the disk in use; `startFolder` is where a
+// fallback on the computer) in the disk of `files`; `startFolder` is where a
 // relative fallback is found. Returns false with `problem` set when there is
 // no usable template; a numbered error of the reader passes through.
-bool readBatchTemplate(const std::string& name, const std::filesystem::path& startFolder, BatchTemplate& found,
-                       TemplateProblem& problem);
+bool readBatchTemplate(Files& files, const std::string& name, const std::filesystem::path& startFolder,
+                       BatchTemplate& found, TemplateProblem& problem);

@@ -4,6 +4,8 @@
 
 #include "app/dialogue_state.h"
 
+struct Files;
+
 // Converts voice v (1..32, else 5) of the state's voice file with the splits
 // read last.
-void convertVoice(const DialogueState& state, int v);
+void convertVoice(Files& files, const DialogueState& state, int v);

@@ -48,12 +48,12 @@ void waitForAnyKey() {
 
 // One pass of the voice loop: the list, the voice prompt, then a conversion
 // or the leave question; declining to leave sets `restart`.
-void voicePass(DialogueState& state) {
+void voicePass(Files& files, DialogueState& state) {
     listVoices(state);
     state.voiceNumber = promptInteger("Voice to do by number");
     state.restart = false;
     if (state.voiceNumber == 0) {
-        closeVoiceFile();
+        closeVoiceFile(state.voiceFile);
         state.answer = promptText("Exit program? (Y)");
         if (state.answer == "Y" || state.answer == "y") throw ProgramEnd{};
         state.restart = true;
@@ -62,20 +62,20 @@ void voicePass(DialogueState& state) {
     // Only 1..32 name a voice; any other number shows the list again.
     if (state.voiceNumber < 1 || state.voiceNumber > voiceCount) return;
     showVoiceSplits(state, state.voiceNumber);
-    convertVoice(state, state.voiceNumber);
+    convertVoice(files, state, state.voiceNumber);
 }
 
-void setupPass(DialogueState& state) {
+void setupPass(Files& files, DialogueState& state) {
     printLine("");
-    listDirectory("*.s??");
+    listDirectory(files, "*.s??");
     std::string typed = promptText("Name of Setup File");
     state.setupName = typed.empty() ? std::string(defaultSetupName) : typed;
     printLine("");
     printZoned(state.setupName);
-    showSetupFile(state);
-    showVoiceFile(state);
+    showSetupFile(files, state);
+    showVoiceFile(files, state);
     do {
-        voicePass(state);
+        voicePass(files, state);
     } while (!state.restart);
 }
 
@@ -97,12 +97,12 @@ void errorScreen() {
     showHelp(false);
 }
 
-void runDialogue(std::optional<NumberedError>& shownError) {
+void runDialogue(Files& files, std::optional<NumberedError>& shownError) {
     clearScreen();
     DialogueState state;
     try {
         showHelp(true);
-        for (;;) setupPass(state);
+        for (;;) setupPass(files, state);
     } catch (const NumberedError& error) {
         shownError = error;
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,8 @@
 
 #include "files/errors.h"
 
+struct Files;
+
 // The help block, after the introduction when asked, then the key wait.
 void showHelp(bool withIntroduction);
 
@@ -17,7 +19,7 @@ void errorScreen();
 // is to end (error screen done); ProgramEnd (the leave question answered
 // among others) and an error raised during the error screen pass through to
 // the caller. `shownError` is set to the error before its screen is shown.
-void runDialogue(std::optional<NumberedError>& shownError);
+void runDialogue(Files& files, std::optional<NumberedError>& shownError);
 
 // The line for standard error after a run that ended on the error screen:
 // "tx2velkara: ", the error's text, and for a file error the file's name in

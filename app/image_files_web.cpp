@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/platform_system.h"
 #include "files/system.h"
 #include "files/system_disk_image.h"
 
@@ -21,7 +22,7 @@ bool offered(const FolderEntry& entry) {
            entry.name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-SystemError copyOut(const FileSystem& image, const FileSystem& host, const std::string& name,
+SystemError copyOut(FileSystem& image, FileSystem& host, const std::string& name,
                     const std::string& target) {
     FileHandle from = -1;
     SystemError error = image.open("A:\\" + name, OpenAccess::ReadOnly, from);
@@ -49,17 +50,18 @@ SystemError copyOut(const FileSystem& image, const FileSystem& host, const std::
 // under its 8.3 name. Returns 0 when all were copied, 1 when the image could
 // not be read or a file not copied (those that were stay).
 extern "C" EMSCRIPTEN_KEEPALIVE int copyImageFiles(const char* imagePath, const char* folder) {
-    const FileSystem host = systemFileSystem();
-    FileSystem image;
+    // Outside main: a file system of its own.
+    PlatformFileSystem host;
+    std::unique_ptr<FileSystem> image;
     if (openDiskImage(imagePath, host, image) != SystemError::None) return 1;
     std::vector<std::string> names;
-    const SystemError listed = image.readFolder("A:\\", [&](const FolderEntry& entry) {
+    const SystemError listed = image->readFolder("A:\\", [&](const FolderEntry& entry) {
         if (offered(entry)) names.emplace_back(entry.name);
         return true;
     });
     bool complete = listed == SystemError::None;
     for (const std::string& name : names) {
-        complete = copyOut(image, host, name, std::string(folder) + "/" + name) == SystemError::None && complete;
+        complete = copyOut(*image, host, name, std::string(folder) + "/" + name) == SystemError::None && complete;
     }
     return complete ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // error screen or standard output failed, 128 + n after signal n.
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "app/batch.h"
@@ -17,6 +18,8 @@
 #include "console/terminal.h"
 #include "files/channels.h"
 #include "files/errors.h"
+#include "files/files.h"
+#include "files/platform_system.h"
 #include "files/standard_streams.h"
 
 namespace {
@@ -24,10 +27,10 @@ namespace {
 // Closing can itself fail (a full disk at the last write-out); the program is
 // ending either way, so such a failure only stops the closing. Returns how
 // the last output to the screen ended (status 0 when it was written).
-ProgramEnd endProgram() {
+ProgramEnd endProgram(Files& files) {
     ProgramEnd last;
     try {
-        closeChannels();
+        closeChannels(files);
     } catch (...) {
     }
     try {
@@ -71,17 +74,23 @@ int endWithLineShown(int status) {
 int main(int argc, char** argv) {
     // Options answer before the terminal or any file is touched.
     CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
-    if (commandLine.action == CommandAction::runBatch) return runBatch(commandLine.batch);
     if (commandLine.action == CommandAction::usageError) return endWithLineShown(answerCommandLine(commandLine));
-    if (commandLine.action != CommandAction::runDialogue) return answerCommandLine(commandLine);
-    if (!commandLine.diskImage.empty() && !attachDiskImage(commandLine.diskImage)) return endWithLineShown(1);
+    if (commandLine.action != CommandAction::runDialogue && commandLine.action != CommandAction::runBatch)
+        return answerCommandLine(commandLine);
+    // The one file system of the run, handed down from here.
+    PlatformFileSystem platform;
+    if (commandLine.action == CommandAction::runBatch) return runBatch(platform, commandLine.batch);
+    std::unique_ptr<FileSystem> image;
+    if (!commandLine.diskImage.empty() && !attachDiskImage(platform, commandLine.diskImage, image))
+        return endWithLineShown(1);
+    Files files{image ? *image : platform, {}};
     std::set_terminate(endAtOnce);
     std::optional<NumberedError> shownError;
     ProgramEnd end;
     try {
         holdMemoryReserve();
         attachConsole(openTerminal());
-        runDialogue(shownError);
+        runDialogue(files, shownError);
     } catch (const ProgramEnd& thrown) {
         end = thrown;
     } catch (...) {
@@ -90,7 +99,7 @@ int main(int argc, char** argv) {
         end.status = exitFailure;
     }
     if (end.status == 0 && shownError) end.status = exitFailure;
-    const ProgramEnd last = endProgram();
+    const ProgramEnd last = endProgram(files);
     if (end.status == 0) end.status = last.status;
     const bool lineShown = reportEnd(end.outputFailed || last.outputFailed, shownError);
     return lineShown ? endWithLineShown(end.status) : end.status;

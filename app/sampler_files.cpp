@@ -25,8 +25,8 @@ void showEntry(int number, std::string_view name) {
 
 }  // namespace
 
-void showSetupFile(DialogueState& state) {
-    SetupFile setup = openSetupFile(state.setupName);
+void showSetupFile(Files& files, DialogueState& state) {
+    SetupFile setup = openSetupFile(files, state.setupName);
     showVersionMark(setup.versionMark);
     printLine("Waves Used:");
     printLine("");
@@ -36,15 +36,15 @@ void showSetupFile(DialogueState& state) {
         if (!name.empty()) showEntry(wave, name);
         skipWaveData(setup);
     }
-    closeSetupFile();
+    closeSetupFile(setup);
     printLine("");
     printLine("");
 }
 
-void showVoiceFile(DialogueState& state) {
+void showVoiceFile(Files& files, DialogueState& state) {
     std::string name = voiceFileName(state.setupName);
     printZoned(name);
-    state.voiceFile = openVoiceFile(name);
+    state.voiceFile = openVoiceFile(files, name);
     showVersionMark(state.voiceFile.versionMark);
     state.voiceNames = readVoiceNames(state.voiceFile);
 }

@@ -6,13 +6,15 @@
 
 #include "app/dialogue_state.h"
 
-// Reads the setup file `state.setupName` into `state.waves`: the version
+struct Files;
+
+// Reads the setup file `state.setupName` of `files` into `state.waves`: the version
 // mark, "Waves Used:" and each used slot as it is read; closes channel 1.
-void showSetupFile(DialogueState& state);
+void showSetupFile(Files& files, DialogueState& state);
 
 // Shows the voice file's name, opens it on channel 1 (left open), shows its
 // version mark and reads the voice names into `state.voiceNames`.
-void showVoiceFile(DialogueState& state);
+void showVoiceFile(Files& files, DialogueState& state);
 
 // " Voices available:" and every voice whose name lacks "init".
 void listVoices(const DialogueState& state);

@@ -5,26 +5,27 @@
 #include "console/console.h"
 #include "console/listing_entries.h"
 #include "files/errors.h"
+#include "files/files.h"
 #include "files/names.h"
 #include "files/system.h"
 
-void listDirectory(std::string_view pattern) {
+void listDirectory(Files& files, std::string_view pattern) {
     // Everything that can fail before the first output is settled first.
-    const ResolvedName resolved = resolveName(pattern, true);
+    const ResolvedName resolved = resolveName(files.system, pattern, true);
     // The working directory is asked for once per listing (never kept from
     // one listing to the next: the folder may be renamed in between).
     std::string workingDirectory = resolved.workingDirectory;
-    if (workingDirectory.empty() && fileSystem().currentDirectory(0, workingDirectory) != SystemError::None)
+    if (workingDirectory.empty() && files.system.currentDirectory(0, workingDirectory) != SystemError::None)
         raiseError(68);
 
     printHostLine(workingDirectory);
-    const std::string folder = locateFolder(resolved);
+    const std::string folder = locateFolder(files.system, resolved);
     const std::string wanted = resolved.last.empty() ? "*.*" : resolved.last;
-    for (const std::string& cell : matchingCells(folder, wanted)) {
+    for (const std::string& cell : matchingCells(files.system, folder, wanted)) {
         printText(cell);
         if (consoleColumn() + listingCellWidth >= consoleWidth) printLine("");
     }
     printLine("");
-    printInteger(freeBytes(folder));
+    printInteger(freeBytes(files.system, folder));
     printLine("Bytes free");
 }

@@ -3,7 +3,9 @@
 
 #include <string_view>
 
+struct Files;
+
 // Writes the directory line, one 18-character cell per matching entry (four
 // to a line), and the free-space line. Raises 53 when nothing matches, after
 // the directory line.
-void listDirectory(std::string_view pattern);
+void listDirectory(Files& files, std::string_view pattern);

@@ -1,10 +1,12 @@
 // What the listing shows, apart from the printing: which entries match, and
 // the cell of each.
 #include "console/listing_entries.h"
+
+#include "files/error_numbers.h"
 #include "files/errors.h"
 #include "files/names.h"
 #include "files/system.h"
-#include "files/system_errors.h"
+#include "files/text.h"
 
 namespace {
 
@@ -23,7 +25,6 @@ NameParts splitAtDot(std::string_view name) {
     return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether one field of the entry agrees with the same field of the pattern,
 // both filled with blanks to `width`; from a `*` on every position agrees.
@@ -69,9 +70,9 @@ bool isListedEntry(std::string_view name) {
     return !name.empty() && name.front() != '.' && isResolvableName(name);
 }
 
-std::vector<std::string> matchingCells(const std::string& folder, std::string_view pattern) {
+std::vector<std::string> matchingCells(FileSystem& system, const std::string& folder, std::string_view pattern) {
     std::vector<std::string> cells;
-    SystemError error = fileSystem().readFolder(folder, [&](const FolderEntry& entry) {
+    SystemError error = system.readFolder(folder, [&](const FolderEntry& entry) {
         if (entry.attributes & (attributeHidden | attributeSystem | attributeVolumeLabel)) return true;
         if (matchesPattern(pattern, entry.name) && isListedEntry(entry.name))
             cells.push_back(listingCell(entry.name, entry.attributes == attributeDirectory));
@@ -86,9 +87,9 @@ std::vector<std::string> matchingCells(const std::string& folder, std::string_vi
     return cells;
 }
 
-std::int64_t freeBytes(const std::string& folder) {
+std::int64_t freeBytes(FileSystem& system, const std::string& folder) {
     std::int64_t bytes = 0;
-    if (SystemError error = fileSystem().freeSpace(folder, bytes); error != SystemError::None)
+    if (SystemError error = system.freeSpace(folder, bytes); error != SystemError::None)
         raiseError(errorNumberFor(error, SystemStep::Listing));
     return bytes;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/system.h"
+
 inline constexpr int listingCellWidth = 18;
 
 // One entry's cell: the name before its first dot in 8 columns, the dot and
@@ -28,7 +30,7 @@ bool isListedEntry(std::string_view name);
 // are left out; "<DIR> " goes to an entry whose only attribute is the
 // directory. Raises 53 when none matches or the folder does not
 // exist, and the numbered error of any other fault.
-std::vector<std::string> matchingCells(const std::string& folder, std::string_view pattern);
+std::vector<std::string> matchingCells(FileSystem& system, const std::string& folder, std::string_view pattern);
 
 // Bytes free to the user on the file system that holds `folder`.
-std::int64_t freeBytes(const std::string& folder);
+std::int64_t freeBytes(FileSystem& system, const std::string& folder);

@@ -20,6 +20,7 @@
 
 #include "console/program_end.h"
 #include "console/terminal.h"
+#include "console/wide_text_win32.h"
 
 namespace {
 
@@ -247,9 +248,7 @@ int readStandardInput(char* buffer, int capacity, int timeoutMs) {
 }
 
 void writeToConsole(std::string_view bytes) {
-    int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), length);
+    const std::wstring wide = wideFromUtf8(bytes);
     std::size_t at = 0;
     while (at < wide.size()) {
         if (endRequested) throw ProgramEnd{closedStatus};

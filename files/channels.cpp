@@ -9,67 +9,30 @@
 #include <climits>
 #include <new>
 
+#include "files/error_numbers.h"
 #include "files/errors.h"
+#include "files/files.h"
 #include "files/names.h"
 #include "files/output_file.h"
 #include "files/system.h"
-#include "files/system_errors.h"
 
 namespace {
 
-constexpr int lastChannel = 255;
 constexpr int defaultRecordLength = 128;
 constexpr int longestRecord = 32767;
 constexpr std::size_t writeBlock = 512;
 
-enum class ChannelMode { Record, Output };
-
-struct FileChannel {
-    ChannelMode mode = ChannelMode::Record;
-    FileHandle handle = -1;
-    // The access obtained, set by the opening as it tries each one. Nothing
-    // reads it later: a record channel only ever reads and an output channel
-    // only writes, whatever access the handle has.
-    OpenAccess access = OpenAccess::ReadOnly;
-    int recordLength = 0;
-    std::string recordBuffer;      // record mode: the last record read, zero-filled
-    std::int64_t nextRecord = 0;   // record mode: 0-based index of the next sequential read
-    std::string writeBuffer;       // output mode: at most one block
-    OutputFile output;             // output mode: where the bytes go
-    std::string resolvedPath;
-    std::string systemPath;        // record mode: where the file really is
-    std::uint64_t binding = 0;     // which opening this is; fields of earlier ones read empty
-};
-
-struct ChannelTable {
-    std::array<std::optional<FileChannel>, lastChannel + 1> channels;
-    std::uint64_t lastBinding = 0;
-};
-
-ChannelTable& channelTable() {
-    static ChannelTable table;
-    return table;
-}
-
 bool inRange(int channel) { return channel >= 1 && channel <= lastChannel; }
 
-FileChannel* findChannel(int channel) {
+FileChannel* findChannel(Files& files, int channel) {
     if (!inRange(channel)) return nullptr;
-    auto& slot = channelTable().channels[static_cast<std::size_t>(channel)];
+    auto& slot = files.channels.channels[static_cast<std::size_t>(channel)];
     return slot ? &*slot : nullptr;
-}
-
-// A refusal of the access asked for, a lock or busy file included: a lesser
-// access may still be granted.
-bool isRefusal(SystemError error) {
-    return error == SystemError::AccessDenied || error == SystemError::NotPermitted ||
-           error == SystemError::ReadOnly || error == SystemError::Locked;
 }
 
 // Opens an existing file; a missing one is created empty, closed and opened
 // again with the same access.
-SystemError openOrCreate(const std::string& path, OpenAccess access, FileHandle& handle) {
-    FileSystem& system = fileSystem();
+SystemError openOrCreate(FileSystem& system, const std::string& path, OpenAccess access, FileHandle& handle) {
     SystemError error = system.open(path, access, handle);
     if (error != SystemError::NotFound) return error;
     FileHandle created = -1;
@@ -82,33 +45,33 @@ SystemError openOrCreate(const std::string& path, OpenAccess access, FileHandle&
 }
 
 // Only regular files are channels: anything else is closed again and refused.
-void requireRegularFile(FileHandle handle, const std::string& resolvedPath) {
+void requireRegularFile(FileSystem& system, FileHandle handle, const std::string& resolvedPath) {
     FileStatus status;
-    SystemError error = fileSystem().status(handle, status);
+    SystemError error = system.status(handle, status);
     if (error == SystemError::None && status.kind == FileKind::Regular) return;
-    fileSystem().close(handle);
+    system.close(handle);
     raiseFileError(error != SystemError::None ? errorNumberFor(error, SystemStep::RecordOpening) : 75, resolvedPath);
 }
 
 // Steps common to both openings: the name, then the channel number.
-ResolvedName checkOpening(std::string_view name, int channel) {
-    ResolvedName resolved = resolveName(name, false);
+ResolvedName checkOpening(Files& files, std::string_view name, int channel) {
+    ResolvedName resolved = resolveName(files.system, name, false);
     if (!inRange(channel)) raiseError(52);
-    if (findChannel(channel) != nullptr) raiseError(55);
+    if (findChannel(files, channel) != nullptr) raiseError(55);
     return resolved;
 }
 
-void installChannel(int channel, FileChannel opened) {
-    ChannelTable& table = channelTable();
+void installChannel(Files& files, int channel, FileChannel opened) {
+    ChannelTable& table = files.channels;
     opened.binding = ++table.lastBinding;
     table.channels[static_cast<std::size_t>(channel)] = std::move(opened);
 }
 
-void freeChannel(int channel) { channelTable().channels[static_cast<std::size_t>(channel)].reset(); }
+void freeChannel(Files& files, int channel) { files.channels.channels[static_cast<std::size_t>(channel)].reset(); }
 
 // Writes the whole buffer out.
-void flushOutput(FileChannel& channel) {
-    writeOutput(channel.output, channel.writeBuffer);
+void flushOutput(FileSystem& system, FileChannel& channel) {
+    writeOutput(system, channel.output, channel.writeBuffer);
     channel.writeBuffer.clear();
 }
 
@@ -116,47 +79,47 @@ void flushOutput(FileChannel& channel) {
 // the error goes on (a failed output is abandoned already, the old file under
 // its name kept).
 template <typename Step>
-void freeingOnError(int channel, Step&& step) {
+void freeingOnError(Files& files, int channel, Step&& step) {
     try {
         step();
     } catch (const NumberedError&) {
-        freeChannel(channel);
+        freeChannel(files, channel);
         throw;
     }
 }
 
 // Closes one open channel, which is free afterwards in every case.
-void closeChannel(int channel) {
-    FileChannel& open = *findChannel(channel);
-    freeingOnError(channel, [&open] {
+void closeChannel(Files& files, int channel) {
+    FileChannel& open = *findChannel(files, channel);
+    freeingOnError(files, channel, [&] {
         if (open.mode == ChannelMode::Output) {
-            flushOutput(open);
-            finishOutput(open.output);
+            flushOutput(files.system, open);
+            finishOutput(files.system, open.output);
             return;
         }
-        SystemError closed = fileSystem().close(open.handle);
+        SystemError closed = files.system.close(open.handle);
         open.handle = -1;
         if (closed != SystemError::None) raiseFileError(errorNumberFor(closed, SystemStep::Closing), open.resolvedPath);
     });
-    freeChannel(channel);
+    freeChannel(files, channel);
 }
 
-FileChannel& recordChannel(int channel) {
-    FileChannel* open = findChannel(channel);
+FileChannel& recordChannel(Files& files, int channel) {
+    FileChannel* open = findChannel(files, channel);
     if (open == nullptr) raiseError(52);
     if (open->mode != ChannelMode::Record) raiseError(54);
     return *open;
 }
 
-void readIntoBuffer(FileChannel& channel) {
+void readIntoBuffer(FileSystem& system, FileChannel& channel) {
     const std::int64_t position = channel.nextRecord * channel.recordLength;
     if (position > INT32_MAX) raiseError(63);
     const auto length = static_cast<std::size_t>(channel.recordLength);
     std::size_t got = 0;
     while (got < length) {
         std::size_t arrived = 0;
-        SystemError error = fileSystem().readAt(channel.handle, channel.recordBuffer.data() + got, length - got,
-                                                position + static_cast<std::int64_t>(got), arrived);
+        SystemError error = system.readAt(channel.handle, channel.recordBuffer.data() + got, length - got,
+                                         position + static_cast<std::int64_t>(got), arrived);
         if (error != SystemError::None) raiseFileError(errorNumberFor(error, SystemStep::Reading), channel.resolvedPath);
         if (arrived == 0) break;  // the end of the file: the rest reads as zero bytes
         got += arrived;
@@ -167,14 +130,15 @@ void readIntoBuffer(FileChannel& channel) {
 
 }  // namespace
 
-std::string fieldValue(const FieldRef& field) {
-    const FileChannel* open = findChannel(field.channel);
+std::string fieldValue(Files& files, const FieldRef& field) {
+    const FileChannel* open = findChannel(files, field.channel);
     if (open == nullptr || field.binding == 0 || open->binding != field.binding) return {};
     return open->recordBuffer.substr(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width));
 }
 
-void openRecordFile(std::string_view name, int channel, std::optional<int> recordLength, RecordAccess access) {
-    ResolvedName resolved = checkOpening(name, channel);
+void openRecordFile(Files& files, std::string_view name, int channel, std::optional<int> recordLength,
+                    RecordAccess access) {
+    ResolvedName resolved = checkOpening(files, name, channel);
     const int length = recordLength.value_or(defaultRecordLength);
     if (length <= 0 || length > longestRecord) raiseError(5);
 
@@ -187,7 +151,7 @@ void openRecordFile(std::string_view name, int channel, std::optional<int> recor
         raiseError(7);
     }
     opened.resolvedPath = resolved.path;
-    opened.systemPath = locateFile(resolved);
+    const std::string systemPath = locateFile(files.system, resolved);
 
     // A default opening takes the widest access the file allows, so a file
     // on a write-protected medium is still read.
@@ -196,36 +160,34 @@ void openRecordFile(std::string_view name, int channel, std::optional<int> recor
     FileHandle handle = -1;
     SystemError error = SystemError::AccessDenied;
     for (OpenAccess tried : tries) {
-        opened.access = tried;
-        error = openOrCreate(opened.systemPath, opened.access, handle);
+        error = openOrCreate(files.system, systemPath, tried, handle);
         if (!isRefusal(error)) break;
     }
     if (error != SystemError::None) raiseFileError(errorNumberFor(error, SystemStep::RecordOpening), resolved.path);
-    requireRegularFile(handle, resolved.path);
+    requireRegularFile(files.system, handle, resolved.path);
     opened.handle = handle;
-    installChannel(channel, std::move(opened));
+    installChannel(files, channel, std::move(opened));
 }
 
-void openOutputFile(std::string_view name, int channel) {
-    ResolvedName resolved = checkOpening(name, channel);
-    for (const auto& slot : channelTable().channels)
+void openOutputFile(Files& files, std::string_view name, int channel) {
+    ResolvedName resolved = checkOpening(files, name, channel);
+    for (const auto& slot : files.channels.channels)
         if (slot && slot->resolvedPath == resolved.path) raiseError(55);
 
     FileChannel opened;
     opened.mode = ChannelMode::Output;
-    opened.access = OpenAccess::WriteOnly;
     opened.resolvedPath = resolved.path;
     try {
         opened.writeBuffer.reserve(writeBlock);
     } catch (const std::bad_alloc&) {
         raiseError(7);
     }
-    opened.output = openOutputTarget(resolved);
-    installChannel(channel, std::move(opened));
+    opened.output = openOutputTarget(files.system, resolved);
+    installChannel(files, channel, std::move(opened));
 }
 
-void bindFields(int channel, const std::vector<std::pair<int, FieldRef*>>& fields) {
-    FileChannel* open = findChannel(channel);
+void bindFields(Files& files, int channel, const std::vector<std::pair<int, FieldRef*>>& fields) {
+    FileChannel* open = findChannel(files, channel);
     if (open == nullptr || open->mode != ChannelMode::Record) raiseError(54);
     int offset = 0;
     for (const auto& [width, field] : fields) {
@@ -236,28 +198,29 @@ void bindFields(int channel, const std::vector<std::pair<int, FieldRef*>>& field
     }
 }
 
-void readRecord(int channel, std::int32_t recordNumber) {
-    FileChannel& open = recordChannel(channel);
+void readRecord(Files& files, int channel, std::int32_t recordNumber) {
+    FileChannel& open = recordChannel(files, channel);
     if (recordNumber < 1) raiseError(63);
     open.nextRecord = recordNumber - 1;
-    readIntoBuffer(open);
+    readIntoBuffer(files.system, open);
 }
 
-void readNextRecord(int channel) { readIntoBuffer(recordChannel(channel)); }
+void readNextRecord(Files& files, int channel) { readIntoBuffer(files.system, recordChannel(files, channel)); }
 
-void writeBytes(int channel, std::string_view bytes) {
-    FileChannel* open = findChannel(channel);
+void writeBytes(Files& files, int channel, std::string_view bytes) {
+    FileChannel* open = findChannel(files, channel);
     if (open == nullptr) raiseError(52);
     if (open->mode != ChannelMode::Output) raiseError(54);
     while (!bytes.empty()) {
-        if (open->writeBuffer.size() == writeBlock) freeingOnError(channel, [open] { flushOutput(*open); });
+        if (open->writeBuffer.size() == writeBlock)
+            freeingOnError(files, channel, [&] { flushOutput(files.system, *open); });
         std::size_t room = std::min(writeBlock - open->writeBuffer.size(), bytes.size());
         open->writeBuffer.append(bytes.substr(0, room));
         bytes.remove_prefix(room);
     }
 }
 
-void closeChannels(const std::vector<int>& channels) {
+void closeChannels(Files& files, const std::vector<int>& channels) {
     std::vector<int> listed = channels;
     if (listed.empty())
         for (int channel = 1; channel <= lastChannel; ++channel) listed.push_back(channel);
@@ -265,9 +228,9 @@ void closeChannels(const std::vector<int>& channels) {
     // channel's pending output is lost; the first failure is raised afterwards.
     std::optional<NumberedError> firstError;
     for (int channel : listed) {
-        if (findChannel(channel) == nullptr) continue;
+        if (findChannel(files, channel) == nullptr) continue;
         try {
-            closeChannel(channel);
+            closeChannel(files, channel);
         } catch (const NumberedError& error) {
             if (!firstError) firstError = error;
         }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+struct Files;
+
 enum class RecordAccess { Default, Read };
 
 // A text bound to a slice of a record channel's buffer. It is a view: after
@@ -25,28 +27,29 @@ struct FieldRef {
 
 // The field's current bytes (always `width` of them), or the empty text when
 // it is unbound or its channel has closed.
-std::string fieldValue(const FieldRef& field);
+std::string fieldValue(Files& files, const FieldRef& field);
 
-// Opens `name` on `channel` (1..255) for record access. An absent record
+// Opens `name` on `channel` (1..255) of `files` for record access. An absent record
 // length means 128.
-void openRecordFile(std::string_view name, int channel, std::optional<int> recordLength, RecordAccess access);
+void openRecordFile(Files& files, std::string_view name, int channel, std::optional<int> recordLength,
+                    RecordAccess access);
 
 // Opens `name` on `channel` for output, creating it or replacing its contents.
-void openOutputFile(std::string_view name, int channel);
+void openOutputFile(Files& files, std::string_view name, int channel);
 
 // Binds each (width, field) to the next `width` bytes of the record buffer,
 // starting again at offset 0.
-void bindFields(int channel, const std::vector<std::pair<int, FieldRef*>>& fields);
+void bindFields(Files& files, int channel, const std::vector<std::pair<int, FieldRef*>>& fields);
 
 // Reads record `recordNumber` (1-based) into the record buffer.
-void readRecord(int channel, std::int32_t recordNumber);
+void readRecord(Files& files, int channel, std::int32_t recordNumber);
 
 // Reads the record after the last one read (record 1 right after opening).
-void readNextRecord(int channel);
+void readNextRecord(Files& files, int channel);
 
 // Appends exactly these bytes to an output channel.
-void writeBytes(int channel, std::string_view bytes);
+void writeBytes(Files& files, int channel, std::string_view bytes);
 
 // Closes each listed channel that is open (pending output written first); an
 // empty list closes all of them.
-void closeChannels(const std::vector<int>& channels = {});
+void closeChannels(Files& files, const std::vector<int>& channels = {});

@@ -1,15 +1,12 @@
 #include "files/disk_image_file.h"
 
+#include "files/error_numbers.h"
 #include "files/fat_volume.h"
+#include "files/safe_replace.h"
 
 namespace {
 
-bool isRefusal(SystemError error) {
-    return error == SystemError::AccessDenied || error == SystemError::NotPermitted ||
-           error == SystemError::ReadOnly || error == SystemError::Locked;
-}
-
-SystemError readWhole(const FileSystem& host, FileHandle handle, std::vector<std::uint8_t>& bytes) {
+SystemError readWhole(FileSystem& host, FileHandle handle, std::vector<std::uint8_t>& bytes) {
     FileStatus status;
     SystemError error = host.status(handle, status);
     if (error != SystemError::None) return error;
@@ -32,11 +29,11 @@ SystemError readWhole(const FileSystem& host, FileHandle handle, std::vector<std
 
 }  // namespace
 
-SystemError loadDiskImageFile(const std::string& path, const FileSystem& host, DiskImageFile& file) {
-    file.host = host;
+SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskImageFile& file) {
+    file.host = &host;
     file.path = path;
-    if (host.resolveLinks && host.resolveLinks(path, file.path) != SystemError::None) file.path = path;
-    const auto last = file.path.rfind(host.separator);
+    if (host.resolveLinks(path, file.path) != SystemError::None) file.path = path;
+    const auto last = file.path.rfind(host.separator());
     file.folder = last == std::string::npos ? "." : file.path.substr(0, last == 0 ? 1 : last);
     FileHandle handle = -1;
     SystemError error = host.open(file.path, OpenAccess::ReadWrite, handle);
@@ -51,23 +48,20 @@ SystemError loadDiskImageFile(const std::string& path, const FileSystem& host, D
 SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image) {
     if (image == file.saved) return SystemError::None;
     if (!file.writable) return SystemError::ReadOnly;
-    const FileSystem& host = file.host;
-    FileHandle handle = -1;
-    std::string temporary;
-    SystemError error = host.createTemporary(file.folder, handle, temporary);
-    if (error == SystemError::None) {
-        error = host.write(handle, reinterpret_cast<const char*>(image.data()), image.size());
-        if (error == SystemError::None) error = host.flush(handle);
-        const SystemError closed = host.close(handle);
-        if (error == SystemError::None) error = closed;
-        if (error == SystemError::None) error = host.replace(temporary, file.path);
-        if (error != SystemError::None) host.remove(temporary);
-    }
-    // Once renamed the new image is in place; a folder that cannot be flushed
+    FileSystem& host = *file.host;
+    Replacement replacement;
+    replacement.folder = file.folder;
+    replacement.finalPath = file.path;
+    SystemError error = startReplacement(host, replacement);
+    if (error != SystemError::None) return isRefusal(error) ? SystemError::ReadOnly : error;
+    error = host.write(replacement.handle, reinterpret_cast<const char*>(image.data()), image.size());
+    ReplaceStep failed = ReplaceStep::Flushing;
+    if (error == SystemError::None) error = completeReplacement(host, replacement, failed);
+    // Once moved the new image is in place; a folder that cannot be flushed
     // leaves it there but is still reported.
-    if (error == SystemError::None) {
+    if (error == SystemError::None || failed == ReplaceStep::FlushingFolder)
         file.saved = image;
-        error = host.flushFolder(file.folder);
-    }
+    else
+        abandonReplacement(host, replacement);
     return isRefusal(error) ? SystemError::ReadOnly : error;
 }

@@ -1,7 +1,7 @@
 // The floppy image's file on the host: read whole at the start, and replaced
 // whole after each change by way of a temporary file beside it, flushed and
 // renamed over it, so that a run that is killed leaves the last good image.
-// Everything goes through the host's own file seam table.
+// Everything goes through the host's own file system.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "files/system.h"
 
 struct DiskImageFile {
-    FileSystem host;                  // the platform's table, as it was at the start
+    FileSystem* host = nullptr;       // the platform's file system
     std::string path;                 // the image file, links followed
     std::string folder;               // the folder holding it, for the temporary file
     bool writable = true;             // false when the host refused writing it
@@ -22,7 +22,7 @@ struct DiskImageFile {
 // whole into `file.saved`. The host's error when it cannot be read, IsAFolder
 // or Other when it is not a regular file, TooLarge beyond 32 MiB. A file that
 // the host lets be read only is taken, not writable.
-SystemError loadDiskImageFile(const std::string& path, const FileSystem& host, DiskImageFile& file);
+SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskImageFile& file);
 
 // Replaces the file's contents with `image` when they differ. ReadOnly when
 // the host refuses, the host's error otherwise; the file is then as before.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/system_error.h"
+#include "files/seam_errors.h"
 
 struct FatGeometry {
     std::uint32_t bytesPerSector = 0;

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "files/errors.h"
-#include "files/system.h"
+#include "files/text.h"
 
 namespace {
 
@@ -15,7 +15,6 @@ constexpr std::size_t longestContribution = 129;
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 bool isWildcard(char c) { return c == '*' || c == '?'; }
 
-char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Letters a to z folded to upper case, nothing else changed.
 std::string foldUpper(std::string_view text) {
@@ -37,8 +36,7 @@ bool isForbidden(char c) {
 
 // A path in the platform's form split into its root ("/" or a drive's "A:\\")
 // and its folder names.
-std::string splitRoot(std::string_view path, std::vector<std::string>& parts) {
-    const char separator = fileSystem().separator;
+std::string splitRoot(char separator, std::string_view path, std::vector<std::string>& parts) {
     std::string root(1, separator);
     if (hasDrivePrefix(path)) {
         root = foldUpper(path.substr(0, 2)) + separator;
@@ -54,27 +52,30 @@ std::string splitRoot(std::string_view path, std::vector<std::string>& parts) {
     return root;
 }
 
-std::string joinPath(const std::string& root, const std::vector<std::string>& folders, std::size_t count) {
+std::string joinPath(char separator, const std::string& root, const std::vector<std::string>& folders,
+                     std::size_t count) {
     std::string path = root;
-    for (std::size_t i = 0; i < count; ++i) path += (i == 0 ? "" : std::string(1, fileSystem().separator)) + folders[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i != 0) path += separator;
+        path += folders[i];
+    }
     return path;
 }
 
-std::string appendName(const std::string& folder, const std::string& entry) {
-    const char separator = fileSystem().separator;
+std::string appendName(char separator, const std::string& folder, const std::string& entry) {
     return !folder.empty() && folder.back() == separator ? folder + entry : folder + separator + entry;
 }
 
 // The current directory of the drive that `name` names (its prefix taken off
 // `name`), or of the current drive; 68 when the platform cannot tell it.
-std::string workingDirectoryFor(std::string_view& name) {
+std::string workingDirectoryFor(FileSystem& system, std::string_view& name) {
     char drive = 0;
     if (hasDrivePrefix(name)) {
         drive = foldUpper(name.substr(0, 1))[0];
         name.remove_prefix(2);
     }
     std::string workingDirectory;
-    if (fileSystem().currentDirectory(drive, workingDirectory) != SystemError::None) raiseError(68);
+    if (system.currentDirectory(drive, workingDirectory) != SystemError::None) raiseError(68);
     return workingDirectory;
 }
 
@@ -130,18 +131,19 @@ bool isResolvableName(std::string_view name) {
     return dot <= 8 && extension >= 1 && extension <= 3;
 }
 
-ResolvedName resolveName(std::string_view name, bool forListing) {
+ResolvedName resolveName(FileSystem& system, std::string_view name, bool forListing) {
+    const char separator = system.separator();
     if (name.empty() && !forListing) raiseError(52);
     ResolvedName resolved;
-    resolved.root = std::string(1, fileSystem().separator);
+    resolved.root = std::string(1, separator);
     // A drive prefix selects that drive where the platform has it; a platform
     // without drive letters has none but the current one.
     const bool drivePrefix = hasDrivePrefix(name);
     const bool fromRoot = name.size() > (drivePrefix ? 2u : 0u) && isSeparator(name[drivePrefix ? 2 : 0]);
     std::vector<std::string> workingFolders;
-    if (drivePrefix || !fromRoot || fileSystem().separator != '/') {
-        resolved.workingDirectory = workingDirectoryFor(name);
-        resolved.root = splitRoot(resolved.workingDirectory, workingFolders);
+    if (drivePrefix || !fromRoot || separator != '/') {
+        resolved.workingDirectory = workingDirectoryFor(system, name);
+        resolved.root = splitRoot(separator, resolved.workingDirectory, workingFolders);
     }
 
     for (char c : name) {
@@ -187,17 +189,21 @@ ResolvedName resolveName(std::string_view name, bool forListing) {
     contribution += resolved.last.size() + 1;
     if (contribution > longestContribution) raiseError(64);
 
-    std::string folder = joinPath(resolved.root, folders, folders.size());
-    resolved.path = resolved.last.empty() ? folder : appendName(folder, resolved.last);
+    std::string folder = joinPath(separator, resolved.root, folders, folders.size());
+    resolved.path = resolved.last.empty() ? folder : appendName(separator, folder, resolved.last);
     return resolved;
 }
 
-std::string findEntry(const std::string& folder, const std::string& component) {
+std::string findEntry(FileSystem& system, const std::string& folder, const std::string& component) {
     FoundEntry exact;
-    if (fileSystem().lookup(folder, component, exact) == SystemError::None) return exact.name;
+    if (system.lookup(folder, component, exact) == SystemError::None) return exact.name;
+    return findOtherSpelling(system, folder, component);
+}
+
+std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component) {
     std::optional<std::string> found;
     const std::string wanted = foldUpper(component);
-    SystemError error = fileSystem().readFolder(folder, [&](const FolderEntry& entry) {
+    SystemError error = system.readFolder(folder, [&](const FolderEntry& entry) {
         if (foldsTo(entry.name, wanted) && (!found || entry.name < *found)) found = std::string(entry.name);
         return true;
     });
@@ -205,14 +211,15 @@ std::string findEntry(const std::string& folder, const std::string& component) {
     return found.value_or(component);
 }
 
-std::string locateFolder(const ResolvedName& name) {
-    std::string folder = joinPath(name.root, name.folders, name.hostFolders);
+std::string locateFolder(FileSystem& system, const ResolvedName& name) {
+    const char separator = system.separator();
+    std::string folder = joinPath(separator, name.root, name.folders, name.hostFolders);
     for (std::size_t i = name.hostFolders; i < name.folders.size(); ++i)
-        folder = appendName(folder, findEntry(folder, name.folders[i]));
+        folder = appendName(separator, folder, findEntry(system, folder, name.folders[i]));
     return folder;
 }
 
-std::string locateFile(const ResolvedName& name) {
-    std::string folder = locateFolder(name);
-    return appendName(folder, findEntry(folder, name.last));
+std::string locateFile(FileSystem& system, const ResolvedName& name) {
+    std::string folder = locateFolder(system, name);
+    return appendName(system.separator(), folder, findEntry(system, folder, name.last));
 }

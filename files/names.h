@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/system.h"
+
 struct ResolvedName {
     std::string path;                  // the full path in the platform's form ("/A/B", "A:\\A\\B")
     std::string root;                  // where it starts: "/", or a drive's root such as "A:\\"
@@ -20,12 +22,12 @@ struct ResolvedName {
     std::string workingDirectory;      // as the system gave it for this resolution; empty for a name from the root
 };
 
-// Resolves `name` against the working directory of its drive (a prefix such
+// Resolves `name` against `system`'s working directory of its drive (a prefix such
 // as "A:" names one; without it the current drive). Raises 52 for an empty
 // name (an empty pattern is allowed when `forListing`), 68 when the drive's
 // working directory cannot be obtained (a drive the platform does not have), 64 for a name that breaks the
 // rules (wildcards are allowed only when `forListing`).
-ResolvedName resolveName(std::string_view name, bool forListing);
+ResolvedName resolveName(FileSystem& system, std::string_view name, bool forListing);
 
 // Whether `name` starts with a drive prefix such as "A:" (any byte before
 // the colon: what it names is the resolution's concern).
@@ -39,12 +41,16 @@ bool isResolvableName(std::string_view name);
 // spelling, else the first in byte order that differs from it only in case,
 // else `component` itself (a file about to be created). A folder that cannot
 // be read counts as holding no such entry.
-std::string findEntry(const std::string& folder, const std::string& component);
+std::string findEntry(FileSystem& system, const std::string& folder, const std::string& component);
+
+// `findEntry` after the entry of exactly that spelling was not found: the
+// first in byte order that differs only in case, else `component` itself.
+std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component);
 
 // The system path of the name's folder, each folder that the name contributes
 // found by `findEntry`.
-std::string locateFolder(const ResolvedName& name);
+std::string locateFolder(FileSystem& system, const ResolvedName& name);
 
 // The system path of the named file: its folder, then its last component found
 // by `findEntry`.
-std::string locateFile(const ResolvedName& name);
+std::string locateFile(FileSystem& system, const ResolvedName& name);

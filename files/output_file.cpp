@@ -1,14 +1,13 @@
 // The safe replace of an output file through the file seam.
 #include "files/output_file.h"
 
+#include "files/error_numbers.h"
 #include "files/errors.h"
-#include "files/system_errors.h"
 
 namespace {
 
 // In the platform's own form, as the names are resolved.
-std::string joinPath(const std::string& folder, const std::string& entry) {
-    const char separator = fileSystem().separator;
+std::string joinPath(char separator, const std::string& folder, const std::string& entry) {
     return !folder.empty() && folder.back() == separator ? folder + entry : folder + separator + entry;
 }
 
@@ -21,8 +20,7 @@ bool isPermissionRefusal(SystemError error) {
 // Opens an existing regular file for writing as a test of its protection
 // (and for the fallback in place); a name swapped for something else in
 // between is caught by the status of the open handle.
-FileHandle openExistingForWriting(const std::string& path, const ResolvedName& resolved) {
-    FileSystem& system = fileSystem();
+FileHandle openExistingForWriting(FileSystem& system, const std::string& path, const ResolvedName& resolved) {
     FileHandle handle = -1;
     if (SystemError error = system.open(path, OpenAccess::WriteOnly, handle); error != SystemError::None)
         refuse(errorNumberFor(error, SystemStep::OutputOpening), resolved);
@@ -35,16 +33,22 @@ FileHandle openExistingForWriting(const std::string& path, const ResolvedName& r
 
 }  // namespace
 
-OutputFile openOutputTarget(const ResolvedName& resolved) {
-    FileSystem& system = fileSystem();
+OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved) {
     OutputFile output;
     output.resolvedPath = resolved.path;
-    output.folder = locateFolder(resolved);
-    const std::string finalName = findEntry(output.folder, resolved.last);
-    output.finalPath = joinPath(output.folder, finalName);
-
+    Replacement& file = output.file;
+    file.folder = locateFolder(system, resolved);
+    // The entry of exactly that spelling is looked up once; another
+    // spelling, found in the folder, is looked up in its turn.
     FoundEntry found;
-    SystemError lookedUp = system.lookup(output.folder, finalName, found);
+    SystemError lookedUp = system.lookup(file.folder, resolved.last, found);
+    std::string finalName = lookedUp == SystemError::None ? found.name : resolved.last;
+    if (lookedUp != SystemError::None) {
+        finalName = findOtherSpelling(system, file.folder, resolved.last);
+        if (finalName != resolved.last) lookedUp = system.lookup(file.folder, finalName, found);
+    }
+    file.finalPath = joinPath(system.separator(), file.folder, finalName);
+
     if (lookedUp == SystemError::NotFound)
         found.kind = FileKind::Missing;
     else if (lookedUp != SystemError::None)
@@ -52,16 +56,15 @@ OutputFile openOutputTarget(const ResolvedName& resolved) {
     if (found.kind == FileKind::Folder || found.kind == FileKind::Other) refuse(75, resolved);
 
     FileHandle existing = -1;
-    if (found.kind == FileKind::Regular) existing = openExistingForWriting(output.finalPath, resolved);
+    if (found.kind == FileKind::Regular) existing = openExistingForWriting(system, file.finalPath, resolved);
 
-    SystemError created = system.createTemporary(output.folder, output.handle, output.temporaryPath);
+    SystemError created = startReplacement(system, file);
     if (created == SystemError::None) {
         if (existing >= 0) system.close(existing);
         return output;
     }
-    output.temporaryPath.clear();
     if (existing >= 0 && isPermissionRefusal(created) && found.linkCount == 1) {
-        output.handle = existing;
+        file.handle = existing;
         output.inPlace = true;
         output.truncatePending = true;
         return output;
@@ -70,55 +73,49 @@ OutputFile openOutputTarget(const ResolvedName& resolved) {
     refuse(errorNumberFor(created, SystemStep::OutputOpening), resolved);
 }
 
-void writeOutput(OutputFile& output, std::string_view bytes) {
-    FileSystem& system = fileSystem();
+void writeOutput(FileSystem& system, OutputFile& output, std::string_view bytes) {
     SystemError error = SystemError::None;
     if (output.truncatePending) {
-        error = system.truncate(output.handle, 0);
+        error = system.truncate(output.file.handle, 0);
         if (error == SystemError::None) output.truncatePending = false;
     }
-    if (error == SystemError::None && !bytes.empty()) error = system.write(output.handle, bytes.data(), bytes.size());
+    if (error == SystemError::None && !bytes.empty())
+        error = system.write(output.file.handle, bytes.data(), bytes.size());
     if (error == SystemError::None) return;
-    abandonOutput(output);
+    abandonOutput(system, output);
     raiseFileError(errorNumberFor(error, SystemStep::WritingOut), output.resolvedPath);
 }
 
-void finishOutput(OutputFile& output) {
-    FileSystem& system = fileSystem();
-    auto fail = [&output](SystemError error, SystemStep step) {
-        abandonOutput(output);
+void finishOutput(FileSystem& system, OutputFile& output) {
+    auto fail = [&](SystemError error, SystemStep step) {
+        abandonOutput(system, output);
         raiseFileError(errorNumberFor(error, step), output.resolvedPath);
     };
-    writeOutput(output, {});
+    writeOutput(system, output, {});
     if (output.inPlace) {
-        SystemError closed = system.close(output.handle);
-        output.handle = -1;
+        SystemError closed = system.close(output.file.handle);
+        output.file.handle = -1;
         if (closed != SystemError::None) fail(closed, SystemStep::Closing);
         return;
     }
-    if (SystemError error = system.flush(output.handle); error != SystemError::None) fail(error, SystemStep::WritingOut);
-    SystemError closed = system.close(output.handle);
-    output.handle = -1;
-    if (closed != SystemError::None) fail(closed, SystemStep::Closing);
-    if (SystemError error = system.replace(output.temporaryPath, output.finalPath); error != SystemError::None)
-        fail(error, SystemStep::Closing);
-    output.temporaryPath.clear();
+    ReplaceStep failed = ReplaceStep::Flushing;
+    SystemError error = completeReplacement(system, output.file, failed);
+    if (error == SystemError::None) return;
     // The new file is in place; a folder that cannot be flushed leaves it
     // there but is still reported.
-    if (SystemError error = system.flushFolder(output.folder); error != SystemError::None)
+    if (failed == ReplaceStep::FlushingFolder)
         raiseFileError(errorNumberFor(error, SystemStep::Closing), output.resolvedPath);
+    fail(error, failed == ReplaceStep::Flushing ? SystemStep::WritingOut : SystemStep::Closing);
 }
 
-void abandonOutput(OutputFile& output) {
-    FileSystem& system = fileSystem();
-    if (output.handle >= 0) system.close(output.handle);
-    output.handle = -1;
-    if (output.inPlace) {
-        // Already cut: no partial file may pass for a good one.
-        if (!output.truncatePending) system.remove(output.finalPath);
-        output.truncatePending = true;
-    } else if (!output.temporaryPath.empty()) {
-        system.remove(output.temporaryPath);
-        output.temporaryPath.clear();
+void abandonOutput(FileSystem& system, OutputFile& output) {
+    if (!output.inPlace) {
+        abandonReplacement(system, output.file);
+        return;
     }
+    if (output.file.handle >= 0) system.close(output.file.handle);
+    output.file.handle = -1;
+    // Already cut: no partial file may pass for a good one.
+    if (!output.truncatePending) system.remove(output.file.finalPath);
+    output.truncatePending = true;
 }

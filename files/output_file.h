@@ -1,6 +1,6 @@
 // Output files are never written where the old file stands: the bytes go
 // into a new temporary file in the same folder, which replaces the final
-// name once it is complete and on the medium. A link under the final name is
+// name once it is complete and on the medium (safe_replace.h). A link under the final name is
 // replaced as a directory entry, so nothing it points to is touched; on any
 // failure the old file stays as it was. Every failure raises its numbered
 // error; nothing here returns a status.
@@ -11,14 +11,12 @@
 #include <string_view>
 
 #include "files/names.h"
+#include "files/safe_replace.h"
 #include "files/system.h"
 
 struct OutputFile {
-    FileHandle handle = -1;
-    std::string resolvedPath;   // the name as resolved: what an error names
-    std::string finalPath;      // the name the file ends under
-    std::string temporaryPath;  // until it has replaced the final name
-    std::string folder;
+    std::string resolvedPath;      // the name as resolved: what an error names
+    Replacement file;              // the temporary file, or in place the old file's handle
     bool inPlace = false;          // the fallback: the old file itself is written
     bool truncatePending = false;  // in place: the old contents not yet cut away
 };
@@ -28,18 +26,18 @@ struct OutputFile {
 // be opened for writing. Where the folder refuses the temporary file for
 // permission and the final name is a writable regular file with one name,
 // that file is written in place. Raises the numbered error on failure.
-OutputFile openOutputTarget(const ResolvedName& resolved);
+OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved);
 
 // Writes `bytes` (all of them) to the output; on failure the output is
 // abandoned before the error is raised.
-void writeOutput(OutputFile& output, std::string_view bytes);
+void writeOutput(FileSystem& system, OutputFile& output, std::string_view bytes);
 
 // Completes the output: flushed, closed, moved over the final name, the
 // folder flushed. On failure the output is abandoned before the error is
 // raised, except that a folder that cannot be flushed is reported with the
 // new file left in place.
-void finishOutput(OutputFile& output);
+void finishOutput(FileSystem& system, OutputFile& output);
 
 // Closes the output and removes what it wrote (the temporary file; in
 // place, a file already cut). The old file under the final name stays.
-void abandonOutput(OutputFile& output);
+void abandonOutput(FileSystem& system, OutputFile& output);

@@ -1,8 +1,8 @@
-// The seam between the file services and the operating system: one table of
-// operations that every platform fills in (POSIX, a web page's in-memory
-// folder, a floppy image, Windows). The layers above see only these records
-// and the platform-neutral SystemError codes, never errno or a platform type.
-// Tests put a table of their own in place (see FileSystemGuard) to inject
+// The seam between the file services and the operating system: one interface
+// that every platform implements (POSIX, a web page's in-memory folder, a
+// floppy image, Windows), handed to the layers above, which see only it, these
+// records and the platform-neutral SystemError codes, never errno or a
+// platform type. Tests hand in one of their own (tests/support) to inject
 // faults.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/system_error.h"
+#include "files/seam_errors.h"
 
 enum class OpenAccess { ReadOnly, WriteOnly, ReadWrite };
 
@@ -52,76 +52,64 @@ struct FolderEntry {
     unsigned attributes = 0;
 };
 
-struct FileSystem {
+// Calls `each` for a folder's entries until it returns false.
+using FolderVisitor = std::function<bool(const FolderEntry&)>;
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
     // Opens an existing file: never blocks (a FIFO or device must not hang the
     // program), never creates, never truncates. Links are followed.
-    std::function<SystemError(const std::string& path, OpenAccess access, FileHandle& handle)> open;
+    virtual SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) = 0;
     // Creates a new empty file opened for reading and writing; Exists when
     // the name is taken (a dangling link included).
-    std::function<SystemError(const std::string& path, FileHandle& handle)> createExclusive;
+    virtual SystemError createExclusive(const std::string& path, FileHandle& handle) = 0;
     // Creates a new file for the safe replace in `folder` under a name the
     // folder listing never shows on this platform (a dot-name on POSIX, a
     // hidden file elsewhere), exclusively; returns its full path.
-    std::function<SystemError(const std::string& folder, FileHandle& handle, std::string& path)> createTemporary;
+    virtual SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) = 0;
     // Reads up to `count` bytes at byte `offset`; `got` is 0 at the end.
-    std::function<SystemError(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
-                              std::size_t& got)>
-        readAt;
+    virtual SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
+                               std::size_t& got) = 0;
     // Writes all `count` bytes at the handle's position (a short write that
     // cannot go on is an error, NoSpace when the medium is full).
-    std::function<SystemError(FileHandle handle, const char* bytes, std::size_t count)> write;
-    std::function<SystemError(FileHandle handle, std::int64_t length)> truncate;
+    virtual SystemError write(FileHandle handle, const char* bytes, std::size_t count) = 0;
+    virtual SystemError truncate(FileHandle handle, std::int64_t length) = 0;
     // Flushes the file's contents to the medium.
-    std::function<SystemError(FileHandle handle)> flush;
-    std::function<SystemError(FileHandle handle)> close;
-    std::function<SystemError(FileHandle handle, FileStatus& status)> status;
+    virtual SystemError flush(FileHandle handle) = 0;
+    virtual SystemError close(FileHandle handle) = 0;
+    virtual SystemError status(FileHandle handle, FileStatus& status) = 0;
     // Removes a name (a file, or a link itself).
-    std::function<SystemError(const std::string& path)> remove;
+    virtual SystemError remove(const std::string& path) = 0;
     // Looks up one name in `folder` (exact spelling first; a case-blind file
     // system finds any spelling and returns the stored one). NotFound when
     // there is no such entry.
-    std::function<SystemError(const std::string& folder, std::string_view name, FoundEntry& found)> lookup;
+    virtual SystemError lookup(const std::string& folder, std::string_view name, FoundEntry& found) = 0;
     // Calls `each` for every entry of `folder` in the folder's own order
     // ("." and ".." included where the platform has them) until it returns
     // false.
-    std::function<SystemError(const std::string& folder, const std::function<bool(const FolderEntry&)>& each)>
-        readFolder;
+    virtual SystemError readFolder(const std::string& folder, const FolderVisitor& each) = 0;
     // Moves the finished temporary file `from` over `to` in the same folder,
     // atomically where the platform can. Whatever `to` was (a file, a link, a
     // second name of another file) is replaced as a directory entry; when it
     // was a regular file with one name, the new file takes its permission
     // bits (or attributes), otherwise a new file's.
-    std::function<SystemError(const std::string& from, const std::string& to)> replace;
+    virtual SystemError replace(const std::string& from, const std::string& to) = 0;
     // Flushes the folder's entries to the medium (after a replace).
-    std::function<SystemError(const std::string& folder)> flushFolder;
+    virtual SystemError flushFolder(const std::string& folder) = 0;
     // The current directory of `drive` ('A'..'Z', or 0 for the current
     // drive) as a full path in the platform's form ("/home/u/disk1",
     // "A:\", "C:\Users\u"). NoDrive for a drive the platform does not have:
     // POSIX has only the current one.
-    std::function<SystemError(char drive, std::string& path)> currentDirectory;
+    virtual SystemError currentDirectory(char drive, std::string& path) = 0;
     // The path of the file that `path` finally names, as a full path with
     // every link on the way followed (where the platform has no links, the
     // full path itself). The disk image is replaced there, not at its link.
-    std::function<SystemError(const std::string& path, std::string& target)> resolveLinks;
+    virtual SystemError resolveLinks(const std::string& path, std::string& target) = 0;
     // Bytes free to the user on the medium holding `path`.
-    std::function<SystemError(const std::string& path, std::int64_t& bytes)> freeSpace;
+    virtual SystemError freeSpace(const std::string& path, std::int64_t& bytes) = 0;
     // The platform's folder separator in full paths ('/' or '\\'); both
     // separators are accepted in typed names everywhere.
-    char separator = '/';
-};
-
-// The operating system's own table for this build.
-FileSystem systemFileSystem();
-
-// The table in use (the system's own unless replaced).
-FileSystem& fileSystem();
-
-// Puts the table in use back as it was when the guard was made, however the
-// scope ends. Tests change members of `fileSystem()` under a guard.
-struct FileSystemGuard {
-    FileSystem saved = fileSystem();
-    FileSystemGuard() = default;
-    FileSystemGuard(const FileSystemGuard&) = delete;
-    FileSystemGuard& operator=(const FileSystemGuard&) = delete;
-    ~FileSystemGuard() { fileSystem() = saved; }
+    virtual char separator() const = 0;
 };

@@ -42,8 +42,6 @@ struct DiskImage {
     std::vector<std::uint8_t> snapshot;
 };
 
-using Disk = std::shared_ptr<DiskImage>;
-
 DosStamp localStamp() {
     const std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
@@ -126,12 +124,10 @@ SystemError saveImage(DiskImage& disk) {
     return error;
 }
 
-SystemError createFile(DiskImage& disk, const std::string& path, unsigned attributes, FileHandle& handle,
-                       bool save) {
-    if (auto error = usable(disk, true); error != SystemError::None) return error;
-    std::uint32_t folder = 0;
-    std::string name;
-    if (auto error = findParent(disk, path, folder, name); error != SystemError::None) return error;
+// Creates `name` in the folder starting at cluster `folder`; the image must
+// be usable for a change.
+SystemError createFileIn(DiskImage& disk, std::uint32_t folder, const std::string& name, unsigned attributes,
+                         FileHandle& handle, bool save) {
     std::vector<std::uint8_t> before = disk.volume.image;
     FatEntry created;
     if (auto error = createEntry(disk.volume, folder, name, attributes, localStamp(), created);
@@ -147,6 +143,15 @@ SystemError createFile(DiskImage& disk, const std::string& path, unsigned attrib
     handle = disk.nextHandle++;
     disk.files[handle] = OpenFile{created.folder, created.slot, OpenAccess::ReadWrite, 0, !save};
     return SystemError::None;
+}
+
+SystemError createFile(DiskImage& disk, const std::string& path, unsigned attributes, FileHandle& handle,
+                       bool save) {
+    if (auto error = usable(disk, true); error != SystemError::None) return error;
+    std::uint32_t folder = 0;
+    std::string name;
+    if (auto error = findParent(disk, path, folder, name); error != SystemError::None) return error;
+    return createFileIn(disk, folder, name, attributes, handle, save);
 }
 
 OpenFile* openFile(DiskImage& disk, FileHandle handle) {
@@ -264,7 +269,7 @@ SystemError lookupName(const DiskImage& disk, const std::string& folderPath, std
 }
 
 SystemError readFolderOf(const DiskImage& disk, const std::string& folderPath,
-                         const std::function<bool(const FolderEntry&)>& each) {
+                         const FolderVisitor& each) {
     if (auto error = usable(disk, false); error != SystemError::None) return error;
     std::uint32_t folder = 0;
     if (auto error = findFolder(disk, folderPath, folder); error != SystemError::None) return error;
@@ -273,87 +278,136 @@ SystemError readFolderOf(const DiskImage& disk, const std::string& folderPath,
     });
 }
 
-FileSystem tableOver(const Disk& disk) {
-    FileSystem table;
-    table.open = [disk](const std::string& path, OpenAccess access, FileHandle& handle) {
-        return openExisting(*disk, path, access, handle);
-    };
-    table.createExclusive = [disk](const std::string& path, FileHandle& handle) {
-        return createFile(*disk, path, fileAttributes, handle, true);
-    };
-    table.createTemporary = [disk](const std::string& folder, FileHandle& handle, std::string& path) {
-        for (int tries = 0; tries < 1000; ++tries) {
-            const std::string number = std::to_string(10000 + disk->nextTemporary++ % 10000).substr(1);
-            path = folder + (!folder.empty() && (folder.back() == '\\' || folder.back() == '/') ? "" : "\\") +
-                   "TX2V" + number + ".TMP";
-            // Not saved yet: it reaches the image file with the replace.
-            const SystemError error = createFile(*disk, path, temporaryAttributes, handle, false);
-            if (error != SystemError::Exists) return error;
-        }
-        return SystemError::Exists;
-    };
-    table.readAt = [disk](FileHandle handle, char* buffer, std::size_t count, std::int64_t offset, std::size_t& got) {
-        return readAt(*disk, handle, buffer, count, offset, got);
-    };
-    table.write = [disk](FileHandle handle, const char* bytes, std::size_t count) {
-        return writeAt(*disk, handle, bytes, count);
-    };
-    table.truncate = [disk](FileHandle handle, std::int64_t length) { return truncateTo(*disk, handle, length); };
-    table.flush = [disk](FileHandle handle) {
-        const OpenFile* file = openFile(*disk, handle);
-        if (file == nullptr) return SystemError::BadHandle;
-        return file->temporary ? SystemError::None : saveImage(*disk);
-    };
-    table.close = [disk](FileHandle handle) {
-        const OpenFile* file = openFile(*disk, handle);
-        if (file == nullptr) return SystemError::BadHandle;
-        const bool temporary = file->temporary;
-        disk->files.erase(handle);
-        return temporary ? SystemError::None : saveImage(*disk);
-    };
-    table.status = [disk](FileHandle handle, FileStatus& status) {
-        OpenFile* file = openFile(*disk, handle);
-        if (file == nullptr) return SystemError::BadHandle;
-        status.kind = FileKind::Regular;
-        status.size = readEntry(disk->volume, file->folder, file->slot).size;
-        return SystemError::None;
-    };
-    table.remove = [disk](const std::string& path) { return removeFile(*disk, path); };
-    table.lookup = [disk](const std::string& folder, std::string_view name, FoundEntry& found) {
-        return lookupName(*disk, folder, name, found);
-    };
-    table.readFolder = [disk](const std::string& folder, const std::function<bool(const FolderEntry&)>& each) {
-        return readFolderOf(*disk, folder, each);
-    };
-    table.replace = [disk](const std::string& from, const std::string& to) { return replaceFile(*disk, from, to); };
-    table.flushFolder = [disk](const std::string&) { return saveImage(*disk); };
-    table.currentDirectory = [](char drive, std::string& path) {
-        if (drive != 0 && drive != 'A' && drive != 'a') return SystemError::NoDrive;
-        path = "A:\\";
-        return SystemError::None;
-    };
-    table.resolveLinks = [](const std::string& path, std::string& target) {
-        target = path;
-        return SystemError::None;
-    };
-    table.freeSpace = [disk](const std::string& path, std::int64_t& bytes) {
-        if (auto error = usable(*disk, false); error != SystemError::None) return error;
-        std::string inner;
-        if (auto error = innerPath(path, inner); error != SystemError::None) return error;
-        bytes = freeBytes(disk->volume);
-        return SystemError::None;
-    };
-    table.separator = '\\';
-    return table;
-}
+// Drive A: over the image; the paths here never name another drive.
+class DiskImageSystem : public FileSystem {
+public:
+    DiskImage disk;
+
+    SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
+    SystemError createExclusive(const std::string& path, FileHandle& handle) override;
+    SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
+    SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
+                       std::size_t& got) override;
+    SystemError write(FileHandle handle, const char* bytes, std::size_t count) override;
+    SystemError truncate(FileHandle handle, std::int64_t length) override;
+    SystemError flush(FileHandle handle) override;
+    SystemError close(FileHandle handle) override;
+    SystemError status(FileHandle handle, FileStatus& status) override;
+    SystemError remove(const std::string& path) override;
+    SystemError lookup(const std::string& folder, std::string_view name, FoundEntry& found) override;
+    SystemError readFolder(const std::string& folder, const FolderVisitor& each) override;
+    SystemError replace(const std::string& from, const std::string& to) override;
+    SystemError flushFolder(const std::string& folder) override;
+    SystemError currentDirectory(char drive, std::string& path) override;
+    SystemError resolveLinks(const std::string& path, std::string& target) override;
+    SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    char separator() const override;
+};
 
 }  // namespace
 
-SystemError openDiskImage(const std::string& imagePath, const FileSystem& host, FileSystem& table) {
-    auto disk = std::make_shared<DiskImage>();
-    if (auto error = loadDiskImageFile(imagePath, host, disk->file); error != SystemError::None) return error;
-    disk->mountError = mountVolume(disk->file.saved, disk->volume);
+SystemError DiskImageSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
+    return openExisting(disk, path, access, handle);
+}
+
+SystemError DiskImageSystem::createExclusive(const std::string& path, FileHandle& handle) {
+    return createFile(disk, path, fileAttributes, handle, true);
+}
+
+// The folder is found once; each name tried goes to it as it is, and only
+// the one created is put together into a path.
+SystemError DiskImageSystem::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
+    if (auto error = usable(disk, true); error != SystemError::None) return error;
+    std::uint32_t cluster = 0;
+    if (auto error = findFolder(disk, folder, cluster); error != SystemError::None) return error;
+    const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+    for (int tries = 0; tries < 1000; ++tries) {
+        const std::string name = "TX2V" + std::to_string(10000 + disk.nextTemporary++ % 10000).substr(1) + ".TMP";
+        // Not saved yet: it reaches the image file with the replace.
+        const SystemError error = createFileIn(disk, cluster, name, temporaryAttributes, handle, false);
+        if (error == SystemError::None) path = folder + (separated ? "" : "\\") + name;
+        if (error != SystemError::Exists) return error;
+    }
+    return SystemError::Exists;
+}
+
+SystemError DiskImageSystem::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
+                                    std::size_t& got) {
+    return ::readAt(disk, handle, buffer, count, offset, got);
+}
+
+SystemError DiskImageSystem::write(FileHandle handle, const char* bytes, std::size_t count) {
+    return writeAt(disk, handle, bytes, count);
+}
+
+SystemError DiskImageSystem::truncate(FileHandle handle, std::int64_t length) {
+    return truncateTo(disk, handle, length);
+}
+
+SystemError DiskImageSystem::flush(FileHandle handle) {
+    const OpenFile* file = openFile(disk, handle);
+    if (file == nullptr) return SystemError::BadHandle;
+    return file->temporary ? SystemError::None : saveImage(disk);
+}
+
+SystemError DiskImageSystem::close(FileHandle handle) {
+    const OpenFile* file = openFile(disk, handle);
+    if (file == nullptr) return SystemError::BadHandle;
+    const bool temporary = file->temporary;
+    disk.files.erase(handle);
+    return temporary ? SystemError::None : saveImage(disk);
+}
+
+SystemError DiskImageSystem::status(FileHandle handle, FileStatus& status) {
+    OpenFile* file = openFile(disk, handle);
+    if (file == nullptr) return SystemError::BadHandle;
+    status.kind = FileKind::Regular;
+    status.size = readEntry(disk.volume, file->folder, file->slot).size;
+    return SystemError::None;
+}
+
+SystemError DiskImageSystem::remove(const std::string& path) { return removeFile(disk, path); }
+
+SystemError DiskImageSystem::lookup(const std::string& folder, std::string_view name, FoundEntry& found) {
+    return lookupName(disk, folder, name, found);
+}
+
+SystemError DiskImageSystem::readFolder(const std::string& folder, const FolderVisitor& each) {
+    return readFolderOf(disk, folder, each);
+}
+
+SystemError DiskImageSystem::replace(const std::string& from, const std::string& to) {
+    return replaceFile(disk, from, to);
+}
+
+SystemError DiskImageSystem::flushFolder(const std::string&) { return saveImage(disk); }
+
+SystemError DiskImageSystem::currentDirectory(char drive, std::string& path) {
+    if (drive != 0 && drive != 'A' && drive != 'a') return SystemError::NoDrive;
+    path = "A:\\";
+    return SystemError::None;
+}
+
+SystemError DiskImageSystem::resolveLinks(const std::string& path, std::string& target) {
+    target = path;
+    return SystemError::None;
+}
+
+SystemError DiskImageSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
+    if (auto error = usable(disk, false); error != SystemError::None) return error;
+    std::string inner;
+    if (auto error = innerPath(path, inner); error != SystemError::None) return error;
+    bytes = freeBytes(disk.volume);
+    return SystemError::None;
+}
+
+char DiskImageSystem::separator() const { return '\\'; }
+
+SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system) {
+    auto image = std::make_unique<DiskImageSystem>();
+    if (auto error = loadDiskImageFile(imagePath, host, image->disk.file); error != SystemError::None) return error;
+    image->disk.mountError = mountVolume(image->disk.file.saved, image->disk.volume);
     // The other drive letters stay the host's, where it has drives.
-    table = joinOtherDrives(tableOver(disk), host);
+    system = std::make_unique<OtherDrives>(std::move(image), host);
     return SystemError::None;
 }

@@ -3,19 +3,21 @@
 // are the host's own drives where the host has drive letters (Windows), and
 // "Device unavailable" where it has none (POSIX). After each change the
 // whole image replaces the image file: written to a temporary file beside it,
-// flushed, and renamed over it, all through the host's own table, so that a
+// flushed, and renamed over it, all through the host's own file system, so that a
 // run that is killed leaves the last good image.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "files/system.h"
 
 // Reads the image file at `imagePath` through `host` (a link is followed to
-// its file, which is what gets replaced) and makes `table` a file system over
-// it. Fails with the host's error when the file cannot be read, IsAFolder or
+// its file, which is what gets replaced) and makes `system` a file system over
+// it, drive A:, beside the host's other drives (other_drives.h). `host` must
+// outlive it. Fails with the host's error when the file cannot be read, IsAFolder or
 // Other when it is not a regular file, TooLarge beyond 32 MiB. An image whose
 // contents are no FAT12 or FAT16 volume is taken, and every operation on it
 // then fails with UnknownMedium; an image file that cannot be written is a
 // write-protected disk (ReadOnly at the first change).
-SystemError openDiskImage(const std::string& imagePath, const FileSystem& host, FileSystem& table);
+SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system);

@@ -18,12 +18,7 @@
 
 namespace {
 
-struct ErrnoMapping {
-    int code;
-    SystemError error;
-};
-
-constexpr ErrnoMapping errnoMappings[] = {
+constexpr CodeMapping<int> errnoMappings[] = {
     {ENOENT, SystemError::NotFound},
     {ENOTDIR, SystemError::NotAFolder},
     {ELOOP, SystemError::LinkLoop},
@@ -52,11 +47,7 @@ constexpr ErrnoMapping errnoMappings[] = {
 #endif
 };
 
-SystemError errorOf(int code) {
-    for (const auto& mapping : errnoMappings)
-        if (mapping.code == code) return mapping.error;
-    return SystemError::Other;
-}
+SystemError errorOf(int code) { return mappedError(errnoMappings, code); }
 
 SystemError failure() { return errorOf(errno); }
 
@@ -84,113 +75,22 @@ FileKind kindOf(mode_t mode) {
 
 // Only the opening itself must not block; reads and writes then behave as
 // usual. A regular file ignores the flag, so only other kinds need it cleared.
-void allowBlocking(int handle) {
-    struct stat info {};
-    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) return;
+// The status it took is kept for the first `status` asked of the handle.
+bool allowBlocking(int handle, struct stat& info) {
+    const bool known = ::fstat(handle, &info) == 0;
+    if (known && S_ISREG(info.st_mode)) return true;
     int status = ::fcntl(handle, F_GETFL);
     if (status >= 0) ::fcntl(handle, F_SETFL, status & ~O_NONBLOCK);
+    return known;
 }
 
-SystemError openFile(const std::string& path, OpenAccess access, FileHandle& handle) {
-    int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    switch (access) {
-        case OpenAccess::ReadOnly: flags |= O_RDONLY; break;
-        case OpenAccess::WriteOnly: flags |= O_WRONLY; break;
-        case OpenAccess::ReadWrite: flags |= O_RDWR; break;
-    }
-    int opened = retryInterrupted([&] { return ::open(path.c_str(), flags); });
-    if (opened < 0) return failure();
-    allowBlocking(opened);
-    handle = opened;
-    return SystemError::None;
-}
-
-SystemError createExclusive(const std::string& path, FileHandle& handle) {
-    // Never an existing FIFO or device (O_EXCL), so the opening cannot block.
-    constexpr int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
-    int created = retryInterrupted([&] { return ::open(path.c_str(), flags, 0666); });
-    if (created < 0) return failure();
-    handle = created;
-    return SystemError::None;
-}
-
-// A dot-name, which the listing never shows; a name already taken is
-// passed over for the next.
-SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
-    static unsigned counter = 0;
-    static const auto seed =
-        static_cast<unsigned long>(::getpid()) * 7919UL + static_cast<unsigned long>(std::time(nullptr));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".tx2velkara-" + std::to_string(seed % 1000000UL) + "-" + std::to_string(++counter);
-        std::string candidate = joinName(folder, name);
-        SystemError error = createExclusive(candidate, handle);
-        if (error == SystemError::Exists) continue;
-        if (error == SystemError::None) path = candidate;
-        return error;
-    }
-    return SystemError::Exists;
-}
-
-SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset, std::size_t& got) {
-    auto arrived = retryInterrupted([&] { return ::pread(handle, buffer, count, static_cast<off_t>(offset)); });
-    if (arrived < 0) return failure();
-    got = static_cast<std::size_t>(arrived);
-    return SystemError::None;
-}
-
-// Goes on after short writes; a write that makes no progress means the
-// medium is full.
-SystemError writeAll(FileHandle handle, const char* bytes, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        auto went = retryInterrupted([&] { return ::write(handle, bytes + done, count - done); });
-        if (went < 0) return failure();
-        if (went == 0) return SystemError::NoSpace;
-        done += static_cast<std::size_t>(went);
-    }
-    return SystemError::None;
-}
-
-SystemError truncateFile(FileHandle handle, std::int64_t length) {
-    if (retryInterrupted([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) < 0) return failure();
-    return SystemError::None;
+FileStatus statusOf(const struct stat& info) {
+    return FileStatus{kindOf(info.st_mode), static_cast<std::int64_t>(info.st_size)};
 }
 
 // A file or folder that cannot be synchronised (EINVAL) has nothing to flush.
 SystemError syncHandle(int handle) {
     if (retryInterrupted([&] { return ::fsync(handle); }) < 0 && errno != EINVAL) return failure();
-    return SystemError::None;
-}
-
-SystemError flushFile(FileHandle handle) { return syncHandle(handle); }
-
-// A close interrupted by a signal has still released the handle on this
-// system, so it is never repeated.
-SystemError closeFile(FileHandle handle) {
-    if (::close(handle) < 0 && errno != EINTR) return failure();
-    return SystemError::None;
-}
-
-SystemError statusOf(FileHandle handle, FileStatus& status) {
-    struct stat info {};
-    if (::fstat(handle, &info) < 0) return failure();
-    status.kind = kindOf(info.st_mode);
-    status.size = static_cast<std::int64_t>(info.st_size);
-    return SystemError::None;
-}
-
-SystemError removeName(const std::string& path) {
-    if (::unlink(path.c_str()) < 0) return failure();
-    return SystemError::None;
-}
-
-SystemError lookupName(const std::string& folder, std::string_view name, FoundEntry& found) {
-    if (name.empty()) return SystemError::NotFound;
-    struct stat info {};
-    if (::lstat(joinName(folder, name).c_str(), &info) < 0) return failure();
-    found.name = std::string(name);
-    found.kind = kindOf(info.st_mode);
-    found.linkCount = static_cast<std::uint32_t>(info.st_nlink);
     return SystemError::None;
 }
 
@@ -205,7 +105,116 @@ struct FolderCloser {
     void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
-SystemError readFolder(const std::string& path, const std::function<bool(const FolderEntry&)>& each) {
+}  // namespace
+
+SystemError PosixFileSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
+    int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    switch (access) {
+        case OpenAccess::ReadOnly: flags |= O_RDONLY; break;
+        case OpenAccess::WriteOnly: flags |= O_WRONLY; break;
+        case OpenAccess::ReadWrite: flags |= O_RDWR; break;
+    }
+    int opened = retryInterrupted([&] { return ::open(path.c_str(), flags); });
+    if (opened < 0) return failure();
+    struct stat info {};
+    if (allowBlocking(opened, info)) openedStatus[opened] = statusOf(info);
+    handle = opened;
+    return SystemError::None;
+}
+
+SystemError PosixFileSystem::createExclusive(const std::string& path, FileHandle& handle) {
+    // Never an existing FIFO or device (O_EXCL), so the opening cannot block.
+    constexpr int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+    int created = retryInterrupted([&] { return ::open(path.c_str(), flags, 0666); });
+    if (created < 0) return failure();
+    handle = created;
+    return SystemError::None;
+}
+
+// A dot-name, which the listing never shows; a name already taken is
+// passed over for the next.
+SystemError PosixFileSystem::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
+    static unsigned counter = 0;
+    static const auto seed =
+        static_cast<unsigned long>(::getpid()) * 7919UL + static_cast<unsigned long>(std::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".tx2velkara-" + std::to_string(seed % 1000000UL) + "-" + std::to_string(++counter);
+        std::string candidate = joinName(folder, name);
+        SystemError error = createExclusive(candidate, handle);
+        if (error == SystemError::Exists) continue;
+        if (error == SystemError::None) path = candidate;
+        return error;
+    }
+    return SystemError::Exists;
+}
+
+SystemError PosixFileSystem::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset, std::size_t& got) {
+    auto arrived = retryInterrupted([&] { return ::pread(handle, buffer, count, static_cast<off_t>(offset)); });
+    if (arrived < 0) return failure();
+    got = static_cast<std::size_t>(arrived);
+    return SystemError::None;
+}
+
+// Goes on after short writes; a write that makes no progress means the
+// medium is full.
+SystemError PosixFileSystem::write(FileHandle handle, const char* bytes, std::size_t count) {
+    openedStatus.erase(handle);
+    std::size_t done = 0;
+    while (done < count) {
+        auto went = retryInterrupted([&] { return ::write(handle, bytes + done, count - done); });
+        if (went < 0) return failure();
+        if (went == 0) return SystemError::NoSpace;
+        done += static_cast<std::size_t>(went);
+    }
+    return SystemError::None;
+}
+
+SystemError PosixFileSystem::truncate(FileHandle handle, std::int64_t length) {
+    openedStatus.erase(handle);
+    if (retryInterrupted([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) < 0) return failure();
+    return SystemError::None;
+}
+
+SystemError PosixFileSystem::flush(FileHandle handle) { return syncHandle(handle); }
+
+// A close interrupted by a signal has still released the handle on this
+// system, so it is never repeated.
+SystemError PosixFileSystem::close(FileHandle handle) {
+    openedStatus.erase(handle);
+    if (::close(handle) < 0 && errno != EINTR) return failure();
+    return SystemError::None;
+}
+
+// Right after the opening, the status the opening took: the file has not
+// been touched through the handle since.
+SystemError PosixFileSystem::status(FileHandle handle, FileStatus& status) {
+    if (const auto kept = openedStatus.find(handle); kept != openedStatus.end()) {
+        status = kept->second;
+        openedStatus.erase(kept);
+        return SystemError::None;
+    }
+    struct stat info {};
+    if (::fstat(handle, &info) < 0) return failure();
+    status = statusOf(info);
+    return SystemError::None;
+}
+
+SystemError PosixFileSystem::remove(const std::string& path) {
+    if (::unlink(path.c_str()) < 0) return failure();
+    return SystemError::None;
+}
+
+SystemError PosixFileSystem::lookup(const std::string& folder, std::string_view name, FoundEntry& found) {
+    if (name.empty()) return SystemError::NotFound;
+    struct stat info {};
+    if (::lstat(joinName(folder, name).c_str(), &info) < 0) return failure();
+    found.name = std::string(name);
+    found.kind = kindOf(info.st_mode);
+    found.linkCount = static_cast<std::uint32_t>(info.st_nlink);
+    return SystemError::None;
+}
+
+SystemError PosixFileSystem::readFolder(const std::string& path, const FolderVisitor& each) {
     std::unique_ptr<DIR, FolderCloser> folder(::opendir(path.c_str()));
     if (!folder) return failure();
     for (;;) {
@@ -220,20 +229,25 @@ SystemError readFolder(const std::string& path, const std::function<bool(const F
 
 // A regular file with one name hands its permission bits (and, where
 // allowed, its owner) to the file that replaces it; a link or a second name
-// is only a directory entry, and the new file keeps a new file's bits.
-SystemError replaceName(const std::string& from, const std::string& to) {
+// is only a directory entry, and the new file keeps a new file's bits. Only
+// what differs from the new file's is set.
+SystemError PosixFileSystem::replace(const std::string& from, const std::string& to) {
     struct stat old {};
+    struct stat created {};
     if (::lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1) {
-        if (::chown(from.c_str(), old.st_uid, old.st_gid) < 0) {
+        if (::lstat(from.c_str(), &created) < 0) return failure();
+        if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
+            ::chown(from.c_str(), old.st_uid, old.st_gid) < 0) {
             // Only the owner's own files can be given away; the bits still pass.
         }
-        if (::chmod(from.c_str(), old.st_mode & 0777) < 0) return failure();
+        if ((created.st_mode & 0777) != (old.st_mode & 0777) && ::chmod(from.c_str(), old.st_mode & 0777) < 0)
+            return failure();
     }
     if (::rename(from.c_str(), to.c_str()) < 0) return failure();
     return SystemError::None;
 }
 
-SystemError flushFolder(const std::string& folder) {
+SystemError PosixFileSystem::flushFolder(const std::string& folder) {
     int handle = retryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (handle < 0) return failure();
     SystemError error = syncHandle(handle);
@@ -241,7 +255,7 @@ SystemError flushFolder(const std::string& folder) {
     return error;
 }
 
-SystemError currentDirectory(char drive, std::string& path) {
+SystemError PosixFileSystem::currentDirectory(char drive, std::string& path) {
     if (drive != 0) return SystemError::NoDrive;
     std::vector<char> buffer(PATH_MAX + 1);
     for (;;) {
@@ -254,41 +268,18 @@ SystemError currentDirectory(char drive, std::string& path) {
     }
 }
 
-SystemError resolveLinks(const std::string& path, std::string& target) {
+SystemError PosixFileSystem::resolveLinks(const std::string& path, std::string& target) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved) return failure();
     target = resolved.get();
     return SystemError::None;
 }
 
-SystemError freeSpaceOf(const std::string& path, std::int64_t& bytes) {
+SystemError PosixFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
     struct statvfs info {};
     if (retryInterrupted([&] { return ::statvfs(path.c_str(), &info); }) < 0) return failure();
     bytes = static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
     return SystemError::None;
 }
 
-}  // namespace
-
-FileSystem posixFileSystem() {
-    FileSystem system;
-    system.open = openFile;
-    system.createExclusive = createExclusive;
-    system.createTemporary = createTemporary;
-    system.readAt = readAt;
-    system.write = writeAll;
-    system.truncate = truncateFile;
-    system.flush = flushFile;
-    system.close = closeFile;
-    system.status = statusOf;
-    system.remove = removeName;
-    system.lookup = lookupName;
-    system.readFolder = readFolder;
-    system.replace = replaceName;
-    system.flushFolder = flushFolder;
-    system.currentDirectory = currentDirectory;
-    system.resolveLinks = resolveLinks;
-    system.freeSpace = freeSpaceOf;
-    system.separator = '/';
-    return system;
-}
+char PosixFileSystem::separator() const { return '/'; }

@@ -1,4 +1,4 @@
-// The table of the web page: the POSIX calls over emscripten's in-memory file
+// The file system of the web page: the POSIX calls over emscripten's in-memory file
 // system, where the page puts the user's files in the folder the program runs
 // in. That file system has no size of its own, so the folder gets one: a
 // write or a cut that would take its files past the cap fails as a full disk,
@@ -9,17 +9,12 @@
 
 #include <memory>
 
-#include "files/system_posix.h"
+#include "files/system_web.h"
 
 namespace {
 
 // The same cap as the page's when it takes files in (web/page.js).
 constexpr std::int64_t folderCap = 64 * 1024 * 1024;
-
-const FileSystem& posix() {
-    static const FileSystem calls = posixFileSystem();
-    return calls;
-}
 
 struct FolderCloser {
     void operator()(DIR* folder) const { ::closedir(folder); }
@@ -44,50 +39,38 @@ std::int64_t bytesUnder(const std::string& path) {
 }
 
 // The program never leaves the folder it starts in: that is the page's.
-std::int64_t bytesInFolder() {
+std::int64_t bytesInFolder(PosixFileSystem& posix) {
     std::string here;
-    if (posix().currentDirectory(0, here) != SystemError::None) return 0;
+    if (posix.currentDirectory(0, here) != SystemError::None) return 0;
     return bytesUnder(here);
 }
 
 // Whether `handle`'s file may grow to `length` bytes under the cap.
-bool roomFor(FileHandle handle, std::int64_t length) {
+bool roomFor(PosixFileSystem& posix, FileHandle handle, std::int64_t length) {
     struct stat info {};
     if (::fstat(handle, &info) != 0) return true;  // the call itself will say what is wrong
     std::int64_t growth = length - static_cast<std::int64_t>(info.st_size);
-    return growth <= 0 || bytesInFolder() + growth <= folderCap;
-}
-
-SystemError writeUnderCap(FileHandle handle, const char* bytes, std::size_t count) {
-    off_t position = ::lseek(handle, 0, SEEK_CUR);
-    if (position >= 0 && !roomFor(handle, static_cast<std::int64_t>(position) + static_cast<std::int64_t>(count))) {
-        return SystemError::NoSpace;
-    }
-    return posix().write(handle, bytes, count);
-}
-
-SystemError truncateUnderCap(FileHandle handle, std::int64_t length) {
-    if (!roomFor(handle, length)) return SystemError::NoSpace;
-    return posix().truncate(handle, length);
-}
-
-SystemError roomUnderCap(const std::string&, std::int64_t& bytes) {
-    std::int64_t used = bytesInFolder();
-    bytes = used < folderCap ? folderCap - used : 0;
-    return SystemError::None;
+    return growth <= 0 || bytesInFolder(posix) + growth <= folderCap;
 }
 
 }  // namespace
 
-FileSystem systemFileSystem() {
-    FileSystem system = posixFileSystem();
-    system.write = writeUnderCap;
-    system.truncate = truncateUnderCap;
-    system.freeSpace = roomUnderCap;
-    return system;
+SystemError WebFileSystem::write(FileHandle handle, const char* bytes, std::size_t count) {
+    off_t position = ::lseek(handle, 0, SEEK_CUR);
+    if (position >= 0 &&
+        !roomFor(*this, handle, static_cast<std::int64_t>(position) + static_cast<std::int64_t>(count))) {
+        return SystemError::NoSpace;
+    }
+    return PosixFileSystem::write(handle, bytes, count);
 }
 
-FileSystem& fileSystem() {
-    static FileSystem inUse = systemFileSystem();
-    return inUse;
+SystemError WebFileSystem::truncate(FileHandle handle, std::int64_t length) {
+    if (!roomFor(*this, handle, length)) return SystemError::NoSpace;
+    return PosixFileSystem::truncate(handle, length);
+}
+
+SystemError WebFileSystem::freeSpace(const std::string&, std::int64_t& bytes) {
+    std::int64_t used = bytesInFolder(*this);
+    bytes = used < folderCap ? folderCap - used : 0;
+    return SystemError::None;
 }

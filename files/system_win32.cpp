@@ -11,16 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "files/system.h"
+#include "console/wide_text_win32.h"
+#include "files/system_win32.h"
 
 namespace {
 
-struct ErrorMapping {
-    DWORD code;
-    SystemError error;
-};
-
-constexpr ErrorMapping errorMappings[] = {
+constexpr CodeMapping<DWORD> errorMappings[] = {
     {ERROR_FILE_NOT_FOUND, SystemError::NotFound},
     {ERROR_PATH_NOT_FOUND, SystemError::NotFound},
     {ERROR_BAD_NETPATH, SystemError::NotFound},
@@ -60,37 +56,16 @@ constexpr ErrorMapping errorMappings[] = {
     {ERROR_INVALID_DRIVE, SystemError::NoDrive},
 };
 
-SystemError errorOf(DWORD code) {
-    for (const auto& mapping : errorMappings)
-        if (mapping.code == code) return mapping.error;
-    return SystemError::Other;
-}
+SystemError errorOf(DWORD code) { return mappedError(errorMappings, code); }
 
 SystemError failure() { return errorOf(GetLastError()); }
 
 // ---- Names at the boundary ----
 
-std::wstring toWide(std::string_view text) {
-    if (text.empty()) return {};
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-std::string toUtf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
-    return text;
-}
-
 // A path for the system: backslashes only, and the long form for a path past
 // the classic limit (the resolution has already taken "." and ".." apart).
 std::wstring systemPath(std::string_view path) {
-    std::wstring wide = toWide(path);
+    std::wstring wide = wideFromUtf8(path);
     for (wchar_t& c : wide)
         if (c == L'/') c = L'\\';
     bool drivePath = wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\';
@@ -332,7 +307,7 @@ SystemError lookupName(const std::string& folder, std::string_view name, FoundEn
     HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return failure();
     FindClose(search);
-    found.name = toUtf8(data.cFileName);
+    found.name = utf8FromWide(data.cFileName);
     found.kind = kindOf(data);
     found.linkCount = found.kind == FileKind::Regular ? linkCountOf(path) : 1;
     return SystemError::None;
@@ -341,7 +316,7 @@ SystemError lookupName(const std::string& folder, std::string_view name, FoundEn
 constexpr unsigned attributeMask = attributeReadOnly | attributeHidden | attributeSystem | attributeDirectory |
                                    attributeArchive;
 
-SystemError readFolder(const std::string& path, const std::function<bool(const FolderEntry&)>& each) {
+SystemError readFolder(const std::string& path, const FolderVisitor& each) {
     std::wstring pattern = systemPath(joinName(path, "*"));
     WIN32_FIND_DATAW data{};
     HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
@@ -352,7 +327,7 @@ SystemError readFolder(const std::string& path, const std::function<bool(const F
     }
     SystemError error = SystemError::None;
     for (;;) {
-        std::string name = toUtf8(data.cFileName);
+        std::string name = utf8FromWide(data.cFileName);
         // The disk format's attribute bits are the system's own.
         FolderEntry entry{name, static_cast<unsigned>(data.dwFileAttributes) & attributeMask};
         if (!each(entry)) break;
@@ -399,7 +374,7 @@ std::string fromSystemPath(std::wstring wide) {
     if (wide.starts_with(L"\\\\?\\")) wide.erase(0, 4);
     // No separator at the end, except at a drive's root.
     if (wide.size() > 3 && wide.back() == L'\\') wide.pop_back();
-    return toUtf8(wide);
+    return utf8FromWide(wide);
 }
 
 // A drive's current directory as the system keeps it; a drive letter that no
@@ -454,32 +429,50 @@ SystemError freeSpaceOf(const std::string& path, std::int64_t& bytes) {
 
 }  // namespace
 
-FileSystem systemFileSystem() {
+WindowsFileSystem::WindowsFileSystem() {
     // Disk faults reach the program as errors, never as a question: an empty
     // floppy drive must not open a dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    FileSystem system;
-    system.open = openFile;
-    system.createExclusive = createExclusive;
-    system.createTemporary = createTemporary;
-    system.readAt = readAt;
-    system.write = writeAll;
-    system.truncate = truncateFile;
-    system.flush = flushFile;
-    system.close = closeFile;
-    system.status = statusOf;
-    system.remove = removeName;
-    system.lookup = lookupName;
-    system.readFolder = readFolder;
-    system.replace = replaceName;
-    system.flushFolder = flushFolder;
-    system.currentDirectory = currentDirectory;
-    system.freeSpace = freeSpaceOf;
-    system.separator = '\\';
-    return system;
 }
 
-FileSystem& fileSystem() {
-    static FileSystem inUse = systemFileSystem();
-    return inUse;
+SystemError WindowsFileSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
+    return openFile(path, access, handle);
 }
+SystemError WindowsFileSystem::createExclusive(const std::string& path, FileHandle& handle) {
+    return ::createExclusive(path, handle);
+}
+SystemError WindowsFileSystem::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
+    return ::createTemporary(folder, handle, path);
+}
+SystemError WindowsFileSystem::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
+                                      std::size_t& got) {
+    return ::readAt(handle, buffer, count, offset, got);
+}
+SystemError WindowsFileSystem::write(FileHandle handle, const char* bytes, std::size_t count) {
+    return writeAll(handle, bytes, count);
+}
+SystemError WindowsFileSystem::truncate(FileHandle handle, std::int64_t length) { return truncateFile(handle, length); }
+SystemError WindowsFileSystem::flush(FileHandle handle) { return flushFile(handle); }
+SystemError WindowsFileSystem::close(FileHandle handle) { return closeFile(handle); }
+SystemError WindowsFileSystem::status(FileHandle handle, FileStatus& status) { return statusOf(handle, status); }
+SystemError WindowsFileSystem::remove(const std::string& path) { return removeName(path); }
+SystemError WindowsFileSystem::lookup(const std::string& folder, std::string_view name, FoundEntry& found) {
+    return lookupName(folder, name, found);
+}
+SystemError WindowsFileSystem::readFolder(const std::string& folder, const FolderVisitor& each) {
+    return ::readFolder(folder, each);
+}
+SystemError WindowsFileSystem::replace(const std::string& from, const std::string& to) { return replaceName(from, to); }
+SystemError WindowsFileSystem::flushFolder(const std::string& folder) { return ::flushFolder(folder); }
+SystemError WindowsFileSystem::currentDirectory(char drive, std::string& path) {
+    return ::currentDirectory(drive, path);
+}
+// No links here: the full path is the file itself.
+SystemError WindowsFileSystem::resolveLinks(const std::string& path, std::string& target) {
+    target = path;
+    return SystemError::None;
+}
+SystemError WindowsFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
+    return freeSpaceOf(path, bytes);
+}
+char WindowsFileSystem::separator() const { return '\\'; }

@@ -34,3 +34,5 @@ std::string characterText(int code) {
     if (code < 0 || code > 255) raiseError(5);
     return std::string(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
+
+char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -26,3 +26,7 @@ std::string leftPart(std::string_view text, int n);
 
 // A one-byte text for a character code; a code outside 0..255 raises 5.
 std::string characterText(int code);
+
+// The letters a to z in upper case, every other byte as it is: the folding of
+// names, which leaves bytes beyond ASCII alone.
+char upperLetter(char c);

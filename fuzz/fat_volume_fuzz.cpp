@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "files/fat_volume.h"
 #include "files/system.h"
 #include "files/system_disk_image.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
@@ -114,76 +114,16 @@ void change(FatVolume& volume) {
     freeBytes(volume);
 }
 
-// A host holding one image file in memory; anything but reading it and
-// replacing it through a temporary file beside it is a fault of the seam.
-struct MemoryHost {
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    std::map<FileHandle, std::string> open;
-};
-
 const std::string imagePath = "/disk/floppy.img";
-
-FileSystem memoryHost(const std::shared_ptr<MemoryHost>& host) {
-    FileSystem table;
-    table.open = [host](const std::string& path, OpenAccess, FileHandle& handle) {
-        require(path == imagePath);
-        handle = 1;
-        host->open[handle] = path;
-        return SystemError::None;
-    };
-    table.status = [host](FileHandle handle, FileStatus& status) {
-        status.kind = FileKind::Regular;
-        status.size = static_cast<std::int64_t>(host->files[host->open.at(handle)].size());
-        return SystemError::None;
-    };
-    table.readAt = [host](FileHandle handle, char* buffer, std::size_t count, std::int64_t offset, std::size_t& got) {
-        const auto& bytes = host->files[host->open.at(handle)];
-        const auto at = static_cast<std::size_t>(offset);
-        got = at >= bytes.size() ? 0 : std::min(count, bytes.size() - at);
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), got, buffer);
-        return SystemError::None;
-    };
-    table.createTemporary = [host](const std::string& folder, FileHandle& handle, std::string& path) {
-        require(folder == "/disk");
-        path = "/disk/.floppy.img.new";
-        host->files[path].clear();
-        handle = 2;
-        host->open[handle] = path;
-        return SystemError::None;
-    };
-    table.write = [host](FileHandle handle, const char* bytes, std::size_t count) {
-        const std::string& path = host->open.at(handle);
-        require(path != imagePath);
-        host->files[path].insert(host->files[path].end(), bytes, bytes + count);
-        return SystemError::None;
-    };
-    table.flush = [](FileHandle) { return SystemError::None; };
-    table.close = [host](FileHandle handle) {
-        host->open.erase(handle);
-        return SystemError::None;
-    };
-    table.replace = [host](const std::string& from, const std::string& to) {
-        require(to == imagePath && host->files.count(from) == 1);
-        host->files[to] = host->files[from];
-        host->files.erase(from);
-        return SystemError::None;
-    };
-    table.remove = [host](const std::string& path) {
-        require(path != imagePath);
-        host->files.erase(path);
-        return SystemError::None;
-    };
-    table.flushFolder = [](const std::string&) { return SystemError::None; };
-    table.separator = '/';
-    return table;
-}
 
 // The program's own use of drive A:: list, read, create, write, replace, remove.
 void useAsDrive(const std::vector<std::uint8_t>& image) {
-    auto host = std::make_shared<MemoryHost>();
-    host->files[imagePath] = image;
-    FileSystem drive;
-    require(openDiskImage(imagePath, memoryHost(host), drive) == SystemError::None);
+    // A host holding the image file in memory.
+    MemoryFileSystem host("/disk");
+    host.addFile(imagePath, std::string(image.begin(), image.end()));
+    std::unique_ptr<FileSystem> opened;
+    require(openDiskImage(imagePath, host, opened) == SystemError::None);
+    FileSystem& drive = *opened;
     std::vector<std::string> names;
     checked(drive.readFolder("A:\\", [&](const FolderEntry& entry) {
         names.emplace_back(entry.name);
@@ -211,7 +151,9 @@ void useAsDrive(const std::vector<std::uint8_t>& image) {
     std::int64_t bytes = 0;
     checked(drive.freeSpace("A:\\", bytes));
     // The image file keeps its size; nothing else is left on the host.
-    require(host->files.size() == 1 && host->files[imagePath].size() == image.size());
+    int files = 0;
+    for (const MemoryEntry& entry : host.entries) files += entry.kind == FileKind::Regular ? 1 : 0;
+    require(files == 1 && host.find(imagePath)->bytes.size() == image.size());
 }
 
 }  // namespace

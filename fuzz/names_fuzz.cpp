@@ -13,17 +13,10 @@
 #include "files/errors.h"
 #include "files/names.h"
 #include "files/system.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
-bool setUp() {
-    fileSystem().currentDirectory = [](char drive, std::string& path) {
-        if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
-        path = "/tmp/disk";
-        return SystemError::None;
-    };
-    return true;
-}
 
 void checkResolved(const ResolvedName& name, bool forListing) {
     for (unsigned char c : name.last) {
@@ -36,12 +29,12 @@ void checkResolved(const ResolvedName& name, bool forListing) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = setUp();
-    (void)ready;
+    // No drive letters, as on POSIX.
+    static MemoryFileSystem system("/tmp/disk");
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (bool forListing : {false, true}) {
         try {
-            checkResolved(resolveName(bytes, forListing), forListing);
+            checkResolved(resolveName(system, bytes, forListing), forListing);
         } catch (const NumberedError&) {
         }
     }

@@ -6,13 +6,9 @@
 //
 // Input: one byte choosing the voice, two little-endian lengths (setup file,
 // voice file), then the setup file, the voice file and the template.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -22,34 +18,24 @@
 #include "console/console.h"
 #include "files/channels.h"
 #include "files/errors.h"
-#include "files/system.h"
+#include "files/files.h"
 #include "tx16w/voice_file.h"
+#include "support/memory_file_system.h"
 #include "support/memory_host.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path diskFolder() {
-    static fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "tx2velkara-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        return fs::path(pattern);
-    }();
-    return folder;
-}
-
-void put(const std::string& name, std::string_view bytes) {
-    std::ofstream out(diskFolder() / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+const std::string diskFolder = "/disk";
 
 std::size_t lengthAt(const std::uint8_t* data) { return data[0] | (static_cast<std::size_t>(data[1]) << 8); }
 
-// Nothing may appear beside the disk's folder.
-void checkNothingOutside() {
-    for (const auto& entry : fs::directory_iterator(diskFolder())) {
-        if (entry.is_directory()) std::abort();
+// Nothing may appear beside the disk's folder, nor any folder inside it.
+void checkNothingOutside(const MemoryFileSystem& system) {
+    for (const MemoryEntry& entry : system.entries) {
+        if (entry.kind == FileKind::Folder && entry.path != "/" && entry.path != diskFolder) std::abort();
+        if (entry.kind != FileKind::Folder && entry.path.rfind(diskFolder + "/", 0) != 0) std::abort();
+        if (entry.kind != FileKind::Folder && entry.path.find('/', diskFolder.size() + 1) != std::string::npos)
+            std::abort();
     }
 }
 
@@ -66,43 +52,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view voices = rest.substr(0, voiceLength);
     rest.remove_prefix(voices.size());
 
-    std::error_code ignored;
-    fs::remove_all(diskFolder(), ignored);
-    fs::create_directory(diskFolder(), ignored);
-    put("SETUP.S01", setup);
-    put("SETUP.V01", voices);
-    put("DEMO.O01", rest);
+    // The disk in memory: nothing to clean up, nothing flushed to a medium.
+    MemoryFileSystem system(diskFolder);
+    system.addFile("SETUP.S01", std::string(setup));
+    system.addFile("SETUP.V01", std::string(voices));
+    system.addFile("DEMO.O01", std::string(rest));
+    Files files{system, {}};
 
     static std::string screen;
     screen.clear();
-    std::string folder = diskFolder().string();
-    fileSystem().currentDirectory = [folder](char drive, std::string& path) {
-        if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
-        path = folder;
-        return SystemError::None;
-    };
-    // Flushing to the medium is not what is fuzzed here, and would slow every
-    // run down to the disk's pace.
-    fileSystem().flush = [](FileHandle) { return SystemError::None; };
-    fileSystem().flushFolder = [](const std::string&) { return SystemError::None; };
     // A template without the signature is asked for again; the end of the
     // answers then ends the dialogue with error 62.
     attachConsole(memoryHost("\n", &screen));
     DialogueState state;
     state.setupName = "SETUP.s01";
     try {
-        showSetupFile(state);
-        showVoiceFile(state);
+        showSetupFile(files, state);
+        showVoiceFile(files, state);
         listVoices(state);
         if (voice >= 1 && voice <= 32) {
             showVoiceSplits(state, voice);
-            convertVoice(state, voice);
+            convertVoice(files, state, voice);
         }
-        closeVoiceFile();
+        closeVoiceFile(state.voiceFile);
     } catch (const NumberedError&) {
     }
-    closeChannels();
+    closeChannels(files);
     flushConsole();
-    checkNothingOutside();
+    checkNothingOutside(system);
     return 0;
 }

@@ -24,8 +24,8 @@ std::string groupFileName(std::string_view voiceName) {
     return kept + std::string(groupExtension);
 }
 
-void writeGroupFile(std::string_view name, const std::string& image) {
-    openOutputFile(name, outputChannel);
-    writeBytes(outputChannel, image);
-    closeChannels({outputChannel});
+void writeGroupFile(Files& files, std::string_view name, const std::string& image) {
+    openOutputFile(files, name, outputChannel);
+    writeBytes(files, outputChannel, image);
+    closeChannels(files, {outputChannel});
 }

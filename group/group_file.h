@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
+struct Files;
+
 // The output file name for a voice name: trailing blanks removed, at most 8
 // bytes, blanks to "_", then ".o01".
 std::string groupFileName(std::string_view voiceName);
 
 // Writes `image` to `name` through channel 2, replacing an existing file.
-void writeGroupFile(std::string_view name, const std::string& image);
+void writeGroupFile(Files& files, std::string_view name, const std::string& image);

@@ -13,23 +13,23 @@ constexpr std::string_view templateSignature = "VLKVV";
 
 }  // namespace
 
-std::string readTemplateHeader(std::string_view name) {
-    openRecordFile(name, templateChannel, templateHeaderLength, RecordAccess::Read);
+std::string readTemplateHeader(Files& files, std::string_view name) {
+    openRecordFile(files, name, templateChannel, templateHeaderLength, RecordAccess::Read);
     FieldRef header;
-    bindFields(templateChannel, {{templateHeaderLength, &header}});
-    readNextRecord(templateChannel);
-    std::string copy = fieldValue(header);
-    closeChannels({templateChannel});
+    bindFields(files, templateChannel, {{templateHeaderLength, &header}});
+    readNextRecord(files, templateChannel);
+    std::string copy = fieldValue(files, header);
+    closeChannels(files, {templateChannel});
     return copy;
 }
 
 bool hasTemplateSignature(const std::string& header) { return findText(header, templateSignature) != 0; }
 
-std::string chooseTemplate() {
+std::string chooseTemplate(Files& files) {
     for (;;) {
-        listDirectory("*.o??");
+        listDirectory(files, "*.o??");
         std::string typed = promptText("Name of Velkara Voice File for templet: (or <cntrl> C to exit): ");
-        std::string header = readTemplateHeader(typed.empty() ? defaultTemplateName : std::string_view(typed));
+        std::string header = readTemplateHeader(files, typed.empty() ? defaultTemplateName : std::string_view(typed));
         if (hasTemplateSignature(header)) return header;
         printLine("");
         printLine("Need full name:");

@@ -1,5 +1,7 @@
 #include "tx16w/setup_file.h"
 
+#include "files/files.h"
+
 namespace {
 
 constexpr int setupChannel = 1;
@@ -10,18 +12,19 @@ constexpr int waveDataLength = 8;  // after each name, skipped
 
 // The byte the channel's one-byte field holds after the next read.
 char readNextByte(const SetupFile& setup) {
-    readNextRecord(setupChannel);
-    return fieldValue(setup.byte)[0];
+    readNextRecord(*setup.files, setupChannel);
+    return fieldValue(*setup.files, setup.byte)[0];
 }
 
 }  // namespace
 
-SetupFile openSetupFile(std::string_view setupName) {
-    openRecordFile(setupName, setupChannel, 1, RecordAccess::Default);
+SetupFile openSetupFile(Files& files, std::string_view setupName) {
+    openRecordFile(files, setupName, setupChannel, 1, RecordAccess::Default);
     SetupFile setup;
-    bindFields(setupChannel, {{1, &setup.byte}});
-    readRecord(setupChannel, versionMarkOffset + 1);
-    setup.versionMark = fieldValue(setup.byte)[0];
+    setup.files = &files;
+    bindFields(files, setupChannel, {{1, &setup.byte}});
+    readRecord(files, setupChannel, versionMarkOffset + 1);
+    setup.versionMark = fieldValue(files, setup.byte)[0];
     return setup;
 }
 
@@ -31,7 +34,7 @@ std::string readWaveName(const SetupFile& setup, int wave) {
         // table. Position on the byte before the table; from here on every
         // byte comes from the next record.
         int base = setup.versionMark != '\0' ? 249 : 247;
-        readRecord(setupChannel, base);
+        readRecord(*setup.files, setupChannel, base);
     }
     std::string name;
     for (int i = 0; i < waveNameLength; ++i) name += readNextByte(setup);
@@ -43,4 +46,4 @@ void skipWaveData(const SetupFile& setup) {
     for (int i = 0; i < waveDataLength; ++i) readNextByte(setup);
 }
 
-void closeSetupFile() { closeChannels({setupChannel}); }
+void closeSetupFile(const SetupFile& setup) { closeChannels(*setup.files, {setupChannel}); }

@@ -4,6 +4,7 @@
 
 #include "files/channels.h"
 #include "files/errors.h"
+#include "files/files.h"
 #include "files/names.h"
 #include "files/text.h"
 #include "tx16w/voice_layout.h"
@@ -12,22 +13,22 @@ namespace {
 
 constexpr int voiceChannel = 1;
 
-int fieldByte(const VoiceFile& file) { return static_cast<unsigned char>(fieldValue(file.byte)[0]); }
+int fieldByte(const VoiceFile& file) { return static_cast<unsigned char>(fieldValue(*file.files, file.byte)[0]); }
 
 int readNextByte(const VoiceFile& file) {
-    readNextRecord(voiceChannel);
+    readNextRecord(*file.files, voiceChannel);
     return fieldByte(file);
 }
 
 // The file is read as one-byte records: record n is the byte at offset n - 1.
 int readByteAt(const VoiceFile& file, int offset) {
-    readRecord(voiceChannel, offset + 1);
+    readRecord(*file.files, voiceChannel, offset + 1);
     return fieldByte(file);
 }
 
 // Reads the byte before `offset`, so that the next reads give the bytes from
 // `offset` on.
-void positionAt(int offset) { readRecord(voiceChannel, offset); }
+void positionAt(const VoiceFile& file, int offset) { readRecord(*file.files, voiceChannel, offset); }
 
 // Voice numbers only ever address the 32 voices; anything else is refused
 // before it can reach a record number or a table index.
@@ -58,10 +59,11 @@ std::string voiceFileName(std::string_view setupName) {
     return name;
 }
 
-VoiceFile openVoiceFile(std::string_view name) {
-    openRecordFile(name, voiceChannel, 1, RecordAccess::Read);
+VoiceFile openVoiceFile(Files& files, std::string_view name) {
+    openRecordFile(files, name, voiceChannel, 1, RecordAccess::Read);
     VoiceFile file;
-    bindFields(voiceChannel, {{1, &file.byte}});
+    file.files = &files;
+    bindFields(files, voiceChannel, {{1, &file.byte}});
     file.versionMark = static_cast<char>(readByteAt(file, versionMarkOffset));
     return file;
 }
@@ -69,7 +71,7 @@ VoiceFile openVoiceFile(std::string_view name) {
 VoiceNameTable readVoiceNames(const VoiceFile& file) {
     VoiceNameTable names;
     for (int v = 1; v <= voiceCount; ++v) {
-        positionAt(voiceNameOffset(v));
+        positionAt(file, voiceNameOffset(v));
         std::string& name = names.names[static_cast<std::size_t>(v)];
         for (int i = 0; i < voiceNameLength; ++i) name += static_cast<char>(readNextByte(file));
     }
@@ -79,7 +81,7 @@ VoiceNameTable readVoiceNames(const VoiceFile& file) {
 VoiceSplits readVoiceSplits(const VoiceFile& file, int v, VoiceSplits splits) {
     requireVoiceNumber(v);
     // Split entries: timbre, key (255 ends the list), two unused bytes.
-    positionAt(voiceRecordOffset(v));
+    positionAt(file, voiceRecordOffset(v));
     int count = 0;
     while (count < splitEntryCount) {
         VoiceSplit& row = splits.rows[static_cast<std::size_t>(count + 1)];
@@ -100,4 +102,4 @@ VoiceSplits readVoiceSplits(const VoiceFile& file, int v, VoiceSplits splits) {
     return splits;
 }
 
-void closeVoiceFile() { closeChannels({voiceChannel}); }
+void closeVoiceFile(const VoiceFile& file) { closeChannels(*file.files, {voiceChannel}); }

@@ -10,6 +10,7 @@
 
 // A voice file open on channel 1.
 struct VoiceFile {
+    Files* files = nullptr;    // where it was opened; every later read goes there
     FieldRef byte;             // the channel's one-byte field
     char versionMark = '\0';   // the byte at offset 8; 0 in a file without a version
 };
@@ -21,7 +22,7 @@ std::string voiceFileName(std::string_view setupName);
 
 // Opens the voice file `name` on channel 1 (a missing file is created empty),
 // leaves it open, and reads its version mark.
-VoiceFile openVoiceFile(std::string_view name);
+VoiceFile openVoiceFile(Files& files, std::string_view name);
 
 // The 32 voice names.
 VoiceNameTable readVoiceNames(const VoiceFile& file);
@@ -32,4 +33,4 @@ VoiceNameTable readVoiceNames(const VoiceFile& file);
 VoiceSplits readVoiceSplits(const VoiceFile& file, int v, VoiceSplits splits);
 
 // Closes channel 1.
-void closeVoiceFile();
+void closeVoiceFile(const VoiceFile& file);

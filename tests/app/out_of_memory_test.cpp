@@ -2,7 +2,6 @@
 // the out-of-memory error, whichever step met it.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,28 +11,34 @@
 #include "console/program_end.h"
 #include "files/channels.h"
 #include "files/errors.h"
+#include "files/files.h"
 #include "files/system.h"
+#include "support/memory_file_system.h"
 #include "support/memory_host.h"
 
 namespace {
 
+// Every opening and listing runs out of memory.
+class StarvedFileSystem : public MemoryFileSystem {
+public:
+    SystemError open(const std::string&, OpenAccess, FileHandle&) override { throw std::bad_alloc(); }
+    SystemError createExclusive(const std::string&, FileHandle&) override { throw std::bad_alloc(); }
+    SystemError readFolder(const std::string&, const FolderVisitor&) override { throw std::bad_alloc(); }
+};
+
 TEST(OutOfMemory, AnAllocationThatFailsInADialogueStepShowsTheErrorScreen) {
-    FileSystemGuard files;
-    fileSystem().open = [](const std::string&, OpenAccess, FileHandle&) -> SystemError { throw std::bad_alloc(); };
-    fileSystem().createExclusive = [](const std::string&, FileHandle&) -> SystemError { throw std::bad_alloc(); };
-    fileSystem().readFolder = [](const std::string&, const std::function<bool(const FolderEntry&)>&) -> SystemError {
-        throw std::bad_alloc();
-    };
+    StarvedFileSystem system;
+    Files files{system, {}};
     std::string output;
     ConsoleGuard console(memoryHost("k\n", &output));
     std::optional<NumberedError> shown;
     try {
-        runDialogue(shown);
+        runDialogue(files, shown);
     } catch (const ProgramEnd&) {
         // Input ends at the error screen's key wait.
     }
     flushConsole();
-    closeChannels();
+    closeChannels(files);
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->number, 7);
     EXPECT_NE(output.find("Error somewhere.  Please check the following:\n"), std::string::npos) << output;

@@ -38,7 +38,7 @@ TEST(ShowSetupFile, VersionTwoShowsTheMarkAndTheUsedSlots) {
     session.put("SETUP.S01", buildSetupFile('2', {"PIANO C3", "", "", "", "", "STRINGS"}));
     DialogueState state = stateFor("SETUP.s01");
     printZoned("SETUP.s01");  // as the dialogue shows the name just before
-    showSetupFile(state);
+    showSetupFile(session.files, state);
     EXPECT_EQ(session.screen(), "SETUP.s01     Version: 2    Waves Used:\n\n" +
                                     slotListing({{0, "PIANO C3"}, {5, "STRINGS "}}));
     EXPECT_EQ(state.waves.names[0], "PIANO C3");
@@ -49,7 +49,7 @@ TEST(ShowSetupFile, VersionZeroShowsNoMark) {
     FolderSession session;
     session.put("OLD.S01", buildSetupFile('\0', {"", "BASS"}));
     DialogueState state = stateFor("OLD.S01");
-    showSetupFile(state);
+    showSetupFile(session.files, state);
     EXPECT_EQ(session.screen(), "Waves Used:\n\n" + slotListing({{1, "BASS    "}}));
 }
 
@@ -58,7 +58,7 @@ TEST(ShowSetupFile, EverySlotIsOverwrittenAndListedUnlessAllBlanks) {
     session.put("SETUP.S01", buildSetupFile('\0', {"        ", "       X", "\0       "s, "X"}));
     DialogueState state = stateFor("SETUP.S01");
     state.waves.names[0] = "EARLIER ";  // from an earlier pass
-    showSetupFile(state);
+    showSetupFile(session.files, state);
     EXPECT_EQ(session.screen(),
               "Waves Used:\n\n" + slotListing({{1, "       X"}, {2, "\0       "s}, {3, "X       "}}));
     EXPECT_EQ(state.waves.names[0], "");
@@ -67,7 +67,7 @@ TEST(ShowSetupFile, EverySlotIsOverwrittenAndListedUnlessAllBlanks) {
 TEST(ShowSetupFile, AMissingFileListsSixtyFourZeroNames) {
     FolderSession session;
     DialogueState state = stateFor("NEW.S01");
-    showSetupFile(state);
+    showSetupFile(session.files, state);
     std::vector<std::pair<int, std::string>> expected;
     for (int n = 0; n < 64; ++n) expected.push_back({n, zeros8});
     EXPECT_EQ(session.screen(), "Waves Used:\n\n" + slotListing(expected));
@@ -82,9 +82,9 @@ TEST(ShowVoiceFile, ShowsTheNameAndMarkAndTheListHidesInitVoices) {
     voices[31].name = "LAST ONE  X";  // cut at 10 bytes
     session.put("SETUP.V01", buildVoiceFile('2', voices, {}));
     DialogueState state = stateFor("SETUP.S01");
-    showVoiceFile(state);
+    showVoiceFile(session.files, state);
     listVoices(state);
-    closeVoiceFile();
+    closeVoiceFile(state.voiceFile);
     // A 10-byte name ends on a zone boundary, so a whole empty zone follows it.
     EXPECT_EQ(session.screen(), "SETUP.v01     Version: 2     Voices available:\n\n"
                                 " 1 -GRAND PNO " + std::string(14, ' ') + " 2 -Init Pad  " + std::string(14, ' ') +
@@ -96,17 +96,17 @@ TEST(ShowVoiceFile, VersionZeroShowsOnlyTheFileName) {
     FolderSession session;
     session.put("SETUP.V01", buildVoiceFile('\0', {{"init", {}, 0}}, {}));
     DialogueState state = stateFor("SETUP.S01");
-    showVoiceFile(state);
-    closeVoiceFile();
+    showVoiceFile(session.files, state);
+    closeVoiceFile(state.voiceFile);
     EXPECT_EQ(session.screen(), "SETUP.v01     ");
 }
 
 TEST(ShowVoiceFile, AMissingVoiceFileListsThirtyTwoZeroNames) {
     FolderSession session;
     DialogueState state = stateFor("GONE.S01");
-    showVoiceFile(state);
+    showVoiceFile(session.files, state);
     listVoices(state);
-    closeVoiceFile();
+    closeVoiceFile(state.voiceFile);
     ExpectedScreen listing;
     listing.zoned("GONE.v01").line(" Voices available:").line();
     for (int v = 1; v <= 32; ++v) listing.entry(v, std::string(10, '\0'));
@@ -116,7 +116,7 @@ TEST(ShowVoiceFile, AMissingVoiceFileListsThirtyTwoZeroNames) {
 TEST(ShowVoiceFile, ASetupNameEndingInAFullStopRaisesFiveBeforeShowingAName) {
     FolderSession session;
     DialogueState state = stateFor("DEMO.");
-    EXPECT_EQ(errorOf([&] { showVoiceFile(state); }), 5);
+    EXPECT_EQ(errorOf([&] { showVoiceFile(session.files, state); }), 5);
     EXPECT_EQ(session.screen(), "");
 }
 
@@ -140,8 +140,8 @@ protected:
         voices[4] = {"FAR WAVE", {{5, 10}, {9, 11}}, 0};
         session.put("SETUP.V01", buildVoiceFile('2', voices, {{5, 5}, {6, 6}, {7, 7}, {8, 20}, {9, 200}}));
         state.setupName = "SETUP.S01";
-        showSetupFile(state);
-        showVoiceFile(state);
+        showSetupFile(session.files, state);
+        showVoiceFile(session.files, state);
         printLine("");
         session.screen();
         session.output.clear();

@@ -11,8 +11,10 @@
 #include "app/dialogue_state.h"
 #include "app/sampler_files.h"
 #include "console/console.h"
-#include "files/system.h"
+#include "files/channels.h"
+#include "files/files.h"
 #include "support/error_of.h"
+#include "support/faulty_file_system.h"
 #include "support/program_run.h"
 #include "support/sampler_fixtures.h"
 #include "tx16w/voice_file.h"
@@ -141,21 +143,17 @@ TEST(ScreenOrder, AReadThatFailsLeavesWhatWasReadBeforeIt) {
         FolderSession session;
         Disk disk;
         for (const char* name : {"SETUP.S01", "SETUP.V01"}) session.put(name, readFile(disk.folder.path / name));
-        FileSystemGuard files;
-        int reads = 0;
-        auto realRead = fileSystem().readAt;
-        fileSystem().readAt = [&reads, &c, realRead](FileHandle handle, char* buffer, std::size_t count,
-                                                     std::int64_t offset, std::size_t& got) {
-            if (++reads == c.failingRead) return SystemError::DeviceFault;
-            return realRead(handle, buffer, count, offset, got);
-        };
+        FaultyFileSystem faulty{session.system};
+        faulty.fail(FileOperation::ReadAt, SystemError::DeviceFault, c.failingRead);
+        Files files{faulty, {}};
         DialogueState state;
         state.setupName = "SETUP.s01";
         int error = errorOf([&] {
             printZoned(state.setupName);
-            showSetupFile(state);
-            showVoiceFile(state);
+            showSetupFile(files, state);
+            showVoiceFile(files, state);
         });
+        closeChannels(files);
         EXPECT_EQ(error, 57) << c.failingRead;
         EXPECT_EQ(session.screen(), c.screen) << c.failingRead;
     }

@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/listing_entries.h"
 #include "files/errors.h"
 #include "files/system.h"
-#include "support/program_run.h"
 #include "support/error_of.h"
+#include "support/faulty_file_system.h"
+#include "support/folder_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -21,7 +23,8 @@ std::vector<std::string> sorted(std::vector<std::string> cells) {
 class ListingEntriesTest : public ::testing::Test {
 protected:
     TempDir folder;
-    FileSystemGuard guard;
+    FolderFileSystem real{folder.path.string()};
+    FaultyFileSystem system{real};
     std::string here() const { return folder.path.string(); }
 };
 
@@ -81,16 +84,16 @@ TEST_F(ListingEntriesTest, MatchingCellsOfARealFolder) {
     writeFile(folder.path / ".HIDDEN.S01", "");
     writeFile(folder.path / "TOOLONGNAME.S01", "");
     std::filesystem::create_directory(folder.path / "FOO.S01");
-    EXPECT_EQ(sorted(matchingCells(here(), "*.S??")),
+    EXPECT_EQ(sorted(matchingCells(system, here(), "*.S??")),
               sorted({"SETUP   .S01      ", "SETUP   .S02      ", "A       .S        ", "FOO     .S01<DIR> "}));
-    EXPECT_EQ(matchingCells(here(), "*.O??"), std::vector<std::string>{"DEMO    .O01      "});
+    EXPECT_EQ(matchingCells(system, here(), "*.O??"), std::vector<std::string>{"DEMO    .O01      "});
 }
 
 TEST_F(ListingEntriesTest, NothingMatchingIsFileNotFound) {
     writeFile(folder.path / "DEMO.O01", "");
-    EXPECT_EQ(errorOf([&] { matchingCells(here(), "*.S??"); }), 53);
-    EXPECT_EQ(errorOf([&] { matchingCells(here() + "/NOSUCH", "*.*"); }), 53);
-    EXPECT_EQ(errorOf([&] { matchingCells(here() + "/DEMO.O01", "*.*"); }), 53);
+    EXPECT_EQ(errorOf([&] { matchingCells(system, here(), "*.S??"); }), 53);
+    EXPECT_EQ(errorOf([&] { matchingCells(system, here() + "/NOSUCH", "*.*"); }), 53);
+    EXPECT_EQ(errorOf([&] { matchingCells(system, here() + "/DEMO.O01", "*.*"); }), 53);
 }
 
 TEST_F(ListingEntriesTest, FaultsOfTheDriveGiveTheirNumbers) {
@@ -98,22 +101,19 @@ TEST_F(ListingEntriesTest, FaultsOfTheDriveGiveTheirNumbers) {
         {SystemError::DeviceFault, 57}, {SystemError::NoMedium, 71}, {SystemError::UnknownMedium, 72},
         {SystemError::Other, 57}};
     for (auto [code, error] : faults) {
-        fileSystem().readFolder = [code = code](const std::string&, const std::function<bool(const FolderEntry&)>&) {
-            return code;
-        };
-        fileSystem().freeSpace = [code = code](const std::string&, std::int64_t&) { return code; };
-        EXPECT_EQ(errorOf([&] { matchingCells(here(), "*.*"); }), error) << static_cast<int>(code);
-        EXPECT_EQ(errorOf([&] { freeBytes(here()); }), error) << static_cast<int>(code);
+        system.clearFaults();
+        system.fail(FileOperation::ReadFolder, code);
+        system.fail(FileOperation::FreeSpace, code);
+        EXPECT_EQ(errorOf([&] { matchingCells(system, here(), "*.*"); }), error) << static_cast<int>(code);
+        EXPECT_EQ(errorOf([&] { freeBytes(system, here()); }), error) << static_cast<int>(code);
     }
 }
 
 TEST_F(ListingEntriesTest, FreeBytesAreNotCutToThirtyTwoBits) {
-    fileSystem().freeSpace = [](const std::string&, std::int64_t& bytes) {
-        bytes = 5'000'000'000;
-        return SystemError::None;
-    };
-    EXPECT_EQ(freeBytes(here()), 5'000'000'000);
-    std::int64_t real = -1;
-    EXPECT_EQ(systemFileSystem().freeSpace(here(), real), SystemError::None);
-    EXPECT_GE(real, 0);
+    MemoryFileSystem large;
+    large.freeBytes = 5'000'000'000;
+    EXPECT_EQ(freeBytes(large, "/work"), 5'000'000'000);
+    std::int64_t bytes = -1;
+    EXPECT_EQ(real.freeSpace(here(), bytes), SystemError::None);
+    EXPECT_GE(bytes, 0);
 }

@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/listing.h"
 #include "files/errors.h"
+#include "files/files.h"
 #include "files/system.h"
 #include "support/error_of.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
 #include "support/memory_host.h"
 
 namespace {
@@ -29,29 +31,32 @@ class ListingTest : public ::testing::Test {
 protected:
     std::string out;
     ConsoleGuard console;
-    std::vector<Entry> entries;
-    FileSystemGuard guard;
-    std::vector<std::string> foldersRead;
+    std::vector<Entry> entries;  // put in each drive's current directory
+    MemoryFileSystem system{"/home/ana/disk1"};
+    FaultyFileSystem faulty{system};
+    Files files{faulty, {}};
 
     void SetUp() override {
         attachConsole(memoryHost("", &out));
-        fileSystem().separator = '/';
-        fileSystem().currentDirectory = [](char drive, std::string& path) {
-            if (drive != 0) return SystemError::NoDrive;
-            path = "/home/ana/disk1";
-            return SystemError::None;
-        };
-        fileSystem().readFolder = [this](const std::string& path, const std::function<bool(const FolderEntry&)>& each) {
-            foldersRead.push_back(path);
-            for (const Entry& entry : entries)
-                if (!each({entry.name, entry.isDirectory ? attributeDirectory : entry.attributes})) break;
-            return SystemError::None;
-        };
-        fileSystem().lookup = [](const std::string&, std::string_view, FoundEntry&) { return SystemError::NotFound; };
-        fileSystem().freeSpace = [](const std::string&, std::int64_t& bytes) {
-            bytes = 1024;
-            return SystemError::None;
-        };
+        system.freeBytes = 1024;
+    }
+
+    std::vector<std::string> foldersRead() const {
+        std::vector<std::string> paths;
+        for (const FileCall& call : faulty.callsOf(FileOperation::ReadFolder)) paths.push_back(call.path);
+        return paths;
+    }
+
+    void putEntries() {
+        for (const auto& [drive, folder] : system.directories) {
+            const std::string in = folder.back() == system.separator() ? folder : folder + system.separator();
+            for (const Entry& entry : entries) {
+                if (entry.isDirectory)
+                    system.addFolder(in + entry.name);
+                else
+                    system.addFile(in + entry.name, "", entry.attributes);
+            }
+        }
     }
 
     void addFiles(int count, const std::string& extension) {
@@ -60,7 +65,8 @@ protected:
 
     // The listing's output, and the number of the error it raised (0: none).
     int list(std::string_view pattern) {
-        int error = errorOf([&] { listDirectory(pattern); });
+        putEntries();
+        int error = errorOf([&] { listDirectory(files, pattern); });
         flushConsole();
         return error;
     }
@@ -117,8 +123,9 @@ TEST_F(ListingTest, AnEmptyPatternOrATrailingSeparatorListsEverything) {
 
 TEST_F(ListingTest, APatternNamingAFolderSearchesItButNamesTheCurrentOne) {
     entries = {{"sub", true}, {"A.S01", false}};
+    system.addFile("/home/ana/disk1/sub/A.S01");
     EXPECT_EQ(list("sub/*.s??"), 0);
-    EXPECT_EQ(foldersRead.back(), "/home/ana/disk1/sub");  // found without regard to case
+    EXPECT_EQ(foldersRead().back(), "/home/ana/disk1/sub");  // found without regard to case
     EXPECT_EQ(out.substr(0, directoryLine.size()), directoryLine);
 }
 
@@ -132,10 +139,7 @@ TEST_F(ListingTest, AListingStartsWhereTheCursorStands) {
 
 TEST_F(ListingTest, FreeSpaceIsWrittenInFull) {
     entries = {{"A.S01", false}};
-    fileSystem().freeSpace = [](const std::string&, std::int64_t& bytes) {
-        bytes = 5'000'000'000;
-        return SystemError::None;
-    };
+    system.freeBytes = 5'000'000'000;
     EXPECT_EQ(list("*.s??"), 0);
     EXPECT_NE(out.find("\n 5000000000 Bytes free\n"), std::string::npos) << out;
 }
@@ -144,43 +148,34 @@ TEST_F(ListingTest, ErrorsBeforeAnythingIsWritten) {
     entries = {{"A.S01", false}};
     EXPECT_EQ(list("A:*.S??"), 68);
     EXPECT_EQ(list("*.S+?"), 64);
-    fileSystem().currentDirectory = [](char, std::string&) { return SystemError::NotFound; };
+    system.directories.clear();
     EXPECT_EQ(list("*.s??"), 68);
     EXPECT_EQ(list("/*.s??"), 68);
     EXPECT_EQ(out, "");
 }
 
 TEST_F(ListingTest, ADriveNamedInThePatternShowsItsOwnDirectory) {
-    fileSystem().separator = '\\';
-    fileSystem().currentDirectory = [](char drive, std::string& path) {
-        path = drive == 'A' ? "A:\\" : "C:\\Users\\ana";
-        return SystemError::None;
-    };
+    system.useSeparator('\\');
+    system.directories = {{0, "C:\\Users\\ana"}, {'A', "A:\\"}, {'C', "C:\\Users\\ana"}};
     entries = {{"A.S01", false}};
     EXPECT_EQ(list("a:*.s??"), 0);
     EXPECT_EQ(out, "A:\\\nA       .S01      \n 1024 Bytes free\n");
-    EXPECT_EQ(foldersRead, (std::vector<std::string>{"A:\\"}));
+    EXPECT_EQ(foldersRead(), (std::vector<std::string>{"A:\\"}));
     out.clear();
-    foldersRead.clear();
+    faulty.calls.clear();
     EXPECT_EQ(list("*.s??"), 0);
     EXPECT_EQ(out, "C:\\Users\\ana\nA       .S01      \n 1024 Bytes free\n");
-    EXPECT_EQ(foldersRead, (std::vector<std::string>{"C:\\Users\\ana"}));
+    EXPECT_EQ(foldersRead(), (std::vector<std::string>{"C:\\Users\\ana"}));
 }
 
 TEST_F(ListingTest, AFaultWhileReadingStopsAfterTheDirectoryLine) {
-    fileSystem().readFolder = [](const std::string&, const std::function<bool(const FolderEntry&)>&) {
-        return SystemError::DeviceFault;
-    };
+    faulty.fail(FileOperation::ReadFolder, SystemError::DeviceFault);
     EXPECT_EQ(list("*.s??"), 57);
     EXPECT_EQ(out, directoryLine);
 }
 
 TEST_F(ListingTest, TheDirectoryLineShowsNoControlCharacter) {
-    fileSystem().currentDirectory = [](char drive, std::string& path) {
-        if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
-        path = "/home/ana/disk\x1b[2J";
-        return SystemError::None;
-    };
+    system.directories[0] = "/home/ana/disk\x1b[2J";
     entries = {{"A.S01", false}};
     EXPECT_EQ(list("*.s??"), 0);
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
@@ -199,17 +194,13 @@ TEST_F(ListingTest, AttributesDecideWhatIsShownAndWhatIsTagged) {
 
 TEST_F(ListingTest, EachListingAsksForTheWorkingDirectoryOnceAndAfresh) {
     // A folder renamed between two listings is shown under its new name.
-    std::vector<std::string> answers{"/home/ana/disk1", "/home/ana/renamed"};
-    std::size_t asked = 0;
-    fileSystem().currentDirectory = [&](char, std::string& path) {
-        path = answers[std::min(asked++, answers.size() - 1)];
-        return SystemError::None;
-    };
+    auto asked = [this] { return faulty.callsOf(FileOperation::CurrentDirectory).size(); };
     entries = {{"A.S01", false}};
     EXPECT_EQ(list("*.s??"), 0);
-    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(asked(), 1u);
+    system.directories[0] = "/home/ana/renamed";
     EXPECT_EQ(list("*.s??"), 0);
-    EXPECT_EQ(asked, 2u);
-    EXPECT_EQ(foldersRead, (std::vector<std::string>{"/home/ana/disk1", "/home/ana/renamed"}));
+    EXPECT_EQ(asked(), 2u);
+    EXPECT_EQ(foldersRead(), (std::vector<std::string>{"/home/ana/disk1", "/home/ana/renamed"}));
     EXPECT_NE(out.find("/home/ana/renamed\n"), std::string::npos);
 }

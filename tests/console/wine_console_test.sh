@@ -15,9 +15,14 @@ trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 "$wine" "$build/make-demo-disk.exe" "Z:$(tr / '\\' <<<"$work/disk")" >/dev/null
 # Runs the program in `folder` in a new pane; the status goes to $work/status.
+# A server told to end may still answer on its socket for a moment, so each
+# run gets a socket of its own.
+runs=0
 startIn() {
   rm -f "$work/status"
   tmux -L "$socket" kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  socket="tx2velkara-wine-$$-$runs"
   tmux -L "$socket" new-session -d -x 80 -y 50 \
     "cd '$1' && '$wine' '$build/tx2velkara.exe'; echo \"status \$?\" >'$work/status'; sleep 60"
 }

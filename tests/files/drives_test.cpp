@@ -42,14 +42,14 @@ char otherDrive() {
 }
 
 // The real seam, a folder on C:, and the process's directories put back after.
-// (The fixture's folder, but the real seam instead of its stand-in.)
+// (The fixture's folder, but the platform's own current directories.)
 class DriveTest : public FileTest {
 protected:
     std::filesystem::path previous = std::filesystem::current_path();
     std::string here = folder.path.string();
 
     void SetUp() override {
-        fileSystem() = systemFileSystem();
+        real.here.clear();
         ASSERT_EQ(here.substr(0, 3), "C:\\") << "the temporary folder is expected on C:";
         std::filesystem::current_path(folder.path);
     }
@@ -60,7 +60,7 @@ protected:
     }
     std::string currentOf(char drive) {
         std::string path;
-        EXPECT_EQ(fileSystem().currentDirectory(drive, path), SystemError::None) << drive;
+        EXPECT_EQ(system.currentDirectory(drive, path), SystemError::None) << drive;
         return path;
     }
 };
@@ -69,7 +69,7 @@ TEST_F(DriveTest, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(currentOf(0), here);
     EXPECT_EQ(currentOf('C'), here);
     EXPECT_EQ(currentOf('c'), here);
-    EXPECT_EQ(resolveName("c:setup.s01", false).path, here + "\\SETUP.S01");
+    EXPECT_EQ(resolveName(system, "c:setup.s01", false).path, here + "\\SETUP.S01");
 
     char other = otherDrive();
     if (other == 0) GTEST_SKIP() << "no second drive";
@@ -81,14 +81,14 @@ TEST_F(DriveTest, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(currentOf(0), otherRoot);
     EXPECT_EQ(currentOf(other), otherRoot);
     EXPECT_EQ(currentOf('C'), here);
-    EXPECT_EQ(resolveName("setup.s01", false).path, otherRoot + "SETUP.S01");
-    EXPECT_EQ(resolveName("C:setup.s01", false).path, here + "\\SETUP.S01");
-    EXPECT_EQ(resolveName("C:\\x\\setup.s01", false).path, "C:\\X\\SETUP.S01");
-    EXPECT_EQ(resolveName("\\setup.s01", false).path, otherRoot + "SETUP.S01");
+    EXPECT_EQ(resolveName(system, "setup.s01", false).path, otherRoot + "SETUP.S01");
+    EXPECT_EQ(resolveName(system, "C:setup.s01", false).path, here + "\\SETUP.S01");
+    EXPECT_EQ(resolveName(system, "C:\\x\\setup.s01", false).path, "C:\\X\\SETUP.S01");
+    EXPECT_EQ(resolveName(system, "\\setup.s01", false).path, otherRoot + "SETUP.S01");
 
     // A file on C: opened by its drive while another drive is current.
     writeFile(folder.path / "SETUP.S01", "S");
-    EXPECT_EQ(errorOf([] { openRecordFile("c:setup.s01", 1, 1, RecordAccess::Read); }), 0);
+    EXPECT_EQ(errorOf([&] { openRecordFile(files, "c:setup.s01", 1, 1, RecordAccess::Read); }), 0);
 }
 
 TEST_F(DriveTest, TheListingShowsTheNamedDrivesDirectoryAndItsFreeSpace) {
@@ -100,7 +100,7 @@ TEST_F(DriveTest, TheListingShowsTheNamedDrivesDirectoryAndItsFreeSpace) {
     }
     std::string out;
     attachConsole(memoryHost("", &out));
-    listDirectory("c:*.s??");
+    listDirectory(files, "c:*.s??");
     flushConsole();
     // Other tests write to the same drive meanwhile: the figure by its form.
     EXPECT_EQ(maskFreeSpace(out), here + "\nSETUP   .S01      \n N Bytes free\n");
@@ -111,12 +111,12 @@ TEST_F(DriveTest, FreeSpaceIsTheDrives) {
     if (other == 0) GTEST_SKIP() << "no second drive";
     std::int64_t atRoot = -1;
     const std::string root = std::string(1, other) + ":\\";
-    ASSERT_EQ(fileSystem().freeSpace(root, atRoot), SystemError::None);
+    ASSERT_EQ(system.freeSpace(root, atRoot), SystemError::None);
     EXPECT_GT(atRoot, 0);
     char missing = missingDrive();
     ASSERT_NE(missing, 0);
     std::int64_t none = -1;
-    EXPECT_NE(fileSystem().freeSpace(std::string(1, missing) + ":\\", none), SystemError::None);
+    EXPECT_NE(system.freeSpace(std::string(1, missing) + ":\\", none), SystemError::None);
 }
 
 TEST_F(DriveTest, AMissingDriveIsDeviceUnavailable) {
@@ -124,34 +124,34 @@ TEST_F(DriveTest, AMissingDriveIsDeviceUnavailable) {
     ASSERT_NE(missing, 0);
     const std::string drive = std::string(1, missing) + ":";
     std::string path;
-    EXPECT_EQ(fileSystem().currentDirectory(missing, path), SystemError::NoDrive);
-    EXPECT_EQ(errorOf([&] { resolveName(drive + "SETUP.S01", false); }), 68);
-    EXPECT_EQ(errorOf([&] { openRecordFile(drive + "\\SETUP.S01", 1, 1, RecordAccess::Read); }), 68);
-    EXPECT_EQ(errorOf([&] { openOutputFile(drive + "VOICE.O01", 2); }), 68);
+    EXPECT_EQ(system.currentDirectory(missing, path), SystemError::NoDrive);
+    EXPECT_EQ(errorOf([&] { resolveName(system, drive + "SETUP.S01", false); }), 68);
+    EXPECT_EQ(errorOf([&] { openRecordFile(files, drive + "\\SETUP.S01", 1, 1, RecordAccess::Read); }), 68);
+    EXPECT_EQ(errorOf([&] { openOutputFile(files, drive + "VOICE.O01", 2); }), 68);
     std::string out;
     attachConsole(memoryHost("", &out));
-    EXPECT_EQ(errorOf([&] { listDirectory(drive + "*.s??"); }), 68);
+    EXPECT_EQ(errorOf([&] { listDirectory(files, drive + "*.s??"); }), 68);
     flushConsole();
     EXPECT_EQ(out, "");
 }
 
 TEST_F(DriveTest, DeviceNamesAreRefusedLikeAnythingThatIsNoFile) {
     for (std::string name : {"CON", "nul.s01", "Aux", "PRN.O01", "COM1", "lpt9.txt", "sub\\CON.V01"}) {
-        EXPECT_EQ(errorOf([&] { openRecordFile(name, 1, 1, RecordAccess::Read); }), 75) << name;
-        EXPECT_EQ(errorOf([&] { openOutputFile(name, 2); }), 75) << name;
+        EXPECT_EQ(errorOf([&] { openRecordFile(files, name, 1, 1, RecordAccess::Read); }), 75) << name;
+        EXPECT_EQ(errorOf([&] { openOutputFile(files, name, 2); }), 75) << name;
         EXPECT_TRUE(channelIsFree(1));
         EXPECT_TRUE(channelIsFree(2));
     }
     // Names that only look like one are files.
     for (std::string name : {"CONS.S01", "COM10", "LPT0", "NULL.O01"}) {
-        EXPECT_EQ(errorOf([&] { openOutputFile(name, 2); }), 0) << name;
-        closeChannels({2});
+        EXPECT_EQ(errorOf([&] { openOutputFile(files, name, 2); }), 0) << name;
+        closeChannels(files, {2});
     }
 }
 
-unsigned attributesOf(const std::string& folder, const std::string& name) {
+unsigned attributesOf(FileSystem& system, const std::string& folder, const std::string& name) {
     unsigned found = ~0u;
-    fileSystem().readFolder(folder, [&](const FolderEntry& entry) {
+    system.readFolder(folder, [&](const FolderEntry& entry) {
         if (entry.name == name) found = entry.attributes;
         return true;
     });
@@ -159,7 +159,6 @@ unsigned attributesOf(const std::string& folder, const std::string& name) {
 }
 
 TEST_F(DriveTest, TheTemporaryFileIsHiddenAndTheReplacedFileIsNot) {
-    FileSystem& system = fileSystem();
     const std::string target = here + "\\VOICE.O01";
     struct Case {
         bool existing;
@@ -178,20 +177,19 @@ TEST_F(DriveTest, TheTemporaryFileIsHiddenAndTheReplacedFileIsNot) {
         std::string temporary;
         ASSERT_EQ(system.createTemporary(here, handle, temporary), SystemError::None);
         std::string name = temporary.substr(temporary.find_last_of('\\') + 1);
-        EXPECT_EQ(attributesOf(here, name) & attributeHidden, attributeHidden);
+        EXPECT_EQ(attributesOf(system, here, name) & attributeHidden, attributeHidden);
         ASSERT_EQ(system.write(handle, "new", 3), SystemError::None);
         ASSERT_EQ(system.flush(handle), SystemError::None);
         ASSERT_EQ(system.close(handle), SystemError::None);
         ASSERT_EQ(system.replace(temporary, target), SystemError::None);
         EXPECT_EQ(readFile(target), "new");
-        EXPECT_EQ(attributesOf(here, "VOICE.O01") & (attributeHidden | attributeSystem), c.expected);
-        EXPECT_EQ(attributesOf(here, name), ~0u) << "the temporary name is gone";
+        EXPECT_EQ(attributesOf(system, here, "VOICE.O01") & (attributeHidden | attributeSystem), c.expected);
+        EXPECT_EQ(attributesOf(system, here, name), ~0u) << "the temporary name is gone";
         SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
 TEST_F(DriveTest, ReadsAtAnOffsetLeaveTheWritePositionAlone) {
-    FileSystem& system = fileSystem();
     FileHandle handle = -1;
     ASSERT_EQ(system.createExclusive(here + "\\DATA.BIN", handle), SystemError::None);
     ASSERT_EQ(system.write(handle, "abc", 3), SystemError::None);

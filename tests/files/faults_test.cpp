@@ -14,48 +14,14 @@
 
 namespace {
 
+// Faults go to the files whose name holds "BAD" (a temporary file counts
+// under the name it is made to replace).
 class FaultTest : public FileTest {
 protected:
-    std::set<int> badHandles;  // handles of files whose name holds "BAD"
-    std::string lastLookedUp;  // the name the next temporary file is made for
-
-    void SetUp() override {
-        FileTest::SetUp();
-        auto realOpen = fileSystem().open;
-        fileSystem().open = [this, realOpen](const std::string& path, OpenAccess access, FileHandle& handle) {
-            SystemError error = realOpen(path, access, handle);
-            if (error == SystemError::None && path.find("BAD") != std::string::npos) badHandles.insert(handle);
-            return error;
-        };
-        auto realLookup = fileSystem().lookup;
-        fileSystem().lookup = [this, realLookup](const std::string& in, std::string_view name, FoundEntry& found) {
-            lastLookedUp = std::string(name);
-            return realLookup(in, name, found);
-        };
-        auto realCreate = fileSystem().createTemporary;
-        fileSystem().createTemporary = [this, realCreate](const std::string& in, FileHandle& handle,
-                                                          std::string& path) {
-            SystemError error = realCreate(in, handle, path);
-            if (error == SystemError::None && lastLookedUp.find("BAD") != std::string::npos) badHandles.insert(handle);
-            return error;
-        };
-    }
-
-    bool isBad(int handle) const { return badHandles.count(handle) != 0; }
-
-    // Every write to a "BAD" file fails with `code`.
-    void failWrites(SystemError code) {
-        auto realWrite = fileSystem().write;
-        fileSystem().write = [this, realWrite, code](FileHandle handle, const char* bytes, std::size_t count) {
-            return isBad(handle) ? code : realWrite(handle, bytes, count);
-        };
-    }
-
-    // Every opening fails with `code`.
+    void failWrites(SystemError code) { system.fail(FileOperation::Write, code, 0, "BAD"); }
     void failOpenings(SystemError code) {
-        fileSystem().open = [code](const std::string&, OpenAccess, FileHandle&) { return code; };
-        fileSystem().createExclusive = [code](const std::string&, FileHandle&) { return code; };
-        fileSystem().createTemporary = [code](const std::string&, FileHandle&, std::string&) { return code; };
+        system.clearFaults();
+        system.failOpenings(code);
     }
 };
 
@@ -63,18 +29,18 @@ protected:
 
 TEST_F(FaultTest, ADiskFullAtAWriteOutFreesTheChannelAndLeavesNoFile) {
     failWrites(SystemError::NoSpace);
-    openOutputFile("BAD.O01", 2);
-    writeBytes(2, std::string(512, 'x'));  // still held in the buffer
-    EXPECT_EQ(errorOf([] { writeBytes(2, "y"); }), 61);
+    openOutputFile(files, "BAD.O01", 2);
+    writeBytes(files, 2, std::string(512, 'x'));  // still held in the buffer
+    EXPECT_EQ(errorOf([&] { writeBytes(files, 2, "y"); }), 61);
     EXPECT_FALSE(std::filesystem::exists(at("BAD.O01")));
     EXPECT_TRUE(channelIsFree(2));
 }
 
 TEST_F(FaultTest, ADiskFullAtClosingLeavesNoFile) {
     failWrites(SystemError::NoSpace);
-    openOutputFile("BAD.O01", 2);
-    writeBytes(2, "short");
-    EXPECT_EQ(errorOf([] { closeChannels({2}); }), 61);
+    openOutputFile(files, "BAD.O01", 2);
+    writeBytes(files, 2, "short");
+    EXPECT_EQ(errorOf([&] { closeChannels(files, {2}); }), 61);
     EXPECT_FALSE(std::filesystem::exists(at("BAD.O01")));
     EXPECT_TRUE(channelIsFree(2));
 }
@@ -93,8 +59,8 @@ class WriteFaultTest : public FaultTest, public ::testing::WithParamInterface<Wr
 
 TEST_P(WriteFaultTest, GivesItsNumberAndLeavesNoFile) {
     failWrites(GetParam().code);
-    openOutputFile("BAD.O01", 2);
-    EXPECT_EQ(errorOf([] { writeBytes(2, std::string(600, 'x')); }), GetParam().error);
+    openOutputFile(files, "BAD.O01", 2);
+    EXPECT_EQ(errorOf([&] { writeBytes(files, 2, std::string(600, 'x')); }), GetParam().error);
     EXPECT_FALSE(std::filesystem::exists(at("BAD.O01")));
     EXPECT_TRUE(channelIsFree(2));
 }
@@ -104,96 +70,79 @@ INSTANTIATE_TEST_SUITE_P(Faults, WriteFaultTest,
                                            WriteFault{SystemError::ReadOnly, 70}, WriteFault{SystemError::Other, 57}));
 
 TEST_F(FaultTest, ACloseFaultGivesItsNumberAndLeavesNoFile) {
-    auto realClose = fileSystem().close;
-    fileSystem().close = [this, realClose](FileHandle handle) {
-        SystemError result = realClose(handle);
-        return isBad(handle) ? SystemError::DeviceFault : result;
-    };
-    openOutputFile("BAD.O01", 2);
-    writeBytes(2, "data");
-    EXPECT_EQ(errorOf([] { closeChannels(); }), 57);
+    system.fail(FileOperation::Close, SystemError::DeviceFault, 0, "BAD");
+    openOutputFile(files, "BAD.O01", 2);
+    writeBytes(files, 2, "data");
+    EXPECT_EQ(errorOf([&] { closeChannels(files); }), 57);
     EXPECT_FALSE(std::filesystem::exists(at("BAD.O01")));
 }
 
 TEST_F(FaultTest, AFailedChannelDoesNotStopTheOthersFromClosing) {
     failWrites(SystemError::NoSpace);
-    openOutputFile("BAD.O01", 2);
-    openOutputFile("GOOD.O01", 3);
-    writeBytes(2, "lost");
-    writeBytes(3, "kept");
-    EXPECT_EQ(errorOf([] { closeChannels(); }), 61);
+    openOutputFile(files, "BAD.O01", 2);
+    openOutputFile(files, "GOOD.O01", 3);
+    writeBytes(files, 2, "lost");
+    writeBytes(files, 3, "kept");
+    EXPECT_EQ(errorOf([&] { closeChannels(files); }), 61);
     EXPECT_EQ(readFile(at("GOOD.O01")), "kept");
     EXPECT_TRUE(channelIsFree(2));
     EXPECT_TRUE(channelIsFree(3));
 }
 
 TEST_F(FaultTest, WholeBlocksGoOutAndNothingIsLost) {
-    std::vector<std::size_t> asked;
-    auto realWrite = fileSystem().write;
-    fileSystem().write = [&asked, realWrite](FileHandle handle, const char* bytes, std::size_t count) {
-        asked.push_back(count);
-        return realWrite(handle, bytes, count);
-    };
     std::string bytes;
     for (int i = 0; i < 1300; ++i) bytes += static_cast<char>(i * 7);
-    openOutputFile("OUT.O01", 2);
-    writeBytes(2, bytes);
-    closeChannels({2});
+    openOutputFile(files, "OUT.O01", 2);
+    writeBytes(files, 2, bytes);
+    closeChannels(files, {2});
     EXPECT_EQ(readFile(at("OUT.O01")), bytes);
+    std::vector<std::size_t> asked;
+    for (const FileCall& call : system.callsOf(FileOperation::Write)) asked.push_back(call.count);
     EXPECT_EQ(asked, (std::vector<std::size_t>{512, 512, 276}));  // whole blocks are asked for, then the rest
 }
 
 TEST_F(FaultTest, OutputGoesOutInBlocksOf512AndTheRestAtClosing) {
-    std::vector<std::size_t> written;
-    auto realWrite = fileSystem().write;
-    fileSystem().write = [&written, realWrite](FileHandle handle, const char* bytes, std::size_t count) {
-        SystemError error = realWrite(handle, bytes, count);
-        if (error == SystemError::None) written.push_back(count);
-        return error;
+    auto written = [this] {
+        std::vector<std::size_t> counts;
+        for (const FileCall& call : system.callsOf(FileOperation::Write)) counts.push_back(call.count);
+        return counts;
     };
-    openOutputFile("OUT.O01", 2);
-    for (int i = 0; i < 13; ++i) writeBytes(2, std::string(100, 'z'));
-    EXPECT_EQ(written, (std::vector<std::size_t>{512, 512}));
-    closeChannels({2});
-    EXPECT_EQ(written, (std::vector<std::size_t>{512, 512, 276}));
+    openOutputFile(files, "OUT.O01", 2);
+    for (int i = 0; i < 13; ++i) writeBytes(files, 2, std::string(100, 'z'));
+    EXPECT_EQ(written(), (std::vector<std::size_t>{512, 512}));
+    closeChannels(files, {2});
+    EXPECT_EQ(written(), (std::vector<std::size_t>{512, 512, 276}));
 }
 
 TEST_F(FaultTest, AFailedCutInPlaceKeepsTheOldFileWhole) {
     writeFile(at("BAD.O01"), "old group");
     // A folder that refuses new files: the old file is written in place.
-    fileSystem().createTemporary = [](const std::string&, FileHandle&, std::string&) {
-        return SystemError::AccessDenied;
-    };
-    fileSystem().truncate = [](FileHandle, std::int64_t) { return SystemError::DeviceFault; };
-    openOutputFile("BAD.O01", 2);
-    writeBytes(2, "new");
-    EXPECT_EQ(errorOf([] { closeChannels({2}); }), 57);
+    system.fail(FileOperation::CreateTemporary, SystemError::AccessDenied);
+    system.fail(FileOperation::Truncate, SystemError::DeviceFault);
+    openOutputFile(files, "BAD.O01", 2);
+    writeBytes(files, 2, "new");
+    EXPECT_EQ(errorOf([&] { closeChannels(files, {2}); }), 57);
     EXPECT_EQ(readFile(at("BAD.O01")), "old group");  // nothing of it was touched
     EXPECT_TRUE(channelIsFree(2));
 }
 
 TEST_F(FaultTest, AFullMediumAtTheLastWriteOutIsADiskFull) {
-    fileSystem().write = [](FileHandle, const char*, std::size_t) { return SystemError::NoSpace; };
-    openOutputFile("OUT.O01", 2);
-    writeBytes(2, "x");
-    EXPECT_EQ(errorOf([] { closeChannels({2}); }), 61);
+    system.fail(FileOperation::Write, SystemError::NoSpace);
+    openOutputFile(files, "OUT.O01", 2);
+    writeBytes(files, 2, "x");
+    EXPECT_EQ(errorOf([&] { closeChannels(files, {2}); }), 61);
     EXPECT_FALSE(std::filesystem::exists(at("OUT.O01")));
 }
 
 TEST_F(FaultTest, EachRecordReadIsOnePositionedReadOfOneRecord) {
     writeFile(at("SETUP.S01"), "abcdef");
-    std::vector<std::pair<std::int64_t, std::size_t>> reads;
-    auto realRead = fileSystem().readAt;
-    fileSystem().readAt = [&reads, realRead](FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
-                                             std::size_t& got) {
-        reads.emplace_back(offset, count);
-        return realRead(handle, buffer, count, offset, got);
-    };
-    openRecordFile("SETUP.S01", 1, 1, RecordAccess::Default);
-    readRecord(1, 3);
-    readRecord(1, 3);
-    readNextRecord(1);
+    openRecordFile(files, "SETUP.S01", 1, 1, RecordAccess::Default);
+    readRecord(files, 1, 3);
+    readRecord(files, 1, 3);
+    readNextRecord(files, 1);
     using Read = std::pair<std::int64_t, std::size_t>;
+    std::vector<Read> reads;
+    for (const FileCall& call : system.callsOf(FileOperation::ReadAt)) reads.emplace_back(call.offset, call.count);
     EXPECT_EQ(reads, (std::vector<Read>{{2, 1}, {2, 1}, {3, 1}}));
 }
 
@@ -201,21 +150,17 @@ TEST_F(FaultTest, ShortReadsAreNotTheEndOfTheFile) {
     std::string content;
     for (int i = 0; i < 240; ++i) content += static_cast<char>('A' + i % 26);
     writeFile(at("T.O01"), content);
-    auto realRead = fileSystem().readAt;
-    fileSystem().readAt = [realRead](FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
-                                     std::size_t& got) {
-        return realRead(handle, buffer, std::min<std::size_t>(count, 7), offset, got);
-    };
-    openRecordFile("T.O01", 2, 240, RecordAccess::Read);
+    system.readLimit = 7;
+    openRecordFile(files, "T.O01", 2, 240, RecordAccess::Read);
     FieldRef header;
-    bindFields(2, {{240, &header}});
-    readNextRecord(2);
-    EXPECT_EQ(fieldValue(header), content);
+    bindFields(files, 2, {{240, &header}});
+    readNextRecord(files, 2);
+    EXPECT_EQ(fieldValue(files, header), content);
 }
 
 TEST_F(FaultTest, ReadFaultsGiveTheirNumbers) {
     writeFile(at("SETUP.S01"), "abc");
-    openRecordFile("SETUP.S01", 1, 1, RecordAccess::Default);
+    openRecordFile(files, "SETUP.S01", 1, 1, RecordAccess::Default);
     const std::vector<std::pair<SystemError, int>> faults{{SystemError::DeviceFault, 57},
                                                           {SystemError::AccessDenied, 75},
                                                           {SystemError::BadHandle, 75},
@@ -223,10 +168,9 @@ TEST_F(FaultTest, ReadFaultsGiveTheirNumbers) {
                                                           {SystemError::TooManyHandles, 75},
                                                           {SystemError::Other, 57}};
     for (auto [code, error] : faults) {
-        fileSystem().readAt = [code = code](FileHandle, char*, std::size_t, std::int64_t, std::size_t&) {
-            return code;
-        };
-        EXPECT_EQ(errorOf([] { readRecord(1, 1); }), error) << static_cast<int>(code);
+        system.clearFaults();
+        system.fail(FileOperation::ReadAt, code);
+        EXPECT_EQ(errorOf([&] { readRecord(files, 1, 1); }), error) << static_cast<int>(code);
     }
 }
 
@@ -247,8 +191,8 @@ TEST_F(FaultTest, OpeningFaultsGiveTheirNumbers) {
     for (const Case& c : cases) {
         failOpenings(c.code);
         const int code = static_cast<int>(c.code);
-        EXPECT_EQ(errorOf([] { openRecordFile("SETUP.S01", 1, 1, RecordAccess::Default); }), c.recordError) << code;
-        EXPECT_EQ(errorOf([] { openOutputFile("VOICE.O01", 2); }), c.outputError) << code;
+        EXPECT_EQ(errorOf([&] { openRecordFile(files, "SETUP.S01", 1, 1, RecordAccess::Default); }), c.recordError) << code;
+        EXPECT_EQ(errorOf([&] { openOutputFile(files, "VOICE.O01", 2); }), c.outputError) << code;
     }
 }
 
@@ -259,21 +203,21 @@ TEST_F(FaultTest, AReadOnlyMediumStillLetsTheSetupFileBeRead) {
     for (SystemError refusal :
          {SystemError::Locked, SystemError::ReadOnly, SystemError::AccessDenied, SystemError::NotPermitted}) {
         tried.clear();
-        auto realOpen = guard.saved.open;
-        fileSystem().open = [&tried, realOpen, refusal](const std::string& path, OpenAccess access,
-                                                        FileHandle& handle) {
-            tried.push_back(access);
-            return access == OpenAccess::ReadOnly ? realOpen(path, access, handle) : refusal;
-        };
-        openRecordFile("setup.s01", 1, 1, RecordAccess::Default);
+        system.calls.clear();
+        system.clearFaults();
+        // The two writing accesses are tried first.
+        system.fail(FileOperation::Open, refusal, 1);
+        system.fail(FileOperation::Open, refusal, 2);
+        openRecordFile(files, "setup.s01", 1, 1, RecordAccess::Default);
         FieldRef byte;
-        bindFields(1, {{1, &byte}});
-        readNextRecord(1);
-        EXPECT_EQ(fieldValue(byte), "S") << static_cast<int>(refusal);
+        bindFields(files, 1, {{1, &byte}});
+        readNextRecord(files, 1);
+        EXPECT_EQ(fieldValue(files, byte), "S") << static_cast<int>(refusal);
+        for (const FileCall& call : system.callsOf(FileOperation::Open)) tried.push_back(call.access);
         EXPECT_EQ(tried, (std::vector<OpenAccess>{OpenAccess::ReadWrite, OpenAccess::WriteOnly, OpenAccess::ReadOnly}));
-        closeChannels({1});
+        closeChannels(files, {1});
     }
     // The output file on such a medium is refused.
-    fileSystem().createTemporary = [](const std::string&, FileHandle&, std::string&) { return SystemError::ReadOnly; };
-    EXPECT_EQ(errorOf([] { openOutputFile("VOICE.O01", 2); }), 70);
+    system.fail(FileOperation::CreateTemporary, SystemError::ReadOnly);
+    EXPECT_EQ(errorOf([&] { openOutputFile(files, "VOICE.O01", 2); }), 70);
 }

@@ -15,9 +15,9 @@ class FifoTest : public FileTest {};
 TEST_F(FifoTest, OpeningAFifoReturnsAtOnceRefused) {
     ASSERT_EQ(::mkfifo(at("PIPE.S01").c_str(), 0666), 0);
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorOf([] { openRecordFile("PIPE.S01", 1, 1, RecordAccess::Read); }), 75);
-    EXPECT_EQ(errorOf([] { openRecordFile("PIPE.S01", 1, 1, RecordAccess::Default); }), 75);
-    EXPECT_EQ(errorOf([] { openOutputFile("PIPE.S01", 2); }), 75);
+    EXPECT_EQ(errorOf([&] { openRecordFile(files, "PIPE.S01", 1, 1, RecordAccess::Read); }), 75);
+    EXPECT_EQ(errorOf([&] { openRecordFile(files, "PIPE.S01", 1, 1, RecordAccess::Default); }), 75);
+    EXPECT_EQ(errorOf([&] { openOutputFile(files, "PIPE.S01", 2); }), 75);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_TRUE(channelIsFree(1));
     EXPECT_TRUE(channelIsFree(2));

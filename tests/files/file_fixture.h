@@ -1,6 +1,6 @@
 // A fixture for the file services: a fresh folder that stands as the working
-// directory, the file seam put back by a guard and every channel closed after
-// each test.
+// directory of the platform's file system, seen through a wrapper that
+// injects faults, and every channel closed after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,28 +10,23 @@
 
 #include "files/channels.h"
 #include "files/errors.h"
+#include "files/files.h"
 #include "files/system.h"
 #include "support/error_of.h"
+#include "support/faulty_file_system.h"
+#include "support/folder_file_system.h"
 #include "support/program_run.h"
 
 class FileTest : public ::testing::Test {
 protected:
     TempDir folder;
-    FileSystemGuard guard;
-
-    void SetUp() override {
-        std::string here = folder.path.string();
-        // The folder is the current directory of the only drive.
-        fileSystem().currentDirectory = [here](char drive, std::string& path) {
-            if (drive != 0) return SystemError::NoDrive;
-            path = here;
-            return SystemError::None;
-        };
-    }
+    FolderFileSystem real{folder.path.string()};
+    FaultyFileSystem system{real};
+    Files files{system, {}};
 
     void TearDown() override {
         try {
-            closeChannels();
+            closeChannels(files);
         } catch (const NumberedError&) {
         }
     }
@@ -44,7 +39,7 @@ protected:
 
 inline bool FileTest::channelIsFree(int channel) {
     writeFile(at("PROBE.S01"), "");
-    int error = errorOf([&] { openRecordFile("PROBE.S01", channel, 1, RecordAccess::Read); });
-    closeChannels({channel});
+    int error = errorOf([&] { openRecordFile(files, "PROBE.S01", channel, 1, RecordAccess::Read); });
+    closeChannels(files, {channel});
     return error == 0;
 }

@@ -34,23 +34,18 @@ TEST_F(FullDiskTest, WritingPastARealFullFileSystemIsDiskFull) {
     TinyFileSystem disk(at("disk"));
     if (!disk.mounted) GTEST_SKIP() << "mounting a tiny file system failed here";
 
-    const std::string full = disk.where.string();
-    fileSystem().currentDirectory = [full](char drive, std::string& path) {
-        if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
-        path = full;
-        return SystemError::None;
-    };
-    openOutputFile("VOICE.O01", 2);
+    real.here = disk.where.string();
+    openOutputFile(files, "VOICE.O01", 2);
     int error = 0;
     for (int block = 0; block < 1000 && error == 0; ++block)
-        error = errorOf([] { writeBytes(2, std::string(512, 'v')); });
-    if (error == 0) error = errorOf([] { closeChannels({2}); });
+        error = errorOf([&] { writeBytes(files, 2, std::string(512, 'v')); });
+    if (error == 0) error = errorOf([&] { closeChannels(files, {2}); });
     EXPECT_EQ(error, 61);
     EXPECT_FALSE(std::filesystem::exists(disk.where / "VOICE.O01"));  // no partial file left behind
 
     // The channel is free again, and a small file still fits once the space is back.
-    openOutputFile("SMALL.O01", 2);
-    writeBytes(2, "fits");
-    closeChannels({2});
+    openOutputFile(files, "SMALL.O01", 2);
+    writeBytes(files, 2, "fits");
+    closeChannels(files, {2});
     EXPECT_EQ(readFile(disk.where / "SMALL.O01"), "fits");
 }

@@ -6,6 +6,7 @@
 
 #include "file_fixture.h"
 #include "files/names.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
@@ -13,30 +14,17 @@ namespace {
 // drives: only the current one, and "/" between folders.
 class NameTest : public ::testing::Test {
 protected:
-    FileSystemGuard guard;
-    void SetUp() override {
-        fileSystem().separator = '/';
-        fileSystem().currentDirectory = [](char drive, std::string& path) {
-            if (drive != 0) return SystemError::NoDrive;
-            path = "/home/ana/disk1";
-            return SystemError::None;
-        };
-    }
+    MemoryFileSystem system{"/home/ana/disk1"};
 };
 
 // A system with drives, "\\" between folders: `current` is the current drive,
 // `directories` holds each drive's current directory, no other drive exists.
 class DriveNameTest : public ::testing::Test {
 protected:
-    FileSystemGuard guard;
+    MemoryFileSystem system{"A:\\", '\\'};
     void useDrives(char current, std::map<char, std::string> directories) {
-        fileSystem().separator = '\\';
-        fileSystem().currentDirectory = [current, directories](char drive, std::string& path) {
-            auto found = directories.find(drive == 0 ? current : drive);
-            if (found == directories.end()) return SystemError::NoDrive;
-            path = found->second;
-            return SystemError::None;
-        };
+        system.directories = directories;
+        system.directories[0] = directories.at(current);
     }
 };
 
@@ -48,13 +36,13 @@ struct Resolution {
 };
 
 // Each name resolves to its path, or raises its error.
-void expectResolutions(const std::vector<Resolution>& cases) {
+void expectResolutions(FileSystem& system, const std::vector<Resolution>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + (c.forListing ? " (listing)" : ""));
         if (c.error != 0) {
-            EXPECT_EQ(errorOf([&] { resolveName(c.name, c.forListing); }), c.error);
+            EXPECT_EQ(errorOf([&] { resolveName(system, c.name, c.forListing); }), c.error);
         } else {
-            EXPECT_EQ(resolveName(c.name, c.forListing).path, c.path);
+            EXPECT_EQ(resolveName(system, c.name, c.forListing).path, c.path);
         }
     }
 }
@@ -103,10 +91,10 @@ TEST_F(NameTest, ResolvesNamesAndRaisesTheirErrors) {
         {"../../../../x", false, "", 64},
         {eightDeep + "ABC", false, "", 64},
     };
-    expectResolutions(cases);
+    expectResolutions(system, cases);
     for (char forbidden : std::string("\"+,:;<=>[]|")) {
         std::string name = std::string("AB") + forbidden + "C";
-        EXPECT_EQ(errorOf([&] { resolveName(name, true); }), 64) << name;
+        EXPECT_EQ(errorOf([&] { resolveName(system, name, true); }), 64) << name;
     }
 }
 
@@ -133,38 +121,36 @@ TEST_F(DriveNameTest, ADrivePrefixIsKeptAndEachDriveHasItsOwnDirectory) {
         {"1:x", false, "", 68},
         {":x", false, "", 64},
     };
-    expectResolutions(cases);
-    EXPECT_EQ(resolveName("A:SUB\\X", false).folders, (std::vector<std::string>{"SUB"}));
+    expectResolutions(system, cases);
+    EXPECT_EQ(resolveName(system, "A:SUB\\X", false).folders, (std::vector<std::string>{"SUB"}));
 }
 
 TEST_F(NameTest, ReportsTheLastComponentAndWildcards) {
-    ResolvedName pattern = resolveName("*.s??", true);
+    ResolvedName pattern = resolveName(system, "*.s??", true);
     EXPECT_EQ(pattern.last, "*.S??");
     EXPECT_TRUE(pattern.hasWildcard);
-    ResolvedName file = resolveName("sub/setup.s01", false);
+    ResolvedName file = resolveName(system, "sub/setup.s01", false);
     EXPECT_EQ(file.last, "SETUP.S01");
     EXPECT_FALSE(file.hasWildcard);
     EXPECT_EQ(file.folders, (std::vector<std::string>{"home", "ana", "disk1", "SUB"}));
     EXPECT_EQ(file.hostFolders, 3u);
-    EXPECT_EQ(resolveName("", true).last, "");
+    EXPECT_EQ(resolveName(system, "", true).last, "");
+    // Resolution never touches a file: it only asks for the working directory.
+    EXPECT_EQ(system.calls, std::vector<std::string>(3, "currentDirectory"));
 }
 
 TEST_F(NameTest, TheWorkingDirectoryIsTakenAsItIs) {
     // A deep folder with a long, lower-case, non-8.3 path is not refused.
     const std::string deep = "/home/ana/" + std::string(300, 'x') + "/My Samples.folder";
-    fileSystem().currentDirectory = [deep](char drive, std::string& path) {
-        if (drive != 0) return SystemError::NoDrive;  // no drive letters, as on POSIX
-        path = deep;
-        return SystemError::None;
-    };
-    EXPECT_EQ(resolveName("setup.s01", false).path, deep + "/SETUP.S01");
+    system.directories[0] = deep;
+    EXPECT_EQ(resolveName(system, "setup.s01", false).path, deep + "/SETUP.S01");
 }
 
 TEST_F(NameTest, AWorkingDirectoryThatCannotBeObtainedIsDeviceUnavailable) {
-    fileSystem().currentDirectory = [](char, std::string&) { return SystemError::NotFound; };
-    EXPECT_EQ(errorOf([] { resolveName("SETUP.S01", false); }), 68);
-    EXPECT_EQ(errorOf([] { resolveName("*.s??", true); }), 68);
-    EXPECT_EQ(resolveName("/SETUP.S01", false).path, "/SETUP.S01");
+    system.directories.clear();
+    EXPECT_EQ(errorOf([&] { resolveName(system, "SETUP.S01", false); }), 68);
+    EXPECT_EQ(errorOf([&] { resolveName(system, "*.s??", true); }), 68);
+    EXPECT_EQ(resolveName(system, "/SETUP.S01", false).path, "/SETUP.S01");
 }
 
 TEST(ResolvableNames, OnlyNamesThatComeBackUnchanged) {
@@ -181,24 +167,24 @@ TEST_F(LookupTest, FindsEntriesWithoutRegardToCaseExactSpellingFirst) {
     writeFile(at("setup.s01"), "lower");
     if (std::filesystem::exists(at("SETUP.S01"))) {
         // A file system that ignores case holds one spelling: the stored one.
-        EXPECT_EQ(locateFile(resolveName("SETUP.s01", false)), at("setup.s01").string());
-        EXPECT_EQ(locateFile(resolveName("new.o01", false)), at("NEW.O01").string());
+        EXPECT_EQ(locateFile(system, resolveName(system, "SETUP.s01", false)), at("setup.s01").string());
+        EXPECT_EQ(locateFile(system, resolveName(system, "new.o01", false)), at("NEW.O01").string());
         return;
     }
     writeFile(at("Setup.S01"), "mixed");
     // None of exactly that spelling: the first in byte order.
-    EXPECT_EQ(locateFile(resolveName("SETUP.s01", false)), at("Setup.S01").string());
+    EXPECT_EQ(locateFile(system, resolveName(system, "SETUP.s01", false)), at("Setup.S01").string());
     writeFile(at("SETUP.S01"), "upper");
-    EXPECT_EQ(locateFile(resolveName("setup.s01", false)), at("SETUP.S01").string());
+    EXPECT_EQ(locateFile(system, resolveName(system, "setup.s01", false)), at("SETUP.S01").string());
     // A missing file is named in upper case, as it is to be created.
-    EXPECT_EQ(locateFile(resolveName("new.o01", false)), at("NEW.O01").string());
+    EXPECT_EQ(locateFile(system, resolveName(system, "new.o01", false)), at("NEW.O01").string());
 }
 
 TEST_F(LookupTest, FoldersTheNameContributesAreFoundToo) {
     std::filesystem::create_directory(at("samples"));
     writeFile(at("samples") / "voice.v01", "v");
-    EXPECT_EQ(locateFile(resolveName("SAMPLES/VOICE.V01", false)), (at("samples") / "voice.v01").string());
-    EXPECT_EQ(locateFolder(resolveName("samples/*.v??", true)), at("samples").string());
+    EXPECT_EQ(locateFile(system, resolveName(system, "SAMPLES/VOICE.V01", false)), (at("samples") / "voice.v01").string());
+    EXPECT_EQ(locateFolder(system, resolveName(system, "samples/*.v??", true)), at("samples").string());
 }
 
 TEST_F(DriveNameTest, ADrivePrefixSelectsThatDrive) {
@@ -223,5 +209,5 @@ TEST_F(DriveNameTest, ADrivePrefixSelectsThatDrive) {
         {"A:", false, "", 64},
         {"A:B:X", false, "", 64},
     };
-    expectResolutions(cases);
+    expectResolutions(system, cases);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ protected:
     // Writes `bytes` as the whole output file `name` on channel 2.
     int writeOutputFile(const std::string& name, const std::string& bytes) {
         return errorOf([&] {
-            openOutputFile(name, 2);
-            writeBytes(2, bytes);
-            closeChannels({2});
+            openOutputFile(files, name, 2);
+            writeBytes(files, 2, bytes);
+            closeChannels(files, {2});
         });
     }
 
@@ -68,11 +69,7 @@ TEST_F(OutputFileTest, WhateverStandsUnderTheNameOnlyItsEntryIsReplaced) {
                                            {"fifo", 75}}) {
         SCOPED_TRACE(c.what);
         TempDir here;
-        std::string path = here.path.string();
-        fileSystem().currentDirectory = [path](char, std::string& found) {
-            found = path;
-            return SystemError::None;
-        };
+        real.here = here.path.string();
         const fs::path name = here.path / "GRAND_PN.O01";
         const fs::path other = outside.path / "OUTSIDE";
         writeFile(other, "outside bytes");
@@ -84,7 +81,7 @@ TEST_F(OutputFileTest, WhateverStandsUnderTheNameOnlyItsEntryIsReplaced) {
         if (c.what == "link to an outside file") fs::create_symlink(other, name);
         if (c.what == "link to the open voice file") {
             fs::create_symlink("SETUP.V01", name);
-            openRecordFile("SETUP.V01", 1, 1, RecordAccess::Read);
+            openRecordFile(files, "SETUP.V01", 1, 1, RecordAccess::Read);
         }
         if (c.what == "hard link") fs::create_hard_link(other, name);
         if (c.what == "dangling link") fs::create_symlink(outside.path / "NOWHERE", name);
@@ -108,10 +105,10 @@ TEST_F(OutputFileTest, WhateverStandsUnderTheNameOnlyItsEntryIsReplaced) {
         }
         if (c.what == "link to the open voice file") {
             FieldRef byte;
-            bindFields(1, {{1, &byte}});
-            readRecord(1, 1);
-            EXPECT_EQ(fieldValue(byte), "v");
-            closeChannels({1});
+            bindFields(files, 1, {{1, &byte}});
+            readRecord(files, 1, 1);
+            EXPECT_EQ(fieldValue(files, byte), "v");
+            closeChannels(files, {1});
         }
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(here.path))
@@ -129,36 +126,25 @@ TEST_F(OutputFileTest, AnExistingCaseVariantKeepsItsSpelling) {
 
 TEST_F(OutputFileTest, TheTemporaryFileIsAHiddenNewFileBesideTheFinalName) {
     fs::create_directory(at("sub"));
-    std::vector<std::string> steps;
-    FileSystem real = fileSystem();
-    fileSystem().createTemporary = [&](const std::string& in, FileHandle& handle, std::string& path) {
-        SystemError error = real.createTemporary(in, handle, path);
-        steps.push_back("create " + fs::path(in).filename().string());
-        EXPECT_EQ(fs::path(path).parent_path(), fs::path(in));
-        EXPECT_EQ(fs::path(path).filename().string().front(), '.');
-        return error;
-    };
-    fileSystem().write = [&](FileHandle handle, const char* bytes, std::size_t count) {
-        steps.push_back("write " + std::to_string(count));
-        return real.write(handle, bytes, count);
-    };
-    fileSystem().flush = [&](FileHandle handle) {
-        steps.push_back("flush");
-        return real.flush(handle);
-    };
-    fileSystem().close = [&](FileHandle handle) {
-        steps.push_back("close");
-        return real.close(handle);
-    };
-    fileSystem().replace = [&](const std::string& from, const std::string& to) {
-        steps.push_back("replace " + fs::path(to).filename().string());
-        return real.replace(from, to);
-    };
-    fileSystem().flushFolder = [&](const std::string& in) {
-        steps.push_back("flush folder " + fs::path(in).filename().string());
-        return real.flushFolder(in);
-    };
     EXPECT_EQ(writeOutputFile("SUB/X.O01", std::string(600, 'x')), 0);
+    std::vector<std::string> steps;
+    for (const FileCall& call : system.calls) {
+        const std::string last = fs::path(call.path).filename().string();
+        switch (call.operation) {
+            case FileOperation::CreateTemporary: steps.push_back("create " + last); break;
+            case FileOperation::Write: steps.push_back("write " + std::to_string(call.count)); break;
+            case FileOperation::Flush: steps.push_back("flush"); break;
+            case FileOperation::Close: steps.push_back("close"); break;
+            case FileOperation::Replace:
+                steps.push_back("replace " + fs::path(call.name).filename().string());
+                // From a dot-name beside the final name.
+                EXPECT_EQ(fs::path(call.path).parent_path(), at("sub"));
+                EXPECT_EQ(last.front(), '.');
+                break;
+            case FileOperation::FlushFolder: steps.push_back("flush folder " + last); break;
+            default: break;
+        }
+    }
     EXPECT_EQ(steps, (std::vector<std::string>{"create sub", "write 512", "write 88", "flush", "close",
                                                "replace X.O01", "flush folder sub"}));
     EXPECT_EQ(readFile(at("sub") / "X.O01"), std::string(600, 'x'));
@@ -180,36 +166,25 @@ TEST_F(OutputFileTest, AFailureAtAnyStepKeepsTheOldFileAndLeavesNoTemporaryFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step + " " + std::to_string(static_cast<int>(c.code)));
-        fileSystem() = guard.saved;
-        SetUp();
+        system.clearFaults();
         writeFile(at("VOICE_1.O01"), "old group");
-        FileSystem real = fileSystem();
-        const SystemError code = c.code;
-        if (c.step == "create")
-            fileSystem().createTemporary = [code](const std::string&, FileHandle&, std::string&) { return code; };
-        if (c.step == "write") fileSystem().write = [code](FileHandle, const char*, std::size_t) { return code; };
-        if (c.step == "flush") fileSystem().flush = [code](FileHandle) { return code; };
-        if (c.step == "close")
-            fileSystem().close = [real, code](FileHandle handle) {
-                real.close(handle);
-                return code;
-            };
-        if (c.step == "replace") fileSystem().replace = [code](const std::string&, const std::string&) { return code; };
+        const std::map<std::string, FileOperation> operations{
+            {"create", FileOperation::CreateTemporary}, {"write", FileOperation::Write},
+            {"flush", FileOperation::Flush},            {"close", FileOperation::Close},
+            {"replace", FileOperation::Replace}};
+        system.fail(operations.at(c.step), c.code);
         EXPECT_EQ(writeOutputFile("VOICE_1.O01", std::string(700, 'n')), c.error);
         EXPECT_EQ(readFile(at("VOICE_1.O01")), "old group");
         EXPECT_TRUE(dotNames().empty()) << dotNames().front();
         // The channel is free again.
-        EXPECT_EQ(errorOf([] { openOutputFile("OTHER.O01", 2); }), c.step == "create" ? c.error : 0);
-        errorOf([] { closeChannels(); });
+        EXPECT_EQ(errorOf([&] { openOutputFile(files, "OTHER.O01", 2); }), c.step == "create" ? c.error : 0);
+        errorOf([&] { closeChannels(files); });
     }
 }
 
 TEST_F(OutputFileTest, AFileThatMayNotBeWrittenIsNotReplacedEither) {
     writeFile(at("VOICE_1.O01"), "protected");
-    FileSystem real = fileSystem();
-    fileSystem().open = [real](const std::string& path, OpenAccess access, FileHandle& handle) {
-        return access == OpenAccess::ReadOnly ? real.open(path, access, handle) : SystemError::AccessDenied;
-    };
+    system.fail(FileOperation::Open, SystemError::AccessDenied);
     EXPECT_EQ(writeOutputFile("VOICE_1.O01", "new"), 75);
     EXPECT_EQ(readFile(at("VOICE_1.O01")), "protected");
     EXPECT_TRUE(dotNames().empty());
@@ -229,13 +204,9 @@ TEST_F(OutputFileTest, AFolderThatRefusesNewFilesForPermissionWritesOneNamedFile
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what + " " + std::to_string(static_cast<int>(c.refusal)));
         TempDir here;
-        std::string path = here.path.string();
-        fileSystem().currentDirectory = [path](char, std::string& found) {
-            found = path;
-            return SystemError::None;
-        };
-        const SystemError refusal = c.refusal;
-        fileSystem().createTemporary = [refusal](const std::string&, FileHandle&, std::string&) { return refusal; };
+        real.here = here.path.string();
+        system.clearFaults();
+        system.fail(FileOperation::CreateTemporary, c.refusal);
         const fs::path name = here.path / "VOICE_1.O01";
         const fs::path other = outside.path / ("OTHER" + std::to_string(&c - cases.data()));
         writeFile(other, "other bytes");

@@ -6,22 +6,27 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "file_fixture.h"
 #include "files/channels.h"
 #include "files/system_disk_image.h"
+#include "files/system_posix.h"
 #include "support/disk_tools.h"
 
 namespace {
 
 class DiskImageTest : public ::testing::Test {
 protected:
-    FileSystemGuard guard;
     TempDir folder;
     std::filesystem::path image = folder.path / "disk.img";
-    FileSystem host = systemFileSystem();
+    PosixFileSystem real;
+    FaultyFileSystem host{real};
+    std::unique_ptr<FileSystem> drives;
+    std::optional<Files> files;
 
     void SetUp() override {
         formatFloppy(image, 720);
@@ -31,32 +36,34 @@ protected:
 
     void TearDown() override {
         try {
-            closeChannels();
+            if (files) closeChannels(*files);
         } catch (const NumberedError&) {
         }
     }
 
     // The image becomes drive A: of the file services.
-    void useImage() {
-        FileSystem table;
-        ASSERT_EQ(openDiskImage(image.string(), host, table), SystemError::None);
-        fileSystem() = table;
+    void useImage() { useImage(image.string()); }
+
+    void useImage(const std::string& path) {
+        files.reset();
+        ASSERT_EQ(openDiskImage(path, host, drives), SystemError::None);
+        files.emplace(Files{*drives, {}});
     }
 
     std::string readThrough(const std::string& name, int length) {
-        openRecordFile(name, 1, length, RecordAccess::Read);
+        openRecordFile(*files, name, 1, length, RecordAccess::Read);
         FieldRef field;
-        bindFields(1, {{length, &field}});
-        readNextRecord(1);
-        std::string bytes = fieldValue(field);
-        closeChannels({1});
+        bindFields(*files, 1, {{length, &field}});
+        readNextRecord(*files, 1);
+        std::string bytes = fieldValue(*files, field);
+        closeChannels(*files, {1});
         return bytes;
     }
 
     void writeThrough(const std::string& name, const std::string& bytes) {
-        openOutputFile(name, 2);
-        writeBytes(2, bytes);
-        closeChannels({2});
+        openOutputFile(*files, name, 2);
+        writeBytes(*files, 2, bytes);
+        closeChannels(*files, {2});
     }
 
     std::vector<std::string> folderEntries() {
@@ -92,16 +99,16 @@ TEST_F(DiskImageTest, NamesResolveInTheImageAndWrittenFilesReachTheImageFile) {
 TEST_F(DiskImageTest, TheImageIsDriveAAtItsRootAndNoOtherDriveExists) {
     useImage();
     std::string path;
-    EXPECT_EQ(fileSystem().currentDirectory(0, path), SystemError::None);
+    EXPECT_EQ(drives->currentDirectory(0, path), SystemError::None);
     EXPECT_EQ(path, "A:\\");
-    EXPECT_EQ(fileSystem().currentDirectory('A', path), SystemError::None);
-    EXPECT_EQ(fileSystem().currentDirectory('C', path), SystemError::NoDrive);
-    EXPECT_EQ(errorOf([] { openRecordFile("B:SETUP.S01", 1, 1, RecordAccess::Read); }), 68);
+    EXPECT_EQ(drives->currentDirectory('A', path), SystemError::None);
+    EXPECT_EQ(drives->currentDirectory('C', path), SystemError::NoDrive);
+    EXPECT_EQ(errorOf([&] { openRecordFile(*files, "B:SETUP.S01", 1, 1, RecordAccess::Read); }), 68);
     std::int64_t bytes = 0;
-    EXPECT_EQ(fileSystem().freeSpace("A:\\", bytes), SystemError::None);
+    EXPECT_EQ(drives->freeSpace("A:\\", bytes), SystemError::None);
     EXPECT_EQ(bytes, freeBytesByMdir(image));
     std::vector<std::pair<std::string, unsigned>> entries;
-    EXPECT_EQ(fileSystem().readFolder("A:\\", [&](const FolderEntry& entry) {
+    EXPECT_EQ(drives->readFolder("A:\\", [&](const FolderEntry& entry) {
         entries.emplace_back(std::string(entry.name), entry.attributes);
         return true;
     }),
@@ -109,9 +116,9 @@ TEST_F(DiskImageTest, TheImageIsDriveAAtItsRootAndNoOtherDriveExists) {
     const std::vector<std::pair<std::string, unsigned>> expected{{"SETUP.S01", 0x20}, {"SUB", 0x10}};
     EXPECT_EQ(entries, expected);
     FileHandle handle = -1;
-    EXPECT_EQ(fileSystem().open("A:\\SUB", OpenAccess::ReadOnly, handle), SystemError::IsAFolder);
-    EXPECT_EQ(fileSystem().open("A:\\NONE", OpenAccess::ReadOnly, handle), SystemError::NotFound);
-    EXPECT_EQ(fileSystem().open("A:\\SETUP.S01\\X", OpenAccess::ReadOnly, handle), SystemError::NotAFolder);
+    EXPECT_EQ(drives->open("A:\\SUB", OpenAccess::ReadOnly, handle), SystemError::IsAFolder);
+    EXPECT_EQ(drives->open("A:\\NONE", OpenAccess::ReadOnly, handle), SystemError::NotFound);
+    EXPECT_EQ(drives->open("A:\\SETUP.S01\\X", OpenAccess::ReadOnly, handle), SystemError::NotAFolder);
 }
 
 TEST_F(DiskImageTest, TheSafeReplaceIsARenameOfAHiddenEntryAndReachesTheImageFileOnlyThen) {
@@ -120,19 +127,19 @@ TEST_F(DiskImageTest, TheSafeReplaceIsARenameOfAHiddenEntryAndReachesTheImageFil
     const auto before = loadImage(image);
     FileHandle handle = -1;
     std::string temporary;
-    ASSERT_EQ(fileSystem().createTemporary("A:\\", handle, temporary), SystemError::None);
+    ASSERT_EQ(drives->createTemporary("A:\\", handle, temporary), SystemError::None);
     const std::string bytes = patternBytes(700, 6);
-    ASSERT_EQ(fileSystem().write(handle, bytes.data(), bytes.size()), SystemError::None);
-    ASSERT_EQ(fileSystem().flush(handle), SystemError::None);
-    ASSERT_EQ(fileSystem().close(handle), SystemError::None);
+    ASSERT_EQ(drives->write(handle, bytes.data(), bytes.size()), SystemError::None);
+    ASSERT_EQ(drives->flush(handle), SystemError::None);
+    ASSERT_EQ(drives->close(handle), SystemError::None);
     EXPECT_TRUE(loadImage(image) == before);
     unsigned temporaryAttributes = 0;
-    fileSystem().readFolder("A:\\", [&](const FolderEntry& entry) {
+    drives->readFolder("A:\\", [&](const FolderEntry& entry) {
         if (temporary.ends_with(entry.name)) temporaryAttributes = entry.attributes;
         return true;
     });
     EXPECT_NE(temporaryAttributes & attributeHidden, 0u);
-    ASSERT_EQ(fileSystem().replace(temporary, "A:\\GROUPO~1.O01"), SystemError::None);
+    ASSERT_EQ(drives->replace(temporary, "A:\\GROUPO~1.O01"), SystemError::None);
     EXPECT_EQ(copyOutOfImage(image, "GROUPO~1.O01"), bytes);
     EXPECT_EQ(fsckComplaints(image), "");
     const auto listing = runTool("mattrib -i " + quoted(image.string()) + " ::GROUPO~1.O01").output;
@@ -159,10 +166,8 @@ TEST_F(DiskImageTest, AFullRootFolderRaises61) {
 
 TEST_F(DiskImageTest, AnImageFileThatCannotBeWrittenIsAWriteProtectedDisk) {
     // As for an unprivileged user or a read-only mount: the host refuses writing.
-    auto open = host.open;
-    host.open = [open](const std::string& path, OpenAccess access, FileHandle& handle) {
-        return access == OpenAccess::ReadOnly ? open(path, access, handle) : SystemError::ReadOnly;
-    };
+    // The image file is opened for reading and writing first.
+    host.fail(FileOperation::Open, SystemError::ReadOnly, 1);
     const auto before = loadImage(image);
     useImage();
     EXPECT_EQ(readThrough("SETUP.S01", 1300), patternBytes(1300, 1));
@@ -172,23 +177,21 @@ TEST_F(DiskImageTest, AnImageFileThatCannotBeWrittenIsAWriteProtectedDisk) {
 }
 
 TEST_F(DiskImageTest, AFailedReplaceOfTheImageFileLeavesItAndTheDiskAsTheyWere) {
-    host.replace = [](const std::string&, const std::string&) { return SystemError::DeviceFault; };
+    host.fail(FileOperation::Replace, SystemError::DeviceFault);
     const auto before = loadImage(image);
     useImage();
     EXPECT_EQ(errorOf([&] { writeThrough("VOICE.O01", "x"); }), 57);
     EXPECT_TRUE(loadImage(image) == before);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"disk.img"});
     FoundEntry found;
-    EXPECT_EQ(fileSystem().lookup("A:\\", "VOICE.O01", found), SystemError::NotFound);
+    EXPECT_EQ(drives->lookup("A:\\", "VOICE.O01", found), SystemError::NotFound);
 }
 
 TEST_F(DiskImageTest, ALinkIsFollowedAndItsFileReplaced) {
     std::filesystem::create_directory(folder.path / "links");
     const auto link = folder.path / "links" / "floppy.img";
     std::filesystem::create_symlink(image, link);
-    FileSystem table;
-    ASSERT_EQ(openDiskImage(link.string(), host, table), SystemError::None);
-    fileSystem() = table;
+    useImage(link.string());
     writeThrough("VOICE.O01", "voice");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(copyOutOfImage(image, "VOICE.O01"), "voice");
@@ -200,10 +203,10 @@ TEST_F(DiskImageTest, AnUnrecognisedImageStartsAndItsFirstAccessRaises72) {
     useImage();
     EXPECT_EQ(errorOf([&] { readThrough("SETUP.S01", 1); }), 72);
     std::int64_t bytes = 0;
-    EXPECT_EQ(fileSystem().freeSpace("A:\\", bytes), SystemError::UnknownMedium);
+    EXPECT_EQ(drives->freeSpace("A:\\", bytes), SystemError::UnknownMedium);
     FileHandle handle = -1;
-    EXPECT_EQ(fileSystem().createExclusive("A:\\NEW.S01", handle), SystemError::UnknownMedium);
-    fileSystem().flushFolder("A:\\");
+    EXPECT_EQ(drives->createExclusive("A:\\NEW.S01", handle), SystemError::UnknownMedium);
+    drives->flushFolder("A:\\");
     EXPECT_EQ(readFile(image), std::string(5000, 'x'));
 }
 
@@ -223,7 +226,7 @@ TEST_F(DiskImageTest, OnlyARegularFileOfAtMost32MiBIsAnImage) {
         {large.string(), SystemError::TooLarge},
     };
     for (const auto& refusal : refusals) {
-        FileSystem table;
-        EXPECT_EQ(openDiskImage(refusal.path, host, table), refusal.error) << refusal.path;
+        std::unique_ptr<FileSystem> refused;
+        EXPECT_EQ(openDiskImage(refusal.path, host, refused), refusal.error) << refusal.path;
     }
 }

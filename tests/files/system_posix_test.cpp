@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "files/system.h"
+#include "files/system_posix.h"
 #include "support/program_run.h"
 
 namespace {
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 class SystemTest : public ::testing::Test {
 protected:
     TempDir folder;
-    FileSystem system = systemFileSystem();
+    PosixFileSystem system;
     std::string here() const { return folder.path.string(); }
 };
 
@@ -107,7 +107,7 @@ TEST_F(SystemTest, OnlyTheCurrentDriveExists) {
     EXPECT_EQ(system.currentDirectory(0, path), SystemError::None);
     EXPECT_EQ(path, fs::current_path().string());
     EXPECT_EQ(system.currentDirectory('A', path), SystemError::NoDrive);
-    EXPECT_EQ(system.separator, '/');
+    EXPECT_EQ(system.separator(), '/');
 }
 
 TEST_F(SystemTest, AFileSizeLimitEndsAWriteWithTooLargeAfterWhatFitted) {
@@ -119,7 +119,7 @@ TEST_F(SystemTest, AFileSizeLimitEndsAWriteWithTooLargeAfterWhatFitted) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        FileSystem table = systemFileSystem();
+        PosixFileSystem table;
         FileHandle handle = -1;
         if (table.createExclusive(path, handle) != SystemError::None) _exit(2);
         std::string bytes(1300, 'b');

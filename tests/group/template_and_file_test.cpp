@@ -36,7 +36,7 @@ TEST(ChooseTemplate, AsksAgainUntilTheHeaderHoldsTheSignature) {
     FolderSession session("BAD.O01\rGOOD.O01\r");
     session.put("BAD.O01", buildTemplateFile(240, false));
     session.put("GOOD.O01", buildTemplateFile(300, true));
-    std::string header = chooseTemplate();
+    std::string header = chooseTemplate(session.files);
     EXPECT_EQ(header, buildTemplateFile(300, true).substr(0, 240));
     EXPECT_EQ(withoutListings(session.screen()), "[listing]\n" + templatePrompt + "BAD.O01\n\nNeed full name:\n" +
                                                      "[listing]\n" + templatePrompt + "GOOD.O01\n");
@@ -45,13 +45,13 @@ TEST(ChooseTemplate, AsksAgainUntilTheHeaderHoldsTheSignature) {
 TEST(ChooseTemplate, AShortTemplateIsFilledWithZeroBytes) {
     FolderSession session("SHORT.O01\r");
     session.put("SHORT.O01", buildTemplateFile(100, true));
-    EXPECT_EQ(chooseTemplate(), buildTemplateFile(100, true) + std::string(140, '\0'));
+    EXPECT_EQ(chooseTemplate(session.files), buildTemplateFile(100, true) + std::string(140, '\0'));
 }
 
 TEST(ChooseTemplate, AnEmptyAnswerMeansTheDemoTemplate) {
     FolderSession session("\rGOOD.O01\r");
     session.put("GOOD.O01", buildTemplateFile(240, true));
-    chooseTemplate();
+    chooseTemplate(session.files);
     // There was no demo template: it is created empty, reads as zeros and is refused.
     ASSERT_TRUE(std::filesystem::exists(session.folder.path / "DEMO.O01"));
     EXPECT_EQ(std::filesystem::file_size(session.folder.path / "DEMO.O01"), 0u);
@@ -75,8 +75,8 @@ protected:
         session.put("SETUP.V01", buildVoiceFile('2', voices, {{5, 5}, {6, 6}, {9, 255}}));
         session.put("GOOD.O01", buildTemplateFile(240, true));
         state.setupName = "SETUP.S01";
-        showSetupFile(state);
-        showVoiceFile(state);
+        showSetupFile(session.files, state);
+        showVoiceFile(session.files, state);
     }
 
     void prepare(int v) {
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(ConvertVoiceTest, WritesTheImageUnderTheVoicesName) {
     prepare(1);
-    convertVoice(state, 1);
+    convertVoice(session.files, state, 1);
     const std::string expected = composeGroupImage(buildTemplateFile(240, true), state.splits, state.waves);
     EXPECT_EQ(expected.size(), 310u);
     EXPECT_EQ(readFile(session.folder.path / "GRAND_PN.O01"), expected);
@@ -108,20 +108,20 @@ TEST_F(ConvertVoiceTest, WritesTheImageUnderTheVoicesName) {
 TEST_F(ConvertVoiceTest, ConvertingAgainReplacesTheFile) {
     session.put("GRAND_PN.O01", std::string(2000, 'x'));
     prepare(1);
-    convertVoice(state, 1);
-    convertVoice(state, 1);
+    convertVoice(session.files, state, 1);
+    convertVoice(session.files, state, 1);
     EXPECT_EQ(std::filesystem::file_size(session.folder.path / "GRAND_PN.O01"), 310u);
 }
 
 TEST_F(ConvertVoiceTest, AWaveNumberOf255WritesNothing) {
     prepare(2);
-    EXPECT_EQ(errorOf([&] { convertVoice(state, 2); }), 5);
+    EXPECT_EQ(errorOf([&] { convertVoice(session.files, state, 2); }), 5);
     EXPECT_FALSE(anyGroupFile());
 }
 
 TEST_F(ConvertVoiceTest, AVoiceNameWithASlashWritesNothing) {
     prepare(3);
-    EXPECT_EQ(errorOf([&] { convertVoice(state, 3); }), 64);
+    EXPECT_EQ(errorOf([&] { convertVoice(session.files, state, 3); }), 64);
     EXPECT_FALSE(anyGroupFile());
     EXPECT_FALSE(std::filesystem::exists(session.folder.path / "A"));
 }

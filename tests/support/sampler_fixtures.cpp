@@ -67,7 +67,7 @@ FolderSession::FolderSession(std::string input)
 
 FolderSession::~FolderSession() {
     try {
-        closeChannels();
+        closeChannels(files);
         flushConsole();
     } catch (...) {
     }

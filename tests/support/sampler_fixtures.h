@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/files.h"
+#include "files/platform_system.h"
 #include "memory_host.h"
 #include "program_run.h"
 
@@ -42,11 +44,14 @@ std::string buildVoiceFile(char versionMark, const std::vector<FixtureVoice>& vo
 // can be recognised.
 std::string buildTemplateFile(std::size_t length = 240, bool signed_ = true);
 
-// A test's own folder as the current directory, and the console attached to
-// fixed input with its output captured. Closes every channel and goes back
-// to the previous directory at the end.
+// A test's own folder as the current directory (of the process and of the
+// platform's file system the session's files go through), and the console
+// attached to fixed input with its output captured. Closes every channel and
+// goes back to the previous directory at the end.
 struct FolderSession {
     TempDir folder;
+    PlatformFileSystem system;
+    Files files{system, {}};
     std::filesystem::path previous;
     std::string output;
     ConsoleGuard console;

@@ -25,8 +25,8 @@ TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
     DialogueState state;
     state.setupName = "SETUP.s01";
     printZoned(state.setupName);
-    showSetupFile(state);
-    showVoiceFile(state);
+    showSetupFile(session.files, state);
+    showVoiceFile(session.files, state);
     listVoices(state);
     EXPECT_EQ(session.screen(),
               ExpectedScreen{}
@@ -47,10 +47,10 @@ TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
         EXPECT_EQ(state.splits.splitCount, c.splits) << c.voice;
         EXPECT_EQ(listedWaveCount(state.splits, state.waves), c.listed) << c.voice;
     }
-    closeVoiceFile();
+    closeVoiceFile(state.voiceFile);
 
     // The default template answer finds the disk's template, signature and all.
-    EXPECT_EQ(chooseTemplate(), readFile(session.folder.path / "DEMO.O01").substr(0, 240));
+    EXPECT_EQ(chooseTemplate(session.files), readFile(session.folder.path / "DEMO.O01").substr(0, 240));
 }
 
 // The generator's command line: options never become folders, and a wrong
@@ -104,12 +104,12 @@ std::vector<std::string> seededVoiceNames(const std::string& seed, const std::ve
     arguments.insert(arguments.end(), more.begin(), more.end());
     arguments.push_back(session.folder.path.string());
     EXPECT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, arguments, session.folder.path, "").exitStatus, 0);
-    VoiceFile file = openVoiceFile("SETUP.v01");
+    VoiceFile file = openVoiceFile(session.files, "SETUP.v01");
     VoiceNameTable names = readVoiceNames(file);
     for (int v = 1; v <= voiceCount; ++v) {
         EXPECT_GE(readVoiceSplits(file, v, {}).splitCount, 1) << seed << " voice " << v;
     }
-    closeVoiceFile();
+    closeVoiceFile(file);
     return {names.names.begin(), names.names.end()};
 }
 

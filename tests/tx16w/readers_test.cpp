@@ -25,22 +25,22 @@ struct SetupRead {
 };
 
 // The setup reader's steps in the dialogue's order.
-SetupRead readSetup(const std::string& name) {
+SetupRead readSetup(Files& files, const std::string& name) {
     SetupRead read;
-    SetupFile setup = openSetupFile(name);
+    SetupFile setup = openSetupFile(files, name);
     read.versionMark = setup.versionMark;
     for (int wave = 0; wave < waveCount; ++wave) {
         read.waves.names[static_cast<std::size_t>(wave)] = readWaveName(setup, wave);
         skipWaveData(setup);
     }
-    closeSetupFile();
+    closeSetupFile(setup);
     return read;
 }
 
 TEST(SetupFile, VersionTwoReadsNamesFrom249) {
     FolderSession session;
     session.put("SETUP.S01", buildSetupFile('2', {"PIANO C3", "", "", "", "", "STRINGS"}));
-    SetupRead read = readSetup("SETUP.s01");
+    SetupRead read = readSetup(session.files, "SETUP.s01");
     EXPECT_EQ(read.versionMark, '2');
     EXPECT_EQ(read.waves.names[0], "PIANO C3");
     EXPECT_EQ(read.waves.names[1], "");
@@ -55,7 +55,7 @@ TEST(SetupFile, VersionZeroReadsNamesFrom247) {
     // A name two bytes later, where a versioned file keeps its table, is not read.
     file.replace(249 + 16 * 2, 8, "WRONG   ");
     session.put("OLD.S01", file);
-    SetupRead read = readSetup("OLD.S01");
+    SetupRead read = readSetup(session.files, "OLD.S01");
     EXPECT_EQ(read.versionMark, '\0');
     EXPECT_EQ(read.waves.names[1], "BASS    ");
     EXPECT_EQ(read.waves.names[2], "  WRONG ");
@@ -64,7 +64,7 @@ TEST(SetupFile, VersionZeroReadsNamesFrom247) {
 TEST(SetupFile, OnlyEightBlanksMakeAnEmptySlot) {
     FolderSession session;
     session.put("SETUP.S01", buildSetupFile('\0', {"        ", "       X", "\0       "s, "X"}));
-    SetupRead read = readSetup("SETUP.S01");
+    SetupRead read = readSetup(session.files, "SETUP.S01");
     EXPECT_EQ(read.waves.names[0], "");
     EXPECT_EQ(read.waves.names[1], "       X");
     EXPECT_EQ(read.waves.names[2], "\0       "s);
@@ -78,7 +78,7 @@ TEST(SetupFile, AShortFileReadsAsZeroBytesBeyondItsEnd) {
     std::string file = buildSetupFile('\0', names);
     file.resize(600);  // slot 22's name keeps its first byte only
     session.put("SETUP.S01", file);
-    SetupRead read = readSetup("SETUP.S01");
+    SetupRead read = readSetup(session.files, "SETUP.S01");
     EXPECT_EQ(read.waves.names[21], "WAVE121 ");
     EXPECT_EQ(read.waves.names[22], "W" + std::string(7, '\0'));
     EXPECT_EQ(read.waves.names[63], zeros8);
@@ -86,7 +86,7 @@ TEST(SetupFile, AShortFileReadsAsZeroBytesBeyondItsEnd) {
 
 TEST(SetupFile, AMissingFileIsCreatedEmptyAndGivesSixtyFourZeroNames) {
     FolderSession session;
-    SetupRead read = readSetup("NEW.S01");
+    SetupRead read = readSetup(session.files, "NEW.S01");
     for (const std::string& name : read.waves.names) EXPECT_EQ(name, zeros8);
     ASSERT_TRUE(std::filesystem::exists(session.folder.path / "NEW.S01"));
     EXPECT_EQ(std::filesystem::file_size(session.folder.path / "NEW.S01"), 0u);
@@ -99,9 +99,9 @@ TEST(VoiceFile, NamesAreReadAsStored) {
     voices[2].name = "my init";
     voices[31].name = "LAST ONE  X";  // cut at 10 bytes
     session.put("SETUP.V01", buildVoiceFile('2', voices, {}));
-    VoiceFile file = openVoiceFile("SETUP.v01");
+    VoiceFile file = openVoiceFile(session.files, "SETUP.v01");
     VoiceNameTable names = readVoiceNames(file);
-    closeVoiceFile();
+    closeVoiceFile(file);
     EXPECT_EQ(file.versionMark, '2');
     EXPECT_EQ(names.names[1], "GRAND PNO ");
     EXPECT_EQ(names.names[3], "my init   ");
@@ -112,10 +112,10 @@ TEST(VoiceFile, NamesAreReadAsStored) {
 
 TEST(VoiceFile, AMissingVoiceFileGivesZeroNamesAndThirtyTwoSplitsOfTimbreZero) {
     FolderSession session;
-    VoiceFile file = openVoiceFile("GONE.v01");
+    VoiceFile file = openVoiceFile(session.files, "GONE.v01");
     VoiceNameTable names = readVoiceNames(file);
     VoiceSplits splits = readVoiceSplits(file, 7, {});
-    closeVoiceFile();
+    closeVoiceFile(file);
     EXPECT_TRUE(std::filesystem::exists(session.folder.path / "GONE.V01"));
     EXPECT_EQ(file.versionMark, '\0');
     EXPECT_EQ(names.names[7], std::string(10, '\0'));
@@ -137,7 +137,7 @@ protected:
         for (int e = 0; e < 32; ++e) voices[3].splits.push_back({e % 2 == 0 ? 5 : 6, 4 * e});
         voices[3].name = "FULL";
         session.put("SETUP.V01", buildVoiceFile('2', voices, {{5, 5}, {6, 6}, {7, 7}, {8, 20}}));
-        file = openVoiceFile("SETUP.v01");
+        file = openVoiceFile(session.files, "SETUP.v01");
     }
 
     FolderSession session;
@@ -185,7 +185,7 @@ TEST_F(SplitListTest, VoiceNumbersOutsideOneToThirtyTwoAreRefusedBeforeAnyRead) 
     for (int v : {0, -1, 33, 32767}) {
         EXPECT_EQ(errorOf([&] { readVoiceSplits(file, v, {}); }), 5) << "voice " << v;
     }
-    closeVoiceFile();
+    closeVoiceFile(file);
     // Refused before the closed channel could be reached.
     EXPECT_EQ(errorOf([&] { readVoiceSplits(file, 33, {}); }), 5);
 }

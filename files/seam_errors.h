@@ -2,6 +2,8 @@
 // error codes to these, and one table turns them into numbered errors.
 #pragma once
 
+#include <cstddef>
+
 // What went wrong, in the platform's own terms brought to one small set.
 // Each platform maps its codes here; `errorNumberFor` turns them into the
 // program's numbered errors.
@@ -28,3 +30,18 @@ enum class SystemError {
     NoDrive,         // a drive letter the platform does not have
     Other,
 };
+
+// One row of a platform's table from its own error codes to the seam's.
+template <typename Code>
+struct CodeMapping {
+    Code code;
+    SystemError error;
+};
+
+// The seam's code for the platform's `code` in `table`; Other when it is not there.
+template <typename Code, std::size_t count>
+constexpr SystemError mappedError(const CodeMapping<Code> (&table)[count], Code code) {
+    for (const auto& mapping : table)
+        if (mapping.code == code) return mapping.error;
+    return SystemError::Other;
+}

@@ -1,0 +1,12 @@
+// The web page's file system: the POSIX calls over emscripten's in-memory
+// file system, with a size cap on the folder the program runs in.
+#pragma once
+
+#include "files/system_posix.h"
+
+class WebFileSystem : public PosixFileSystem {
+public:
+    SystemError write(FileHandle handle, const char* bytes, std::size_t count) override;
+    SystemError truncate(FileHandle handle, std::int64_t length) override;
+    SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+};

@@ -1,0 +1,81 @@
+// A file system in memory for the tests and the fuzz targets: entries by full
+// path, each with its kind, attributes and bytes, in the order they were
+// made; the current directory of each drive; the free space to report. Every
+// call is recorded by its operation's name.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/system.h"
+
+struct MemoryEntry {
+    std::string path;  // full, in the file system's own form
+    FileKind kind = FileKind::Regular;
+    unsigned attributes = 0;  // attributeDirectory is added for a folder
+    std::string bytes;
+};
+
+class MemoryFileSystem : public FileSystem {
+public:
+    // `separator` is '/' (POSIX-like: only the current drive) or '\\' (drive
+    // letters, a case-blind lookup). `current` is the current drive's
+    // current directory, made as a folder with its parents.
+    explicit MemoryFileSystem(std::string current = "/work", char separator = '/');
+
+    std::vector<MemoryEntry> entries;
+    std::map<char, std::string> directories;  // drive letter ('A'..'Z', 0 for the current one) -> path
+    std::int64_t freeBytes = 1 << 20;
+    std::vector<std::string> calls;  // "open", "readFolder", ... in order
+
+    // Adds a file (its folders too); returns its full path.
+    std::string addFile(const std::string& path, std::string bytes = {}, unsigned attributes = 0);
+    // Adds a folder (its parents too).
+    void addFolder(const std::string& path);
+    // The entry at `path`, or null.
+    MemoryEntry* find(const std::string& path);
+    // Changes the separator (before any entry of the other form is added).
+    void useSeparator(char separator) { folderSeparator = separator; }
+    // How many calls of `operation` were made.
+    int callCount(const std::string& operation) const;
+
+    SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
+    SystemError createExclusive(const std::string& path, FileHandle& handle) override;
+    SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
+    SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
+                       std::size_t& got) override;
+    SystemError write(FileHandle handle, const char* bytes, std::size_t count) override;
+    SystemError truncate(FileHandle handle, std::int64_t length) override;
+    SystemError flush(FileHandle handle) override;
+    SystemError close(FileHandle handle) override;
+    SystemError status(FileHandle handle, FileStatus& status) override;
+    SystemError remove(const std::string& path) override;
+    SystemError lookup(const std::string& folder, std::string_view name, FoundEntry& found) override;
+    SystemError readFolder(const std::string& folder, const FolderVisitor& each) override;
+    SystemError replace(const std::string& from, const std::string& to) override;
+    SystemError flushFolder(const std::string& folder) override;
+    SystemError currentDirectory(char drive, std::string& path) override;
+    SystemError resolveLinks(const std::string& path, std::string& target) override;
+    SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    char separator() const override;
+
+private:
+    struct OpenFile {
+        std::string path;
+        std::size_t position = 0;
+    };
+
+    char folderSeparator;
+    std::map<FileHandle, OpenFile> handles;
+    FileHandle nextHandle = 0;
+    int temporaries = 0;
+
+    std::string join(const std::string& folder, std::string_view name) const;
+    std::string parentOf(const std::string& path) const;
+    bool sameName(std::string_view a, std::string_view b) const;
+    MemoryEntry* findEntry(const std::string& path);
+    SystemError openAs(const std::string& path, FileHandle& handle);
+    MemoryEntry* fileOf(FileHandle handle, OpenFile*& open);
+};
