@@ -89,7 +89,7 @@ bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchRepo
     if (!path.image && std::filesystem::is_directory(absolute, error)) {
         place.folder = absolute;
         place.disk.emplace(Files{run.platform, {}});
-    } else if (SystemError opened = openDiskImage(absolute.string(), run.platform, place.image);
+    } else if (SystemError opened = openDiskImage(absolute.string(), run.platform, place.image, ImageSaving::whenAsked);
                opened != SystemError::None) {
         reportProblem(report, pathMessageLine(path.path, imageReasonFor(opened)));
         return false;
@@ -196,8 +196,14 @@ bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<st
     }
 }
 
-// An image's voices count once the image holding them is saved.
-void finishImage(DiskWork& work, BatchReport& report) {
+// An image is saved once, after its last voice; its voices count once it is.
+void finishImage(DiskPlace& place, DiskWork& work, BatchReport& report) {
+    if (!place.image) return;
+    if (SystemError error = saveHeldImage(*place.image); error != SystemError::None) {
+        const NumberedError failed{errorNumberFor(error, SystemStep::WritingOut), place.pathText};
+        reportProblem(report, pathProblemLine(place.pathText, failed));
+        return;
+    }
     report.counts.filesWritten += work.pendingFiles;
     for (const std::string& line : work.pendingLines) reportLine(report, line);
 }
@@ -210,7 +216,7 @@ void convertDisk(BatchRun& run, const BatchPath& path, BatchReport& report) {
     std::vector<std::string> setupNames;
     if (openPlace(run, path, place, report) && prepareDisk(run, place, work, setupNames, report)) {
         for (const std::string& setupName : setupNames) convertSetupFile(run, place, work, setupName, report);
-        finishImage(work, report);
+        finishImage(place, work, report);
     }
     leaveDisk(run, place);
 }

@@ -37,6 +37,9 @@ public:
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     char separator() const override;
 
+    // The file system that serves drive A:.
+    FileSystem& firstDrive() { return *driveA; }
+
 private:
     struct OpenHandle {
         bool onHost = false;

@@ -40,6 +40,11 @@ struct DiskImage {
     bool snapshotValid = false;
     std::size_t snapshotSlot = 0;
     std::vector<std::uint8_t> snapshot;
+    bool savesHeld = false;  // a batch run saves once, when it asks
+    // Buffers for the copies above, kept so that a run of many files copies
+    // into memory it already has.
+    std::vector<std::uint8_t> spare;
+    std::vector<std::uint8_t> rollback;
 };
 
 DosStamp localStamp() {
@@ -113,7 +118,7 @@ void touch(DiskImage& disk, std::size_t slot) {
 
 // Brings the image file up to date; on failure the image in memory goes back
 // to what the file holds.
-SystemError saveImage(DiskImage& disk) {
+SystemError writeImageFile(DiskImage& disk) {
     // An image that was never understood is never written.
     if (disk.mountError != SystemError::None) return SystemError::None;
     const SystemError error = saveDiskImageFile(disk.file, disk.volume.image);
@@ -124,11 +129,13 @@ SystemError saveImage(DiskImage& disk) {
     return error;
 }
 
+SystemError saveImage(DiskImage& disk) { return disk.savesHeld ? SystemError::None : writeImageFile(disk); }
+
 // Creates `name` in the folder starting at cluster `folder`; the image must
 // be usable for a change.
 SystemError createFileIn(DiskImage& disk, std::uint32_t folder, const std::string& name, unsigned attributes,
                          FileHandle& handle, bool save) {
-    std::vector<std::uint8_t> before = disk.volume.image;
+    disk.spare.assign(disk.volume.image.begin(), disk.volume.image.end());
     FatEntry created;
     if (auto error = createEntry(disk.volume, folder, name, attributes, localStamp(), created);
         error != SystemError::None) {
@@ -136,7 +143,7 @@ SystemError createFileIn(DiskImage& disk, std::uint32_t folder, const std::strin
     }
     disk.snapshotValid = true;
     disk.snapshotSlot = created.slot;
-    disk.snapshot = std::move(before);
+    std::swap(disk.snapshot, disk.spare);
     if (save) {
         if (auto error = saveImage(disk); error != SystemError::None) return error;
     }
@@ -212,7 +219,7 @@ SystemError replaceFile(DiskImage& disk, const std::string& from, const std::str
     std::string name;
     if (auto error = findParent(disk, to, folder, name); error != SystemError::None) return error;
     if (folder != temporary.folder) return SystemError::NotPermitted;
-    const std::vector<std::uint8_t> before = disk.volume.image;
+    disk.rollback.assign(disk.volume.image.begin(), disk.volume.image.end());
     touch(disk, temporary.slot);
     disk.snapshotValid = false;
     FatEntry target;
@@ -225,7 +232,7 @@ SystemError replaceFile(DiskImage& disk, const std::string& from, const std::str
     }
     if (error == SystemError::None) error = renameEntry(disk.volume, temporary, name, fileAttributes);
     if (error != SystemError::None) {
-        disk.volume.image = before;
+        disk.volume.image = disk.rollback;
         return error;
     }
     return saveImage(disk);
@@ -403,11 +410,20 @@ SystemError DiskImageSystem::freeSpace(const std::string& path, std::int64_t& by
 
 char DiskImageSystem::separator() const { return '\\'; }
 
-SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system) {
+SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system,
+                          ImageSaving saving) {
     auto image = std::make_unique<DiskImageSystem>();
+    image->disk.savesHeld = saving == ImageSaving::whenAsked;
     if (auto error = loadDiskImageFile(imagePath, host, image->disk.file); error != SystemError::None) return error;
     image->disk.mountError = mountVolume(image->disk.file.saved, image->disk.volume);
     // The other drive letters stay the host's, where it has drives.
     system = std::make_unique<OtherDrives>(std::move(image), host);
     return SystemError::None;
+}
+
+SystemError saveHeldImage(FileSystem& system) {
+    auto* joined = dynamic_cast<OtherDrives*>(&system);
+    auto* image = joined == nullptr ? nullptr : dynamic_cast<DiskImageSystem*>(&joined->firstDrive());
+    if (image == nullptr) return SystemError::BadHandle;
+    return writeImageFile(image->disk);
 }

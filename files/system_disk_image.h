@@ -20,4 +20,13 @@
 // contents are no FAT12 or FAT16 volume is taken, and every operation on it
 // then fails with UnknownMedium; an image file that cannot be written is a
 // write-protected disk (ReadOnly at the first change).
-SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system);
+// With `saving` whenAsked (a batch run of many changes), the changes stay in
+// memory and reach the image file only through saveHeldImage.
+enum class ImageSaving { afterEachChange, whenAsked };
+SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system,
+                          ImageSaving saving = ImageSaving::afterEachChange);
+
+// Brings the image file of an image opened with whenAsked up to every change
+// made so far, in one save. The host's error when it fails: the image file is
+// then as it was, and so is the image in memory.
+SystemError saveHeldImage(FileSystem& system);
