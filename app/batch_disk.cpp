@@ -86,9 +86,15 @@ bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchRepo
     place.pathText = path.path;
     const std::filesystem::path absolute = run.startFolder / std::filesystem::path(path.path);
     std::error_code error;
-    if (!path.image && std::filesystem::is_directory(absolute, error)) {
+    const bool folder = std::filesystem::is_directory(absolute, error);
+    if (folder && !path.image) {
         place.folder = absolute;
         place.disk.emplace(Files{run.platform, {}});
+    } else if (folder) {
+        // Named so on every platform (some refuse to open a folder as a file
+        // with a word of their own).
+        reportProblem(report, pathMessageLine(path.path, imageReasonFor(SystemError::IsAFolder)));
+        return false;
     } else if (SystemError opened = openDiskImage(absolute.string(), run.platform, place.image, ImageSaving::whenAsked);
                opened != SystemError::None) {
         reportProblem(report, pathMessageLine(path.path, imageReasonFor(opened)));

@@ -19,6 +19,9 @@ void makeDemoDisk(const fs::path& folder, const std::vector<std::string>& option
     ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, arguments, anywhere.path, "").exitStatus, 0);
 }
 
+// A copy of `file` in `folder`, under its own name.
+void copyInto(const fs::path& file, const fs::path& folder) { fs::copy_file(file, folder / file.filename()); }
+
 // Every file under `folder`, by its path below it, with its bytes.
 std::map<std::string, std::string> treeOf(const fs::path& folder) {
     std::map<std::string, std::string> files;
@@ -34,17 +37,17 @@ TEST(BatchProgram, EachDiskThatCannotBeConvertedIsOneLineAndTheRunGoesOn) {
     // A setup file without its voice file; a disk without the template; a
     // template without the signature.
     fs::create_directory(work.path / "novoice");
-    fs::copy(work.path / "good" / "SETUP.S01", work.path / "novoice");
-    fs::copy(work.path / "good" / "DEMO.O01", work.path / "novoice");
+    copyInto(work.path / "good" / "SETUP.S01", work.path / "novoice");
+    copyInto(work.path / "good" / "DEMO.O01", work.path / "novoice");
     fs::create_directory(work.path / "notemplate");
-    for (const char* name : {"SETUP.S01", "SETUP.V01"}) fs::copy(work.path / "good" / name, work.path / "notemplate");
+    for (const char* name : {"SETUP.S01", "SETUP.V01"}) copyInto(work.path / "good" / name, work.path / "notemplate");
     fs::create_directory(work.path / "badtemplate");
-    for (const char* name : {"SETUP.S01", "SETUP.V01"}) fs::copy(work.path / "good" / name, work.path / "badtemplate");
+    for (const char* name : {"SETUP.S01", "SETUP.V01"}) copyInto(work.path / "good" / name, work.path / "badtemplate");
     writeFile(work.path / "badtemplate" / "DEMO.O01", std::string(300, 'x'));
     // Not a floppy image at all.
     writeFile(work.path / "junk.img", std::string(737280, '\x5A'));
     // The default template on the computer is not a fallback.
-    fs::copy(work.path / "good" / "DEMO.O01", work.path / "demo.o01");
+    fs::copy_file(work.path / "good" / "DEMO.O01", work.path / "demo.o01");
     const auto before = treeOf(work.path);
 
     const CommandRun run = runCommand(TX2VELKARA_BINARY,
@@ -74,10 +77,10 @@ TEST(BatchProgram, ANamedTemplateMissingInTheDiskIsTakenFromTheComputer) {
     TempDir work;
     makeDemoDisk(work.path / "with");
     fs::create_directory(work.path / "without");
-    for (const char* name : {"SETUP.S01", "SETUP.V01"}) fs::copy(work.path / "with" / name, work.path / "without");
+    for (const char* name : {"SETUP.S01", "SETUP.V01"}) copyInto(work.path / "with" / name, work.path / "without");
     fs::create_directory(work.path / "templates");
-    fs::copy(work.path / "with" / "DEMO.O01", work.path / "templates" / "MINE.O01");
-    fs::copy(work.path / "with" / "DEMO.O01", work.path / "with" / "MINE.O01");
+    fs::copy_file(work.path / "with" / "DEMO.O01", work.path / "templates" / "MINE.O01");
+    fs::copy_file(work.path / "with" / "DEMO.O01", work.path / "with" / "MINE.O01");
 
     const CommandRun run =
         runCommand(TX2VELKARA_BINARY, {"--all", "--template", "templates/MINE.O01", "without"}, work.path, "");
