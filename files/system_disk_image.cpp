@@ -41,10 +41,6 @@ struct DiskImage {
     std::size_t snapshotSlot = 0;
     std::vector<std::uint8_t> snapshot;
     bool savesHeld = false;  // a batch run saves once, when it asks
-    // Buffers for the copies above, kept so that a run of many files copies
-    // into memory it already has.
-    std::vector<std::uint8_t> spare;
-    std::vector<std::uint8_t> rollback;
 };
 
 DosStamp localStamp() {
@@ -135,7 +131,7 @@ SystemError saveImage(DiskImage& disk) { return disk.savesHeld ? SystemError::No
 // be usable for a change.
 SystemError createFileIn(DiskImage& disk, std::uint32_t folder, const std::string& name, unsigned attributes,
                          FileHandle& handle, bool save) {
-    disk.spare.assign(disk.volume.image.begin(), disk.volume.image.end());
+    std::vector<std::uint8_t> before = disk.volume.image;
     FatEntry created;
     if (auto error = createEntry(disk.volume, folder, name, attributes, localStamp(), created);
         error != SystemError::None) {
@@ -143,7 +139,7 @@ SystemError createFileIn(DiskImage& disk, std::uint32_t folder, const std::strin
     }
     disk.snapshotValid = true;
     disk.snapshotSlot = created.slot;
-    std::swap(disk.snapshot, disk.spare);
+    disk.snapshot = std::move(before);
     if (save) {
         if (auto error = saveImage(disk); error != SystemError::None) return error;
     }
@@ -219,7 +215,7 @@ SystemError replaceFile(DiskImage& disk, const std::string& from, const std::str
     std::string name;
     if (auto error = findParent(disk, to, folder, name); error != SystemError::None) return error;
     if (folder != temporary.folder) return SystemError::NotPermitted;
-    disk.rollback.assign(disk.volume.image.begin(), disk.volume.image.end());
+    const std::vector<std::uint8_t> before = disk.volume.image;
     touch(disk, temporary.slot);
     disk.snapshotValid = false;
     FatEntry target;
@@ -232,7 +228,7 @@ SystemError replaceFile(DiskImage& disk, const std::string& from, const std::str
     }
     if (error == SystemError::None) error = renameEntry(disk.volume, temporary, name, fileAttributes);
     if (error != SystemError::None) {
-        disk.volume.image = disk.rollback;
+        disk.volume.image = before;
         return error;
     }
     return saveImage(disk);
