@@ -95,7 +95,7 @@ bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchRepo
         // with a word of their own).
         reportProblem(report, pathMessageLine(path.path, imageReasonFor(SystemError::IsAFolder)));
         return false;
-    } else if (SystemError opened = openDiskImage(absolute.string(), run.platform, place.image, ImageSaving::whenAsked);
+    } else if (SystemError opened = openDiskImage(path.path, run.platform, place.image, ImageSaving::whenAsked);
                opened != SystemError::None) {
         reportProblem(report, pathMessageLine(path.path, imageReasonFor(opened)));
         return false;
@@ -205,9 +205,10 @@ bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<st
 // An image is saved once, after its last voice; its voices count once it is.
 void finishImage(DiskPlace& place, DiskWork& work, BatchReport& report) {
     if (!place.image) return;
-    if (SystemError error = saveHeldImage(*place.image); error != SystemError::None) {
-        const NumberedError failed{errorNumberFor(error, SystemStep::WritingOut), place.pathText};
-        reportProblem(report, pathProblemLine(place.pathText, failed));
+    try {
+        saveHeldImage(*place.image);
+    } catch (const NumberedError& error) {
+        reportProblem(report, pathProblemLine(place.pathText, error));
         return;
     }
     report.counts.filesWritten += work.pendingFiles;

@@ -1,7 +1,9 @@
 // The floppy image's file on the host: read whole at the start, and replaced
 // whole after each change by way of a temporary file beside it, flushed and
 // renamed over it, so that a run that is killed leaves the last good image.
-// Everything goes through the host's own file system.
+// Before each save the file must still be the one loaded or last saved, as an
+// editor will not save over a file changed on disk: what another program put
+// there is never lost. Everything goes through the host's own file system.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,8 @@ struct DiskImageFile {
     std::string folder;               // the folder holding it, for the temporary file
     bool writable = true;             // false when the host refused writing it
     std::vector<std::uint8_t> saved;  // what the file holds now
+    FileIdentity identity;            // the file loaded or last saved
+    bool changedOnDisk = false;       // a save was refused: another program changed the file
 };
 
 // Opens `path` through `host` (following a link to its file) and reads it
@@ -25,5 +29,8 @@ struct DiskImageFile {
 SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskImageFile& file);
 
 // Replaces the file's contents with `image` when they differ. ReadOnly when
-// the host refuses, the host's error otherwise; the file is then as before.
+// the host refuses, or when the file is no longer the one loaded or last
+// saved (another identity, or where the host gives none, other bytes; then
+// `changedOnDisk` too); the host's error otherwise. The file is then as
+// before.
 SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image);

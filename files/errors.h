@@ -7,7 +7,8 @@
 
 // The exception every failure raises. The number travels, and for a failure
 // of a named file the last component of the name as resolved; the text is
-// looked up from the number.
+// looked up from the number. A failed save of a floppy image carries the
+// image file's name whole, as given on the command line.
 struct NumberedError {
     int number;
     std::string file;  // empty when no file is concerned

@@ -59,6 +59,7 @@ SystemError readFatFile(const FatVolume& volume, const FatEntry& file, std::uint
 
 SystemError writeFatFile(FatVolume& volume, FatEntry& file, std::uint64_t offset, const char* bytes,
                       std::size_t count) {
+    if (volume.damaged) return SystemError::DeviceFault;
     std::vector<std::uint32_t> clusters;
     if (auto error = fileChain(volume, file, clusters); error != SystemError::None) return error;
     if (count == 0) return SystemError::None;
@@ -89,6 +90,7 @@ SystemError writeFatFile(FatVolume& volume, FatEntry& file, std::uint64_t offset
 }
 
 SystemError truncateFatFile(FatVolume& volume, FatEntry& file, std::uint32_t length) {
+    if (volume.damaged) return SystemError::DeviceFault;
     std::vector<std::uint32_t> clusters;
     if (auto error = fileChain(volume, file, clusters); error != SystemError::None) return error;
     if (length >= file.size) return SystemError::None;

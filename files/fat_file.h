@@ -12,6 +12,8 @@
 SystemError readFatFile(const FatVolume& volume, const FatEntry& file, std::uint64_t offset, char* buffer,
                      std::size_t count, std::size_t& got);
 
+// The changes below are refused with DeviceFault on a damaged volume.
+
 // Writes `count` bytes at `offset`, growing the file (clusters taken from the
 // first free one; a gap reads as zeros) and storing its new size in its
 // entry. NoSpace, with nothing changed, when the clusters it needs are not

@@ -65,6 +65,15 @@ std::string decodeName(const std::uint8_t* raw) {
     return extension.empty() ? base : base + "." + extension;
 }
 
+// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9, with any extension, name a
+// device on DOS and Windows: a file of that name could not be opened there.
+bool isDeviceName(const ShortName& raw) {
+    const std::string base = trimTrailingBlanks(std::string(raw.begin(), raw.begin() + 8));
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
+           base[3] <= '9';
+}
+
 bool sameName(const std::uint8_t* stored, const ShortName& wanted) {
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (upperCase(stored[i]) != wanted[i]) return false;
@@ -188,8 +197,10 @@ SystemError findPath(const FatVolume& volume, std::string_view path, FatEntry& e
 
 SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_view name, unsigned attributes,
                         DosStamp stamp, FatEntry& created) {
+    if (volume.damaged) return SystemError::DeviceFault;
     ShortName raw;
     if (!encodeName(name, raw)) return SystemError::NameTooLong;
+    if (isDeviceName(raw)) return SystemError::NotPermitted;
     FatEntry existing;
     auto error = findInFolder(volume, folder, name, existing);
     if (error == SystemError::None) return SystemError::Exists;
@@ -202,6 +213,12 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
     std::size_t slot = 0;
     if (free != slots.end()) {
         slot = *free;
+        // Every slot after the folder's end mark is free, whatever it holds:
+        // the next one carries the mark on.
+        if (volume.image[slot] == 0 && free + 1 != slots.end()) volume.image[*(free + 1)] = 0;
+        // Long-name entries left in front of a free slot belong to no file:
+        // in front of the new entry they would pass for its own.
+        removeLongName(volume, slots, static_cast<std::size_t>(free - slots.begin()));
     } else {
         if (folder == 0) return SystemError::NoSpace;
         std::vector<std::uint32_t> clusters;
@@ -210,6 +227,7 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
         if (error = allocateCluster(volume, added); error != SystemError::None) return error;
         writeFatEntry(volume, clusters.back(), added);
         slot = clusterOffset(volume, added);
+        removeLongName(volume, slots, slots.size());
     }
     std::uint8_t* bytes = volume.image.data() + slot;
     std::fill(bytes, bytes + slotBytes, std::uint8_t{0});
@@ -225,6 +243,7 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
 }
 
 SystemError removeEntry(FatVolume& volume, const FatEntry& entry) {
+    if (volume.damaged) return SystemError::DeviceFault;
     if ((entry.attributes & 0x10) != 0 || entry.slot == 0) return SystemError::IsAFolder;
     std::vector<std::size_t> slots;
     if (auto error = folderSlots(volume, entry.folder, slots); error != SystemError::None) return error;
@@ -237,8 +256,10 @@ SystemError removeEntry(FatVolume& volume, const FatEntry& entry) {
 }
 
 SystemError renameEntry(FatVolume& volume, FatEntry& entry, std::string_view name, unsigned attributes) {
+    if (volume.damaged) return SystemError::DeviceFault;
     ShortName raw;
     if (!encodeName(name, raw) || entry.slot == 0) return SystemError::NameTooLong;
+    if (isDeviceName(raw)) return SystemError::NotPermitted;
     FatEntry existing;
     auto error = findInFolder(volume, entry.folder, name, existing);
     if (error == SystemError::None && existing.slot != entry.slot) return SystemError::Exists;

@@ -49,10 +49,14 @@ SystemError findInFolder(const FatVolume& volume, std::uint32_t folder, std::str
 // The entry stored at `slot` as it is now.
 FatEntry readEntry(const FatVolume& volume, std::uint32_t folder, std::size_t slot);
 
+// Every change below is refused with DeviceFault on a damaged volume.
+
 // Adds an empty entry named `name` (8.3, stored in upper case) to the folder.
 // Exists when the name is taken, NoSpace when the root folder is full or no
 // cluster is left to grow a sub-folder, NameTooLong for a name that has no
-// 8.3 form.
+// 8.3 form, NotPermitted for a device name (CON, NUL, AUX, PRN, COM1-COM9,
+// LPT1-LPT9, with any extension). Long-name entries left in front of the
+// slot taken are marked deleted.
 SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_view name, unsigned attributes,
                         DosStamp stamp, FatEntry& created);
 
@@ -61,7 +65,8 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
 SystemError removeEntry(FatVolume& volume, const FatEntry& entry);
 
 // Gives an entry a new name and attributes in the same folder; the long-name
-// entries in front of it no longer fit and are marked deleted.
+// entries in front of it no longer fit and are marked deleted. NotPermitted
+// for a device name, as for a new entry.
 SystemError renameEntry(FatVolume& volume, FatEntry& entry, std::string_view name, unsigned attributes);
 
 // Writes the entry's first cluster and size back to its slot.

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <utility>
 
+#include "files/fat_check.h"
 #include "files/fat_table.h"
 
 namespace {
@@ -112,6 +113,7 @@ SystemError mountVolume(std::vector<std::uint8_t> image, FatVolume& volume) {
     }
     volume.image = std::move(image);
     volume.geometry = geometry;
+    volume.damaged = isDamagedVolume(volume);
     return SystemError::None;
 }
 

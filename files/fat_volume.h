@@ -31,6 +31,10 @@ struct FatGeometry {
 struct FatVolume {
     std::vector<std::uint8_t> image;
     FatGeometry geometry;
+    // Found so by the consistency walk at mounting (see fat_check.h): every
+    // change is then refused with DeviceFault and the image stays as it is,
+    // while reads go on as far as the chains hold.
+    bool damaged = false;
 };
 
 // The largest image taken.
@@ -38,7 +42,8 @@ constexpr std::size_t largestFatImage = 32u * 1024 * 1024;
 
 // Reads the geometry of `image` and keeps both in `volume`. UnknownMedium when
 // the image is neither a plausible FAT12/FAT16 volume nor a standard floppy
-// size with its media byte in place.
+// size with its media byte in place. A volume that fails the consistency walk
+// is mounted, and marked damaged.
 SystemError mountVolume(std::vector<std::uint8_t> image, FatVolume& volume);
 
 // An empty volume in the DOS format of a standard floppy of `imageSize`

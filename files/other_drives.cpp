@@ -145,6 +145,12 @@ SystemError OtherDrives::resolveLinks(const std::string& path, std::string& targ
     return serving->resolveLinks(path, target);
 }
 
+SystemError OtherDrives::identify(const std::string& path, FileIdentity& identity) {
+    FileSystem* serving = nullptr;
+    if (auto error = route(path, serving); error != SystemError::None) return error;
+    return serving->identify(path, identity);
+}
+
 SystemError OtherDrives::freeSpace(const std::string& path, std::int64_t& bytes) {
     FileSystem* serving = nullptr;
     if (auto error = route(path, serving); error != SystemError::None) return error;

@@ -34,6 +34,7 @@ public:
     SystemError flushFolder(const std::string& folder) override;
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
+    SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     char separator() const override;
 

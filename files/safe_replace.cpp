@@ -17,6 +17,12 @@ SystemError completeReplacement(FileSystem& system, Replacement& replacement, Re
     replacement.handle = -1;
     if (closed != SystemError::None) return closed;
     failed = ReplaceStep::Replacing;
+    if (replacement.identifyNewFile) {
+        if (SystemError error = system.identify(replacement.temporaryPath, replacement.newFile);
+            error != SystemError::None) {
+            return error;
+        }
+    }
     if (SystemError error = system.replace(replacement.temporaryPath, replacement.finalPath);
         error != SystemError::None) {
         return error;

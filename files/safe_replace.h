@@ -14,6 +14,10 @@ struct Replacement {
     std::string finalPath;      // the name it ends under
     FileHandle handle = -1;     // the temporary file while it is open
     std::string temporaryPath;  // until it has replaced the final name
+    // Asked for, the identity of the new file, taken just before the move:
+    // the file that then stands under the final name.
+    bool identifyNewFile = false;
+    FileIdentity newFile;
 };
 
 // Where completing a replacement stopped.

@@ -38,6 +38,19 @@ struct FileStatus {
     std::int64_t size = 0;
 };
 
+// Which file a name stands for, and in which state: a file another program
+// replaced or wrote since has another identity. Where the file system cannot
+// tell (the page's), `known` is false and only the bytes can be compared.
+struct FileIdentity {
+    bool known = false;
+    std::uint64_t device = 0;  // the device (on Windows the volume serial)
+    std::uint64_t number = 0;  // the file on it (the inode; on Windows the file index)
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;      // the last write, to the platform's full precision
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // One name in a folder, as `lookup` finds it.
 struct FoundEntry {
     std::string name;                   // the spelling stored in the folder
@@ -93,8 +106,9 @@ public:
     // Moves the finished temporary file `from` over `to` in the same folder,
     // atomically where the platform can. Whatever `to` was (a file, a link, a
     // second name of another file) is replaced as a directory entry; when it
-    // was a regular file with one name, the new file takes its permission
-    // bits (or attributes), otherwise a new file's.
+    // was a regular file, whatever its number of names, the new file takes
+    // its permission bits (& 0777, or its attributes) and, where allowed, its
+    // owner; for a link, a new file's. The other names keep the old file.
     virtual SystemError replace(const std::string& from, const std::string& to) = 0;
     // Flushes the folder's entries to the medium (after a replace).
     virtual SystemError flushFolder(const std::string& folder) = 0;
@@ -107,6 +121,9 @@ public:
     // every link on the way followed (where the platform has no links, the
     // full path itself). The disk image is replaced there, not at its link.
     virtual SystemError resolveLinks(const std::string& path, std::string& target) = 0;
+    // The identity of the file at `path` (links followed); `identity.known`
+    // false where the file system has none to give.
+    virtual SystemError identify(const std::string& path, FileIdentity& identity) = 0;
     // Bytes free to the user on the medium holding `path`.
     virtual SystemError freeSpace(const std::string& path, std::int64_t& bytes) = 0;
     // The platform's folder separator in full paths ('/' or '\\'); both

@@ -3,14 +3,17 @@
 // made through another handle.
 #include "files/system_disk_image.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "files/disk_image_file.h"
+#include "files/errors.h"
 #include "files/fat_file.h"
 #include "files/fat_folder.h"
+#include "files/fat_transaction.h"
 #include "files/fat_volume.h"
 #include "files/other_drives.h"
 
@@ -25,6 +28,8 @@ struct OpenFile {
     OpenAccess access = OpenAccess::ReadOnly;
     std::int64_t position = 0;  // where the next write goes
     bool temporary = false;     // reaches the image file with its replace, not before
+    std::uint64_t operation = 0;  // the operation it was made or written in; 0 for none under way
+    bool dead = false;            // that operation was abandoned: every use is an error
 };
 
 struct DiskImage {
@@ -34,13 +39,13 @@ struct DiskImage {
     std::map<FileHandle, OpenFile> files;
     FileHandle nextHandle = 0;
     unsigned nextTemporary = 0;
-    // The image before the latest file was created, for as long as only that
-    // file changed: a failed output that is removed again leaves the image
-    // file as it was, byte for byte.
-    bool snapshotValid = false;
-    std::size_t snapshotSlot = 0;
-    std::vector<std::uint8_t> snapshot;
-    bool savesHeld = false;  // a batch run saves once, when it asks
+    // One operation, one commit: a group file is put in place whole (its
+    // temporary entry, its bytes and its replace), a missing name is created
+    // empty; the image file gets each commit, never a state between.
+    FatTransaction transaction;
+    std::vector<std::size_t> createdSlots;  // entries made by the operation under way
+    std::string givenPath;                  // the image file as named on the command line
+    bool savesHeld = false;                 // a batch run saves once, when it asks
 };
 
 DosStamp localStamp() {
@@ -103,48 +108,75 @@ SystemError usable(const DiskImage& disk, bool changes) {
     return changes && !disk.file.writable ? SystemError::ReadOnly : SystemError::None;
 }
 
-// A change to the entry at `slot`: the snapshot stays good only while every
-// change is to the file created last.
-void touch(DiskImage& disk, std::size_t slot) {
-    if (disk.snapshotValid && disk.snapshotSlot != slot) {
-        disk.snapshotValid = false;
-        disk.snapshot.clear();
+// Every open file of operation `first` or a later one is dead.
+void killFilesFrom(DiskImage& disk, std::uint64_t first) {
+    for (auto& [handle, file] : disk.files) {
+        if (file.operation >= first) file.dead = true;
     }
+    disk.createdSlots.clear();
 }
 
-// Brings the image file up to date; on failure the image in memory goes back
-// to what the file holds.
-SystemError writeImageFile(DiskImage& disk) {
+// The operation under way failed: the image goes back to the last commit.
+void abandonOperation(DiskImage& disk) { killFilesFrom(disk, rollBack(disk.transaction, disk.volume)); }
+
+void commit(DiskImage& disk) {
+    commitOperation(disk.transaction, disk.volume);
+    disk.createdSlots.clear();
+}
+
+// A failed save is the image file's own error, whatever the caller was doing:
+// a full medium, a quota or a file-size limit is 61, any refusal 70, anything
+// else 57, and the line names the image file as given. An image file that
+// another program changed is refused, and the line says so.
+[[noreturn]] void raiseSaveError(const DiskImage& disk, SystemError error) {
+    if (disk.file.changedOnDisk) throw NumberedError{70, disk.givenPath + " changed on disk"};
+    const int number = error == SystemError::NoSpace || error == SystemError::TooLarge ? 61
+                       : error == SystemError::ReadOnly                               ? 70
+                                                                                      : 57;
+    throw NumberedError{number, disk.givenPath};
+}
+
+// Brings the image file up to the last commit. When the host fails, the image
+// in memory goes back to what the file holds, every open file of a commit
+// that did not reach it is dead, and the host's error is raised.
+void saveImage(DiskImage& disk) {
     // An image that was never understood is never written.
-    if (disk.mountError != SystemError::None) return SystemError::None;
-    const SystemError error = saveDiskImageFile(disk.file, disk.volume.image);
-    if (error != SystemError::None) {
-        disk.volume.image = disk.file.saved;
-        disk.snapshotValid = false;
+    if (disk.mountError != SystemError::None || disk.savesHeld) return;
+    const SystemError error = saveDiskImageFile(disk.file, disk.transaction.committed);
+    if (error == SystemError::None) {
+        noteSaved(disk.transaction);
+        return;
     }
-    return error;
+    killFilesFrom(disk, rollBackToSaved(disk.transaction, disk.volume, disk.file.saved));
+    raiseSaveError(disk, error);
 }
 
-SystemError saveImage(DiskImage& disk) { return disk.savesHeld ? SystemError::None : writeImageFile(disk); }
+// The image file gets what the operation under way made.
+SystemError commitAndSave(DiskImage& disk) {
+    commit(disk);
+    saveImage(disk);
+    return SystemError::None;
+}
 
 // Creates `name` in the folder starting at cluster `folder`; the image must
 // be usable for a change.
 SystemError createFileIn(DiskImage& disk, std::uint32_t folder, const std::string& name, unsigned attributes,
                          FileHandle& handle, bool save) {
-    std::vector<std::uint8_t> before = disk.volume.image;
     FatEntry created;
+    // A failed creation changes nothing.
     if (auto error = createEntry(disk.volume, folder, name, attributes, localStamp(), created);
         error != SystemError::None) {
         return error;
     }
-    disk.snapshotValid = true;
-    disk.snapshotSlot = created.slot;
-    disk.snapshot = std::move(before);
+    noteChange(disk.transaction);
+    disk.createdSlots.push_back(created.slot);
+    std::uint64_t operation = disk.transaction.operation;
     if (save) {
-        if (auto error = saveImage(disk); error != SystemError::None) return error;
+        commitAndSave(disk);
+        operation = 0;
     }
     handle = disk.nextHandle++;
-    disk.files[handle] = OpenFile{created.folder, created.slot, OpenAccess::ReadWrite, 0, !save};
+    disk.files[handle] = OpenFile{created.folder, created.slot, OpenAccess::ReadWrite, 0, !save, operation, false};
     return SystemError::None;
 }
 
@@ -157,9 +189,16 @@ SystemError createFile(DiskImage& disk, const std::string& path, unsigned attrib
     return createFileIn(disk, folder, name, attributes, handle, save);
 }
 
+// Null for a handle that is not open or is dead.
 OpenFile* openFile(DiskImage& disk, FileHandle handle) {
     auto found = disk.files.find(handle);
-    return found == disk.files.end() ? nullptr : &found->second;
+    return found == disk.files.end() || found->second.dead ? nullptr : &found->second;
+}
+
+// A change through `file` joins the operation under way.
+void joinOperation(DiskImage& disk, OpenFile& file) {
+    noteChange(disk.transaction);
+    file.operation = disk.transaction.operation;
 }
 
 bool mayWrite(const OpenFile& file) { return file.access != OpenAccess::ReadOnly; }
@@ -168,10 +207,11 @@ SystemError writeAt(DiskImage& disk, FileHandle handle, const char* bytes, std::
     OpenFile* file = openFile(disk, handle);
     if (file == nullptr || !mayWrite(*file)) return SystemError::BadHandle;
     if (auto error = usable(disk, true); error != SystemError::None) return error;
-    touch(disk, file->slot);
+    joinOperation(disk, *file);
     FatEntry entry = readEntry(disk.volume, file->folder, file->slot);
     if (auto error = writeFatFile(disk.volume, entry, static_cast<std::uint64_t>(file->position), bytes, count);
         error != SystemError::None) {
+        abandonOperation(disk);
         return error;
     }
     file->position += static_cast<std::int64_t>(count);
@@ -182,13 +222,17 @@ SystemError truncateTo(DiskImage& disk, FileHandle handle, std::int64_t length) 
     OpenFile* file = openFile(disk, handle);
     if (file == nullptr || !mayWrite(*file) || length < 0) return SystemError::BadHandle;
     if (auto error = usable(disk, true); error != SystemError::None) return error;
-    touch(disk, file->slot);
+    joinOperation(disk, *file);
     FatEntry entry = readEntry(disk.volume, file->folder, file->slot);
+    SystemError error = SystemError::None;
     if (length > entry.size) {
         const std::vector<char> zeros(static_cast<std::size_t>(length - entry.size), 0);
-        return writeFatFile(disk.volume, entry, entry.size, zeros.data(), zeros.size());
+        error = writeFatFile(disk.volume, entry, entry.size, zeros.data(), zeros.size());
+    } else {
+        error = truncateFatFile(disk.volume, entry, static_cast<std::uint32_t>(length));
     }
-    return truncateFatFile(disk.volume, entry, static_cast<std::uint32_t>(length));
+    if (error != SystemError::None) abandonOperation(disk);
+    return error;
 }
 
 SystemError removeFile(DiskImage& disk, const std::string& path) {
@@ -196,15 +240,18 @@ SystemError removeFile(DiskImage& disk, const std::string& path) {
     FatEntry entry;
     if (auto error = findFile(disk, path, entry); error != SystemError::None) return error;
     if ((entry.attributes & attributeReadOnly) != 0) return SystemError::AccessDenied;
-    if (disk.snapshotValid && disk.snapshotSlot == entry.slot) {
-        // Only that file changed since it was created: the image as it was.
-        disk.volume.image = std::move(disk.snapshot);
-        disk.snapshotValid = false;
-    } else {
-        touch(disk, entry.slot);
-        if (auto error = removeEntry(disk.volume, entry); error != SystemError::None) return error;
+    if (std::find(disk.createdSlots.begin(), disk.createdSlots.end(), entry.slot) != disk.createdSlots.end()) {
+        // A file of the operation under way: removing it abandons the
+        // operation, and the image is as it was, byte for byte.
+        abandonOperation(disk);
+        return SystemError::None;
     }
-    return saveImage(disk);
+    noteChange(disk.transaction);
+    if (auto error = removeEntry(disk.volume, entry); error != SystemError::None) {
+        abandonOperation(disk);
+        return error;
+    }
+    return commitAndSave(disk);
 }
 
 SystemError replaceFile(DiskImage& disk, const std::string& from, const std::string& to) {
@@ -215,9 +262,7 @@ SystemError replaceFile(DiskImage& disk, const std::string& from, const std::str
     std::string name;
     if (auto error = findParent(disk, to, folder, name); error != SystemError::None) return error;
     if (folder != temporary.folder) return SystemError::NotPermitted;
-    const std::vector<std::uint8_t> before = disk.volume.image;
-    touch(disk, temporary.slot);
-    disk.snapshotValid = false;
+    noteChange(disk.transaction);
     FatEntry target;
     SystemError error = findInFolder(disk.volume, folder, name, target);
     if (error == SystemError::None && target.slot != temporary.slot) {
@@ -228,10 +273,10 @@ SystemError replaceFile(DiskImage& disk, const std::string& from, const std::str
     }
     if (error == SystemError::None) error = renameEntry(disk.volume, temporary, name, fileAttributes);
     if (error != SystemError::None) {
-        disk.volume.image = before;
+        abandonOperation(disk);
         return error;
     }
-    return saveImage(disk);
+    return commitAndSave(disk);
 }
 
 SystemError openExisting(DiskImage& disk, const std::string& path, OpenAccess access, FileHandle& handle) {
@@ -243,7 +288,9 @@ SystemError openExisting(DiskImage& disk, const std::string& path, OpenAccess ac
         return SystemError::AccessDenied;
     }
     handle = disk.nextHandle++;
-    disk.files[handle] = OpenFile{entry.folder, entry.slot, access, 0, false};
+    // Opened on a state not yet committed, it goes with it.
+    const std::uint64_t operation = disk.transaction.changed ? disk.transaction.operation : 0;
+    disk.files[handle] = OpenFile{entry.folder, entry.slot, access, 0, false, operation, false};
     return SystemError::None;
 }
 
@@ -251,7 +298,8 @@ SystemError readAt(const DiskImage& disk, FileHandle handle, char* buffer, std::
                    std::size_t& got) {
     got = 0;
     auto found = disk.files.find(handle);
-    if (found == disk.files.end() || found->second.access == OpenAccess::WriteOnly || offset < 0) {
+    if (found == disk.files.end() || found->second.dead || found->second.access == OpenAccess::WriteOnly ||
+        offset < 0) {
         return SystemError::BadHandle;
     }
     const FatEntry entry = readEntry(disk.volume, found->second.folder, found->second.slot);
@@ -281,6 +329,15 @@ SystemError readFolderOf(const DiskImage& disk, const std::string& folderPath,
     });
 }
 
+// A file written in place (not a temporary one) ends its operation when it is
+// flushed or closed; one that changed nothing saves only the last commit,
+// never the operation under way.
+SystemError finishWrites(DiskImage& disk, const OpenFile& file) {
+    if (disk.transaction.changed && file.operation == disk.transaction.operation) return commitAndSave(disk);
+    saveImage(disk);
+    return SystemError::None;
+}
+
 // Drive A: over the image; the paths here never name another drive.
 class DiskImageSystem : public FileSystem {
 public:
@@ -303,6 +360,7 @@ public:
     SystemError flushFolder(const std::string& folder) override;
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
+    SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     char separator() const override;
 };
@@ -350,15 +408,19 @@ SystemError DiskImageSystem::truncate(FileHandle handle, std::int64_t length) {
 SystemError DiskImageSystem::flush(FileHandle handle) {
     const OpenFile* file = openFile(disk, handle);
     if (file == nullptr) return SystemError::BadHandle;
-    return file->temporary ? SystemError::None : saveImage(disk);
+    return file->temporary ? SystemError::None : finishWrites(disk, *file);
 }
 
 SystemError DiskImageSystem::close(FileHandle handle) {
     const OpenFile* file = openFile(disk, handle);
-    if (file == nullptr) return SystemError::BadHandle;
-    const bool temporary = file->temporary;
+    if (file == nullptr) {
+        // A dead handle is closed all the same.
+        disk.files.erase(handle);
+        return SystemError::BadHandle;
+    }
+    const OpenFile closed = *file;
     disk.files.erase(handle);
-    return temporary ? SystemError::None : saveImage(disk);
+    return closed.temporary ? SystemError::None : finishWrites(disk, closed);
 }
 
 SystemError DiskImageSystem::status(FileHandle handle, FileStatus& status) {
@@ -383,7 +445,10 @@ SystemError DiskImageSystem::replace(const std::string& from, const std::string&
     return replaceFile(disk, from, to);
 }
 
-SystemError DiskImageSystem::flushFolder(const std::string&) { return saveImage(disk); }
+SystemError DiskImageSystem::flushFolder(const std::string&) {
+    saveImage(disk);
+    return SystemError::None;
+}
 
 SystemError DiskImageSystem::currentDirectory(char drive, std::string& path) {
     if (drive != 0 && drive != 'A' && drive != 'a') return SystemError::NoDrive;
@@ -393,6 +458,12 @@ SystemError DiskImageSystem::currentDirectory(char drive, std::string& path) {
 
 SystemError DiskImageSystem::resolveLinks(const std::string& path, std::string& target) {
     target = path;
+    return SystemError::None;
+}
+
+// Only the image file itself is watched for other programs' changes.
+SystemError DiskImageSystem::identify(const std::string&, FileIdentity& identity) {
+    identity = FileIdentity{};
     return SystemError::None;
 }
 
@@ -412,14 +483,22 @@ SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::u
     image->disk.savesHeld = saving == ImageSaving::whenAsked;
     if (auto error = loadDiskImageFile(imagePath, host, image->disk.file); error != SystemError::None) return error;
     image->disk.mountError = mountVolume(image->disk.file.saved, image->disk.volume);
+    startTransactions(image->disk.transaction, image->disk.volume);
+    image->disk.givenPath = imagePath;
     // The other drive letters stay the host's, where it has drives.
     system = std::make_unique<OtherDrives>(std::move(image), host);
     return SystemError::None;
 }
 
-SystemError saveHeldImage(FileSystem& system) {
+void saveHeldImage(FileSystem& system) {
     auto* joined = dynamic_cast<OtherDrives*>(&system);
     auto* image = joined == nullptr ? nullptr : dynamic_cast<DiskImageSystem*>(&joined->firstDrive());
-    if (image == nullptr) return SystemError::BadHandle;
-    return writeImageFile(image->disk);
+    if (image == nullptr) return;
+    image->disk.savesHeld = false;
+    // Held again afterwards, whether the save went through or was refused.
+    struct HoldAgain {
+        DiskImage& disk;
+        ~HoldAgain() { disk.savesHeld = true; }
+    } holdAgain{image->disk};
+    saveImage(image->disk);
 }

@@ -227,14 +227,15 @@ SystemError PosixFileSystem::readFolder(const std::string& path, const FolderVis
     return errno != 0 ? failure() : SystemError::None;
 }
 
-// A regular file with one name hands its permission bits (and, where
-// allowed, its owner) to the file that replaces it; a link or a second name
+// A regular file hands its permission bits (never set-user-ID, set-group-ID
+// or sticky) and, where allowed, its owner to the file that replaces it,
+// whatever its number of names: its other names keep the old file. A link
 // is only a directory entry, and the new file keeps a new file's bits. Only
 // what differs from the new file's is set.
 SystemError PosixFileSystem::replace(const std::string& from, const std::string& to) {
     struct stat old {};
     struct stat created {};
-    if (::lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1) {
+    if (::lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         if (::lstat(from.c_str(), &created) < 0) return failure();
         if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
             ::chown(from.c_str(), old.st_uid, old.st_gid) < 0) {
@@ -272,6 +273,18 @@ SystemError PosixFileSystem::resolveLinks(const std::string& path, std::string& 
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved) return failure();
     target = resolved.get();
+    return SystemError::None;
+}
+
+SystemError PosixFileSystem::identify(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) < 0) return failure();
+    identity.known = true;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.number = static_cast<std::uint64_t>(info.st_ino);
+    identity.size = static_cast<std::int64_t>(info.st_size);
+    identity.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
     return SystemError::None;
 }
 

@@ -69,6 +69,11 @@ SystemError WebFileSystem::truncate(FileHandle handle, std::int64_t length) {
     return PosixFileSystem::truncate(handle, length);
 }
 
+SystemError WebFileSystem::identify(const std::string&, FileIdentity& identity) {
+    identity = FileIdentity{};
+    return SystemError::None;
+}
+
 SystemError WebFileSystem::freeSpace(const std::string&, std::int64_t& bytes) {
     std::int64_t used = bytesInFolder(*this);
     bytes = used < folderCap ? folderCap - used : 0;

@@ -9,4 +9,7 @@ public:
     SystemError write(FileHandle handle, const char* bytes, std::size_t count) override;
     SystemError truncate(FileHandle handle, std::int64_t length) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    // None to give: the page's file system keeps times to the millisecond
+    // only, so a floppy image's bytes are compared instead.
+    SystemError identify(const std::string& path, FileIdentity& identity) override;
 };

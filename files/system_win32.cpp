@@ -340,8 +340,8 @@ SystemError readFolder(const std::string& path, const FolderVisitor& each) {
     return error;
 }
 
-// The new file takes the attributes of a regular file with one name that it
-// replaces, else a new file's; a rename keeps the temporary file's hidden
+// The new file takes the attributes of a regular file that it replaces,
+// whatever its number of names, else a new file's; a rename keeps the temporary file's hidden
 // attribute otherwise, and the group file would vanish from the listing. A
 // link under the final name is replaced as a folder entry, its target left
 // alone.
@@ -354,7 +354,7 @@ SystemError replaceName(const std::string& from, const std::string& to) {
     HANDLE search = FindFirstFileExW(target.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
     if (search != INVALID_HANDLE_VALUE) {
         FindClose(search);
-        if (kindOf(data) == FileKind::Regular && linkCountOf(target) == 1) {
+        if (kindOf(data) == FileKind::Regular) {
             DWORD kept = data.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
             if (kept != 0) attributes = kept;
@@ -472,6 +472,28 @@ SystemError WindowsFileSystem::resolveLinks(const std::string& path, std::string
     target = path;
     return SystemError::None;
 }
+// The volume serial and file index tell the file; its last write time is
+// kept in 100-nanosecond steps.
+SystemError WindowsFileSystem::identify(const std::string& path, FileIdentity& identity) {
+    HANDLE file = CreateFileW(systemPath(path).c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return failure();
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool got = GetFileInformationByHandle(file, &info) != 0;
+    const SystemError error = got ? SystemError::None : failure();
+    CloseHandle(file);
+    if (!got) return error;
+    const auto wide = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    const std::uint64_t written = wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    identity.known = true;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.number = wide(info.nFileIndexHigh, info.nFileIndexLow);
+    identity.size = static_cast<std::int64_t>(wide(info.nFileSizeHigh, info.nFileSizeLow));
+    identity.modifiedSeconds = static_cast<std::int64_t>(written / 10000000);
+    identity.modifiedNanoseconds = static_cast<std::int64_t>(written % 10000000) * 100;
+    return SystemError::None;
+}
+
 SystemError WindowsFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
     return freeSpaceOf(path, bytes);
 }

@@ -1,10 +1,12 @@
 // Mutated floppy images through the FAT engine: mounting, listing every
 // folder, reading every file, then creating, writing, cutting, renaming and
 // removing. Every failure must be one of the engine's own SystemErrors;
-// nothing may crash, hang or change the image's size, and a file that was
-// written reads back as written. Then the same image as drive A: of the file
-// seam, over a host in memory that aborts on any write but the image file's
-// safe replace.
+// nothing may crash, hang or change the image's size; a file that was written
+// reads back as written; after every write that is taken the volume still
+// passes the consistency walk of mounting (a damaged one takes none). Then the
+// same image as drive A: of the file seam, over a host in memory that aborts
+// on any write but the image file's safe replace, where every image saved
+// must pass the walk.
 //
 // The first input byte picks the image size: 0 takes the rest of the input as
 // the whole image, 1 to 5 a standard floppy size whose first bytes are the
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "files/fat_check.h"
 #include "files/fat_file.h"
 #include "files/fat_folder.h"
 #include "files/fat_volume.h"
@@ -47,6 +50,8 @@ SystemError checked(SystemError error) {
     case SystemError::TooLarge:
     case SystemError::UnknownMedium:
     case SystemError::AccessDenied:
+    case SystemError::NotPermitted:  // a device name
+    case SystemError::BadHandle:     // a file of an operation that failed
         return error;
     default:
         std::abort();
@@ -78,21 +83,27 @@ void visit(const FatVolume& volume, const std::string& path, int depth) {
     }
 }
 
+// A write the engine took leaves the volume sound.
+SystemError sound(const FatVolume& volume, SystemError error) {
+    if (checked(error) == SystemError::None) require(!volume.damaged && !isDamagedVolume(volume));
+    return error;
+}
+
 void change(FatVolume& volume) {
     const std::size_t imageSize = volume.image.size();
     std::string bytes(3000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
 
     FatEntry file;
-    if (checked(createEntry(volume, 0, "NEW.O01", 0x22, DosStamp{}, file)) == SystemError::None &&
-        checked(writeFatFile(volume, file, 0, bytes.data(), bytes.size())) == SystemError::None) {
+    if (sound(volume, createEntry(volume, 0, "NEW.O01", 0x22, DosStamp{}, file)) == SystemError::None &&
+        sound(volume, writeFatFile(volume, file, 0, bytes.data(), bytes.size())) == SystemError::None) {
         std::string back(bytes.size(), '\0');
         std::size_t got = 0;
         const FatEntry stored = readEntry(volume, file.folder, file.slot);
         require(readFatFile(volume, stored, 0, back.data(), back.size(), got) == SystemError::None);
         require(got == bytes.size() && back == bytes);
-        checked(truncateFatFile(volume, file, 1000));
-        checked(renameEntry(volume, file, "DONE.O01", 0x20));
+        sound(volume, truncateFatFile(volume, file, 1000));
+        sound(volume, renameEntry(volume, file, "DONE.O01", 0x20));
     }
     // The first entries of the root folder and of its first sub-folder are cut, grown and removed.
     std::vector<FatEntry> entries;
@@ -101,14 +112,17 @@ void change(FatVolume& volume) {
         return entries.size() < 4;
     });
     for (auto& entry : entries) {
+        if (entry.name == "." || entry.name == "..") continue;
         if ((entry.attributes & 0x18) != 0) {
             FatEntry added;
-            if ((entry.attributes & 0x10) != 0) checked(createEntry(volume, entry.firstCluster, "ADDED", 0x20, DosStamp{}, added));
+            if ((entry.attributes & 0x18) == 0x10) {
+                sound(volume, createEntry(volume, entry.firstCluster, "ADDED", 0x20, DosStamp{}, added));
+            }
             continue;
         }
-        checked(writeFatFile(volume, entry, entry.size + 100, bytes.data(), 200));
-        checked(truncateFatFile(volume, entry, entry.size / 2));
-        checked(removeEntry(volume, entry));
+        sound(volume, writeFatFile(volume, entry, entry.size + 100, bytes.data(), 200));
+        sound(volume, truncateFatFile(volume, entry, entry.size / 2));
+        sound(volume, removeEntry(volume, entry));
     }
     require(volume.image.size() == imageSize);
     freeBytes(volume);
@@ -116,10 +130,26 @@ void change(FatVolume& volume) {
 
 const std::string imagePath = "/disk/floppy.img";
 
+// A host holding the image file in memory, where only a sound volume is
+// written and every save leaves it sound.
+class CheckingHost : public MemoryFileSystem {
+public:
+    CheckingHost() : MemoryFileSystem("/disk") {}
+
+    SystemError replace(const std::string& from, const std::string& to) override {
+        const MemoryEntry* saved = find(from);
+        require(to == imagePath && saved != nullptr);
+        FatVolume volume;
+        require(mountVolume(std::vector<std::uint8_t>(saved->bytes.begin(), saved->bytes.end()), volume) ==
+                    SystemError::None &&
+                !volume.damaged);
+        return MemoryFileSystem::replace(from, to);
+    }
+};
+
 // The program's own use of drive A:: list, read, create, write, replace, remove.
 void useAsDrive(const std::vector<std::uint8_t>& image) {
-    // A host holding the image file in memory.
-    MemoryFileSystem host("/disk");
+    CheckingHost host;
     host.addFile(imagePath, std::string(image.begin(), image.end()));
     std::unique_ptr<FileSystem> opened;
     require(openDiskImage(imagePath, host, opened) == SystemError::None);

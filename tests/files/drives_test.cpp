@@ -160,18 +160,25 @@ unsigned attributesOf(FileSystem& system, const std::string& folder, const std::
 
 TEST_F(DriveTest, TheTemporaryFileIsHiddenAndTheReplacedFileIsNot) {
     const std::string target = here + "\\VOICE.O01";
+    const std::string other = here + "\\OTHER.O01";
     struct Case {
         bool existing;
         DWORD oldAttributes;
         unsigned expected;
+        bool secondName = false;  // the old file has another name too
     };
     for (Case c : {Case{false, 0, 0u}, Case{true, FILE_ATTRIBUTE_NORMAL, 0u},
-                   Case{true, FILE_ATTRIBUTE_SYSTEM, attributeSystem}}) {
-        SCOPED_TRACE(c.oldAttributes);
+                   Case{true, FILE_ATTRIBUTE_SYSTEM, attributeSystem},
+                   Case{true, FILE_ATTRIBUTE_SYSTEM, attributeSystem, true}}) {
+        SCOPED_TRACE(std::to_string(c.oldAttributes) + (c.secondName ? ", a second name" : ""));
         std::filesystem::remove(target);
+        std::filesystem::remove(other);
         if (c.existing) {
             writeFile(target, "old");
             SetFileAttributesW(wide(target).c_str(), c.oldAttributes);
+        }
+        if (c.secondName) {
+            ASSERT_TRUE(CreateHardLinkW(wide(other).c_str(), wide(target).c_str(), nullptr));
         }
         FileHandle handle = -1;
         std::string temporary;
@@ -185,6 +192,10 @@ TEST_F(DriveTest, TheTemporaryFileIsHiddenAndTheReplacedFileIsNot) {
         EXPECT_EQ(readFile(target), "new");
         EXPECT_EQ(attributesOf(system, here, "VOICE.O01") & (attributeHidden | attributeSystem), c.expected);
         EXPECT_EQ(attributesOf(system, here, name), ~0u) << "the temporary name is gone";
+        if (c.secondName) {
+            EXPECT_EQ(readFile(other), "old");
+            SetFileAttributesW(wide(other).c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
         SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/fat_check.h"
 #include "files/fat_file.h"
 #include "files/fat_folder.h"
 #include "files/fat_table.h"
@@ -437,4 +438,72 @@ TEST_F(FatVolumeTest, FormattedFloppiesPassFsckAndMdirReadsWhatWasWritten) {
         EXPECT_EQ(guessed.geometry.clusterCount, volume.geometry.clusterCount) << size;
     }
     EXPECT_TRUE(formatFloppyImage(1000000).empty());
+}
+
+TEST_F(FatVolumeTest, ANewEntryNeverSitsBehindTheLongNameOfADeletedFile) {
+    formatFloppy(image, 720);
+    copyIntoImage(image, "A rather long name.o01", patternBytes(2000, 18));
+    copyIntoImage(image, "SUB/Another long name.o01", patternBytes(100, 19));
+    copyIntoImage(image, "KEEP.S01", "keep");
+    mount();
+    // Deleted the DOS way: the short entry marked and its chain freed, the long-name entries left.
+    for (const char* path : {"ARATHE~1.O01", "SUB\\ANOTHE~1.O01"}) {
+        const FatEntry old = find(path);
+        std::vector<std::uint32_t> chain;
+        ASSERT_EQ(followChain(volume, old.firstCluster, chain), SystemError::None);
+        freeClusters(volume, chain);
+        volume.image[old.slot] = 0xE5;
+    }
+    save();
+    ASSERT_NE(fsckComplaints(image), "");  // the left long names are a fault to fsck too
+    mount();
+    createWith(0, "NEW.S01", patternBytes(10, 20));
+    createWith(find("SUB").firstCluster, "NEW.S01", patternBytes(10, 21));
+    save();
+    EXPECT_EQ(fsckComplaints(image), "");
+    const auto listing = runTool("mdir -i " + quoted(image.string()) + " ::").output +
+                         runTool("mdir -i " + quoted(image.string()) + " ::SUB").output;
+    EXPECT_EQ(listing.find("long"), std::string::npos) << listing;
+    EXPECT_EQ(copyOutOfImage(image, "NEW.S01"), patternBytes(10, 20));
+    EXPECT_EQ(copyOutOfImage(image, "SUB/NEW.S01"), patternBytes(10, 21));
+    EXPECT_EQ(copyOutOfImage(image, "KEEP.S01"), "keep");
+}
+
+TEST_F(FatVolumeTest, DeviceNamesAreRefusedForNewEntriesAndExistingOnesStayFiles) {
+    formatFloppy(image, 720);
+    // mcopy itself gives a device name a long name: the short name is patched in.
+    copyIntoImage(image, "XON.S01", "a file here");
+    mount();
+    volume.image[find("XON.S01").slot] = 'C';
+    const auto before = volume.image;
+    FatEntry file;
+    for (std::string name : {"CON", "nul.s01", "Aux", "PRN.O01", "COM1", "lpt9.txt", "Com5.o01"}) {
+        EXPECT_EQ(createEntry(volume, 0, name, 0x20, someStamp, file), SystemError::NotPermitted) << name;
+        FatEntry existing = find("CON.S01");
+        EXPECT_EQ(renameEntry(volume, existing, name, 0x20), SystemError::NotPermitted) << name;
+    }
+    EXPECT_TRUE(volume.image == before);
+    for (std::string name : {"CONS.S01", "COM10", "LPT0", "NULL.O01", "CO.N"}) {
+        EXPECT_EQ(createEntry(volume, 0, name, 0x20, someStamp, file), SystemError::None) << name;
+    }
+    EXPECT_EQ(readAll(find("con.s01")), "a file here");
+    const auto entries = entriesOf(0);
+    EXPECT_EQ(entries.front().first, "CON.S01");
+}
+
+TEST_F(FatVolumeTest, WhatLiesAfterTheEndOfAFolderNeverSurfaces) {
+    formatFloppy(image, 720);
+    copyIntoImage(image, "ONE.S01", "one");
+    mount();
+    // Leftovers after the end mark: a slot that would pass for a folder off the disk.
+    const std::size_t end = volume.geometry.rootStart + 2 * 32;
+    std::fill_n(volume.image.begin() + static_cast<std::ptrdiff_t>(end), 64, std::uint8_t{0xFF});
+    createWith(0, "TWO.S01", "two");
+    createWith(0, "THREE.S01", "three");
+    const std::vector<std::pair<std::string, unsigned>> root{
+        {"ONE.S01", 0x20}, {"TWO.S01", 0x20}, {"THREE.S01", 0x20}};
+    EXPECT_EQ(entriesOf(0), root);
+    EXPECT_FALSE(isDamagedVolume(volume));
+    save();
+    EXPECT_EQ(fsckComplaints(image), "");
 }

@@ -83,7 +83,10 @@ TEST_F(OutputFileTest, WhateverStandsUnderTheNameOnlyItsEntryIsReplaced) {
             fs::create_symlink("SETUP.V01", name);
             openRecordFile(files, "SETUP.V01", 1, 1, RecordAccess::Read);
         }
-        if (c.what == "hard link") fs::create_hard_link(other, name);
+        if (c.what == "hard link") {
+            fs::create_hard_link(other, name);
+            fs::permissions(other, fs::perms(0604));
+        }
         if (c.what == "dangling link") fs::create_symlink(outside.path / "NOWHERE", name);
         if (c.what == "link to a folder") fs::create_directory_symlink(outside.path, name);
         if (c.what == "folder") fs::create_directory(name);
@@ -97,8 +100,10 @@ TEST_F(OutputFileTest, WhateverStandsUnderTheNameOnlyItsEntryIsReplaced) {
         if (c.error == 0) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
             EXPECT_EQ(readFile(name), group);
-            // A replaced file passes its bits on; a link or a second name does not.
-            EXPECT_EQ(modeOf(name) & 0777, c.what == "file" ? 0640 : newFileMode());
+            // A replaced file passes its bits on, whatever its number of
+            // names (the other name keeps the old bytes); a link does not.
+            const mode_t kept = c.what == "file" ? 0640 : c.what == "hard link" ? 0604 : newFileMode();
+            EXPECT_EQ(modeOf(name) & 0777, kept);
             EXPECT_EQ(fs::hard_link_count(name), 1u);
         } else {
             EXPECT_EQ(fs::status(name).type(), c.what == "folder" ? fs::file_type::directory : fs::file_type::fifo);

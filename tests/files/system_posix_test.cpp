@@ -132,8 +132,13 @@ TEST_F(SystemTest, AFileSizeLimitEndsAWriteWithTooLargeAfterWhatFitted) {
     EXPECT_EQ(fs::file_size(path), 1000u);  // the short write went out, and the rest was refused
 }
 
-TEST_F(SystemTest, ReplacingPassesOnlyASingleNamedFilesBits) {
+// A regular file passes on its bits (without set-user-ID, set-group-ID and
+// sticky) and, as root, its owner, whatever its number of names; a link only
+// its entry. The other name keeps the old file.
+TEST_F(SystemTest, ReplacingPassesARegularFilesBitsAndOwnerWhateverItsNames) {
     const std::string to = here() + "/TARGET";
+    const bool root = ::geteuid() == 0;
+    const uid_t someone = 65534;  // nobody
     for (const std::string what : {"file", "hard link", "link"}) {
         SCOPED_TRACE(what);
         fs::remove(to);
@@ -141,18 +146,34 @@ TEST_F(SystemTest, ReplacingPassesOnlyASingleNamedFilesBits) {
         if (what == "file") writeFile(to, "old");
         if (what == "hard link") fs::create_hard_link(folder.path / "OTHER", to);
         if (what == "link") fs::create_symlink("OTHER", to);
-        fs::permissions(folder.path / "OTHER", fs::perms(0600));
-        if (what == "file") fs::permissions(to, fs::perms(0640));
+        fs::permissions(folder.path / "OTHER", fs::perms(0604));
+        if (root) {
+            ASSERT_EQ(::chown((folder.path / "OTHER").c_str(), someone, someone), 0);
+        }
+        if (what == "file") {
+            if (root) {
+                ASSERT_EQ(::chown(to.c_str(), someone, someone), 0);
+            }
+            ASSERT_EQ(::chmod(to.c_str(), 07640), 0);
+        }
         FileHandle handle = -1;
         std::string from;
         ASSERT_EQ(system.createTemporary(here(), handle, from), SystemError::None);
         system.write(handle, "new", 3);
         system.close(handle);
-        const auto fresh = fs::status(from).permissions();
+        struct stat fresh {};
+        ASSERT_EQ(::lstat(from.c_str(), &fresh), 0);
         EXPECT_EQ(system.replace(from, to), SystemError::None);
         EXPECT_EQ(system.flushFolder(here()), SystemError::None);
         EXPECT_EQ(readFile(to), "new");
         EXPECT_EQ(readFile(folder.path / "OTHER"), "other");
-        EXPECT_EQ(fs::symlink_status(to).permissions(), what == "file" ? fs::perms(0640) : fresh);
+        struct stat replaced {};
+        ASSERT_EQ(::lstat(to.c_str(), &replaced), 0);
+        const mode_t kept = what == "file" ? 0640 : what == "hard link" ? 0604 : fresh.st_mode & 07777;
+        EXPECT_EQ(replaced.st_mode & 07777, kept);
+        EXPECT_EQ(replaced.st_nlink, 1u);
+        if (root) {
+            EXPECT_EQ(replaced.st_uid, what == "link" ? fresh.st_uid : someone);
+        }
     }
 }

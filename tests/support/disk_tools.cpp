@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <sys/wait.h>
 
 #include "program_run.h"
@@ -75,7 +76,16 @@ long long freeBytesByMdir(const std::filesystem::path& image) {
 
 std::string fsckComplaints(const std::filesystem::path& image) {
     const auto run = runTool("fsck.fat -n " + quoted(image.string()));
-    return run.exitStatus == 0 ? std::string{} : run.output;
+    if (run.exitStatus != 0) return run.output;
+    // Some faults (a long name's wrong checksum) are reported with status 0:
+    // a sound image gives only the version line and the summary line.
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        const bool known = line.rfind("fsck.fat ", 0) == 0 ||
+                           (line.find(" files, ") != std::string::npos && line.ends_with(" clusters"));
+        if (!known) return run.output;
+    }
+    return {};
 }
 
 std::vector<std::uint8_t> loadImage(const std::filesystem::path& image) {

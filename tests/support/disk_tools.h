@@ -32,7 +32,7 @@ std::string copyOutOfImage(const std::filesystem::path& image, const std::string
 // The free bytes that mdir reports for the image's root folder.
 long long freeBytesByMdir(const std::filesystem::path& image);
 
-// Whether `fsck.fat -n` finds nothing to repair; its report otherwise.
+// Whether `fsck.fat -n` finds nothing to repair or warn of; its report otherwise.
 std::string fsckComplaints(const std::filesystem::path& image);
 
 std::vector<std::uint8_t> loadImage(const std::filesystem::path& image);

@@ -146,6 +146,11 @@ SystemError FaultyFileSystem::resolveLinks(const std::string& path, std::string&
     return inner.resolveLinks(path, target);
 }
 
+SystemError FaultyFileSystem::identify(const std::string& path, FileIdentity& identity) {
+    if (auto error = ask(named(FileOperation::Identify, path, path)); error != SystemError::None) return error;
+    return inner.identify(path, identity);
+}
+
 SystemError FaultyFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
     if (auto error = ask(named(FileOperation::FreeSpace, path, path)); error != SystemError::None) return error;
     return inner.freeSpace(path, bytes);

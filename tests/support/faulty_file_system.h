@@ -12,7 +12,7 @@
 
 enum class FileOperation {
     Open, CreateExclusive, CreateTemporary, ReadAt, Write, Truncate, Flush, Close, Status, Remove, Lookup,
-    ReadFolder, Replace, FlushFolder, CurrentDirectory, ResolveLinks, FreeSpace,
+    ReadFolder, Replace, FlushFolder, CurrentDirectory, ResolveLinks, Identify, FreeSpace,
 };
 
 // One call as it was asked.
@@ -60,6 +60,7 @@ public:
     SystemError flushFolder(const std::string& folder) override;
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
+    SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     char separator() const override { return inner.separator(); }
 

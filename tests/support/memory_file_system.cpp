@@ -37,6 +37,11 @@ MemoryEntry* MemoryFileSystem::findEntry(const std::string& path) {
     return nullptr;
 }
 
+void MemoryFileSystem::make(MemoryEntry entry) {
+    entry.number = ++filesMade;
+    entries.push_back(std::move(entry));
+}
+
 MemoryEntry* MemoryFileSystem::find(const std::string& path) { return findEntry(path); }
 
 int MemoryFileSystem::callCount(const std::string& operation) const {
@@ -47,7 +52,7 @@ void MemoryFileSystem::addFolder(const std::string& path) {
     if (path.empty() || findEntry(path) != nullptr) return;
     const std::string parent = parentOf(path);
     if (parent != path) addFolder(parent);
-    entries.push_back(MemoryEntry{path, FileKind::Folder, attributeDirectory, {}});
+    make(MemoryEntry{path, FileKind::Folder, attributeDirectory, {}});
 }
 
 std::string MemoryFileSystem::addFile(const std::string& path, std::string bytes, unsigned attributes) {
@@ -56,9 +61,10 @@ std::string MemoryFileSystem::addFile(const std::string& path, std::string bytes
     if (MemoryEntry* old = findEntry(full)) {
         old->bytes = std::move(bytes);
         old->attributes = attributes;
+        ++old->changes;
         return full;
     }
-    entries.push_back(MemoryEntry{full, FileKind::Regular, attributes, std::move(bytes)});
+    make(MemoryEntry{full, FileKind::Regular, attributes, std::move(bytes)});
     return full;
 }
 
@@ -91,7 +97,7 @@ SystemError MemoryFileSystem::createExclusive(const std::string& path, FileHandl
     MemoryEntry* parent = findEntry(parentOf(path));
     if (parent == nullptr) return SystemError::NotFound;
     if (parent->kind != FileKind::Folder) return SystemError::NotAFolder;
-    entries.push_back(MemoryEntry{path, FileKind::Regular, 0, {}});
+    make(MemoryEntry{path, FileKind::Regular, 0, {}});
     return openAs(path, handle);
 }
 
@@ -101,7 +107,7 @@ SystemError MemoryFileSystem::createTemporary(const std::string& folder, FileHan
     if (parent == nullptr) return SystemError::NotFound;
     if (parent->kind != FileKind::Folder) return SystemError::NotAFolder;
     path = join(folder, ".temporary-" + std::to_string(++temporaries));
-    entries.push_back(MemoryEntry{path, FileKind::Regular, attributeHidden, {}});
+    make(MemoryEntry{path, FileKind::Regular, attributeHidden, {}});
     return openAs(path, handle);
 }
 
@@ -124,6 +130,7 @@ SystemError MemoryFileSystem::write(FileHandle handle, const char* bytes, std::s
     if (entry->bytes.size() < open->position + count) entry->bytes.resize(open->position + count);
     entry->bytes.replace(open->position, count, bytes, count);
     open->position += count;
+    ++entry->changes;
     return SystemError::None;
 }
 
@@ -133,6 +140,7 @@ SystemError MemoryFileSystem::truncate(FileHandle handle, std::int64_t length) {
     MemoryEntry* entry = fileOf(handle, open);
     if (entry == nullptr || length < 0) return SystemError::BadHandle;
     entry->bytes.resize(static_cast<std::size_t>(length));
+    ++entry->changes;
     return SystemError::None;
 }
 
@@ -229,6 +237,19 @@ SystemError MemoryFileSystem::currentDirectory(char drive, std::string& path) {
 SystemError MemoryFileSystem::resolveLinks(const std::string& path, std::string& target) {
     calls.push_back("resolveLinks");
     target = path;
+    return SystemError::None;
+}
+
+SystemError MemoryFileSystem::identify(const std::string& path, FileIdentity& identity) {
+    calls.push_back("identify");
+    identity = FileIdentity{};
+    const MemoryEntry* entry = findEntry(path);
+    if (entry == nullptr) return SystemError::NotFound;
+    if (!identities) return SystemError::None;
+    identity.known = true;
+    identity.number = entry->number;
+    identity.size = static_cast<std::int64_t>(entry->bytes.size());
+    identity.modifiedNanoseconds = entry->changes;
     return SystemError::None;
 }
 

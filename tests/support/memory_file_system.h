@@ -16,6 +16,8 @@ struct MemoryEntry {
     FileKind kind = FileKind::Regular;
     unsigned attributes = 0;  // attributeDirectory is added for a folder
     std::string bytes;
+    std::uint64_t number = 0;  // which file it is: kept by a replace, new for every file made
+    std::int64_t changes = 0;  // bumped by every write, cut and addFile over it
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -28,6 +30,8 @@ public:
     std::vector<MemoryEntry> entries;
     std::map<char, std::string> directories;  // drive letter ('A'..'Z', 0 for the current one) -> path
     std::int64_t freeBytes = 1 << 20;
+    // False: `identify` gives no identity, as the page's file system.
+    bool identities = true;
     std::vector<std::string> calls;  // "open", "readFolder", ... in order
 
     // Adds a file (its folders too); returns its full path.
@@ -58,6 +62,7 @@ public:
     SystemError flushFolder(const std::string& folder) override;
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
+    SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     char separator() const override;
 
@@ -71,11 +76,14 @@ private:
     std::map<FileHandle, OpenFile> handles;
     FileHandle nextHandle = 0;
     int temporaries = 0;
+    std::uint64_t filesMade = 0;
 
     std::string join(const std::string& folder, std::string_view name) const;
     std::string parentOf(const std::string& path) const;
     bool sameName(std::string_view a, std::string_view b) const;
     MemoryEntry* findEntry(const std::string& path);
+    // Adds `entry` as a file of its own.
+    void make(MemoryEntry entry);
     SystemError openAs(const std::string& path, FileHandle& handle);
     MemoryEntry* fileOf(FileHandle handle, OpenFile*& open);
 };

@@ -949,6 +949,278 @@ test('Convert all voices on the full demo disk, a floppy image and a broken fold
   }
 });
 
+// ---- Floppy images dropped ----
+
+// The demo generator's 720K image: FAT12 at 512, two FATs of three sectors,
+// the root's 112 entries after them, 1024-byte clusters.
+const fatStart = 512;
+const fatLength = 3 * 512;
+const rootStart = fatStart + 2 * fatLength;
+const rootSlots = 112;
+
+// The demo image, with `extra` ({ name: bytes }) copied in by mcopy.
+function demoImage(name, extra = {}) {
+  const image = path.join(work, name + '-' + Math.random().toString(36).slice(2) + '.img');
+  execFileSync(demoGenerator, ['--image', image]);
+  for (const [inside, bytes] of Object.entries(extra)) {
+    const file = image + '.file';
+    fs.writeFileSync(file, bytes);
+    execFileSync('mcopy', ['-i', image, file, '::' + inside]);
+  }
+  return image;
+}
+
+function slotOf(bytes, name) {
+  const [base, extension = ''] = name.split('.');
+  const stored = base.padEnd(8) + extension.padEnd(3);
+  for (let slot = rootStart; slot < rootStart + rootSlots * 32; slot += 32) {
+    if (String.fromCharCode(...bytes.subarray(slot, slot + 11)) === stored) return slot;
+  }
+  throw new Failure('no ' + name + ' in the image');
+}
+
+function firstCluster(bytes, slot) { return bytes[slot + 26] | (bytes[slot + 27] << 8); }
+
+// Sets the FAT12 entry of `cluster` in both FATs.
+function setFatEntry(bytes, cluster, value) {
+  for (const fat of [fatStart, fatStart + fatLength]) {
+    const at = fat + cluster + (cluster >> 1);
+    if (cluster % 2 === 0) {
+      bytes[at] = value & 0xff;
+      bytes[at + 1] = (bytes[at + 1] & 0xf0) | (value >> 8);
+    } else {
+      bytes[at] = (bytes[at] & 0x0f) | ((value << 4) & 0xf0);
+      bytes[at + 1] = value >> 4;
+    }
+  }
+  return bytes;
+}
+
+// What fsck.fat -n reports beyond its version and summary lines ('' for a
+// sound image: some faults, a long name's wrong checksum, come with status 0).
+function fsckComplaints(bytes) {
+  const file = path.join(work, 'checked-' + Math.random().toString(36).slice(2) + '.img');
+  fs.writeFileSync(file, bytes);
+  try {
+    const report = execFileSync(fsckFat, ['-n', file], { encoding: 'utf8', stdio: 'pipe' });
+    return report.split('\n').filter(line => line && !line.startsWith('fsck.fat ') &&
+                                             !/ files, .* clusters$/.test(line)).join('\n');
+  } catch (error) {
+    return String(error.stdout || error);
+  }
+}
+
+function holdsATemporaryEntry(bytes) {
+  for (let slot = rootStart; slot < rootStart + rootSlots * 32; slot += 32) {
+    if (bytes[slot] !== 0xe5 && String.fromCharCode(...bytes.subarray(slot, slot + 4)) === 'TX2V') return true;
+  }
+  return false;
+}
+
+// Drops `files` ([{ name, bytes }], or { name, size } for zeros made in the
+// page) on the page at once.
+async function dropFiles(page, files) {
+  const transfer = await page.evaluateHandle(list => {
+    const data = new DataTransfer();
+    for (const file of list) {
+      data.items.add(new File([file.bytes ? new Uint8Array(file.bytes) : new Uint8Array(file.size)], file.name));
+    }
+    return data;
+  }, files.map(file => (file.bytes ? { name: file.name, bytes: [...file.bytes] } : file)));
+  await page.dispatchEvent('#drop-zone', 'drop', { dataTransfer: transfer });
+}
+
+// Every image the runs put in place from now on, as its bytes just before
+// the rename: the program's instances are wrapped as the page makes them.
+async function recordImageSaves(page) {
+  await page.evaluate(() => {
+    const make = window.createTx2velkara;
+    window.imageSaves = [];
+    window.createTx2velkara = async options => {
+      const module = await make(options);
+      const rename = module.FS.rename;
+      module.FS.rename = (from, to) => {
+        if (/\.img$/.test(to)) window.imageSaves.push(Array.from(module.FS.readFile(from)));
+        return rename.call(module.FS, from, to);
+      };
+      return module;
+    };
+  });
+}
+
+async function imageSaves(page) {
+  return (await page.evaluate(() => window.imageSaves)).map(bytes => new Uint8Array(bytes));
+}
+
+// Drops `image` as demo.img (with `extra` files), answers `lines` after the
+// introduction and waits for the end; returns the status.
+async function imageSession(page, image, lines, extra = []) {
+  await dropFiles(page, [{ name: 'demo.img', bytes: image }, ...extra]);
+  await settled(() => pageScreen(page), 'Hit key to exit');
+  await press(page, 'k');
+  await settled(() => pageScreen(page), 'Name of Setup File?');
+  for (const line of lines) await typeLine(page, line);
+  if (lines.at(-1) !== 'y') {
+    await settled(() => pageScreen(page), 'Error somewhere.');
+    await press(page, 'x');
+  }
+  return waitStatus(page, 'ended');
+}
+
+async function downloadedImage(page) {
+  return (await downloadBytes(page, () => fileLink(page, 'demo.img').click())).bytes;
+}
+
+async function changeMarks(page) {
+  return page.$$eval('#file-list li[data-change]', items => items.map(item => item.textContent));
+}
+
+test('a dropped image: each change is saved once, never with a temporary entry', async () => {
+  const image = demoImage('saves', { 'GRAND_PN.O01': 'the old group file' });
+  const answers = ['', '1', '', '2', '', '0', 'y'];
+  const linux = linuxImageRun(image, 'k' + answers.join('\n') + '\n');
+  const page = await openPage();
+  try {
+    await recordImageSaves(page);
+    const status = await imageSession(page, fs.readFileSync(image), answers);
+    check(status.includes('The program ended (exit status 0)'), 'status: ' + status);
+    const saves = await imageSaves(page);
+    check(saves.length === 2, saves.length + ' saves for two group files');
+    for (const [i, saved] of saves.entries()) {
+      check(fsckComplaints(saved) === '', 'save ' + (i + 1) + ' is not sound:\n' + fsckComplaints(saved));
+      check(!holdsATemporaryEntry(saved), 'save ' + (i + 1) + ' holds a temporary entry');
+    }
+    const out = await downloadedImage(page);
+    check(sameBytes(out, saves[1]), 'the image offered is not the last one saved');
+    const file = path.join(work, 'saves-out.img');
+    fs.writeFileSync(file, out);
+    for (const name of ['GRAND_PN.O01', 'STRINGS.O01']) {
+      check(sameBytes(fileInImage(file, name), fileInImage(linux, name)), name + ' differs from the Linux build\'s');
+    }
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a dropped image: a new entry behind a deleted file\'s long name leaves no stale long name', async () => {
+  const image = demoImage('long', { 'A rather long name.o01': 'x'.repeat(1500) });
+  const before = new Uint8Array(fs.readFileSync(image));
+  // Deleted the DOS way: the short entry marked and its chain freed, the long-name entries left.
+  execFileSync('mdel', ['-i', image, '::A rather long name.o01']);
+  const bytes = new Uint8Array(fs.readFileSync(image));
+  const short = slotOf(before, 'ARATHE~1.O01');
+  for (let slot = short - 32; slot >= rootStart && before[slot + 11] === 0x0f; slot -= 32) bytes[slot] = before[slot];
+  check(fsckComplaints(bytes) !== '', 'the long name left is no fault to fsck.fat');
+  const linux = linuxImageRun(image, demoAnswers);
+  const page = await openPage();
+  try {
+    const status = await imageSession(page, bytes, ['', '2', '', '0', 'y']);
+    check(status.includes('The program ended (exit status 0)'), 'status: ' + status);
+    const out = await downloadedImage(page);
+    check(fsckComplaints(out) === '', 'fsck.fat -n finds:\n' + fsckComplaints(out));
+    const file = path.join(work, 'long-out.img');
+    fs.writeFileSync(file, out);
+    check(sameBytes(fileInImage(file, 'STRINGS.O01'), fileInImage(linux, 'STRINGS.O01')),
+          'STRINGS.O01 differs from the Linux build\'s');
+  } finally {
+    await page.context().close();
+  }
+});
+
+// A refused run leaves the image byte for byte.
+const refusedRuns = [
+  {
+    what: 'a damaged image (a used cluster marked free): the first write',
+    extra: {},
+    // SETUP.V01's second cluster would go to the new group file.
+    damage: bytes => setFatEntry(bytes, firstCluster(bytes, slotOf(bytes, 'SETUP.V01')) + 1, 0),
+    lines: ['', '2', ''],
+    reported: 'Device I/O error',
+  },
+  {
+    what: 'a damaged old group file (its chain loops): its replace',
+    extra: { 'GRAND_PN.O01': 'g'.repeat(1500) },
+    damage: bytes => {
+      const first = firstCluster(bytes, slotOf(bytes, 'GRAND_PN.O01'));
+      return setFatEntry(bytes, first + 1, first);
+    },
+    lines: ['', '1', ''],
+    reported: 'Device I/O error',
+  },
+  {
+    what: 'a device name for a missing setup file',
+    extra: {},
+    damage: bytes => bytes,
+    lines: ['CON.S01'],
+    reported: 'Path/File access error',
+  },
+  {
+    what: 'a device name for a missing template',
+    extra: {},
+    damage: bytes => bytes,
+    lines: ['', '2', 'lpt1.o01'],
+    reported: 'Path/File access error',
+  },
+];
+
+for (const refused of refusedRuns) {
+  test('a dropped image, ' + refused.what + ': the error screen, the image unchanged', async () => {
+    const bytes = refused.damage(new Uint8Array(fs.readFileSync(demoImage('refused', refused.extra))));
+    const page = await openPage();
+    try {
+      const status = await imageSession(page, bytes, refused.lines);
+      check(status.includes('error screen') && status.includes(refused.reported), 'status: ' + status);
+      const marks = await changeMarks(page);
+      check(marks.length === 0, 'marked: ' + marks.join(' | '));
+      check(sameBytes(await downloadedImage(page), bytes), 'the image changed');
+    } finally {
+      await page.context().close();
+    }
+  });
+}
+
+test('a dropped image where the folder\'s cap leaves no room for its save: disk full, the image kept', async () => {
+  const bytes = new Uint8Array(fs.readFileSync(demoImage('full')));
+  const page = await openPage();
+  try {
+    // Room for the image, not for the new image beside it.
+    const filler = { name: 'FILLER.BIN', size: folderCap - bytes.length - 1000 };
+    const status = await imageSession(page, bytes, ['', '2', ''], [filler]);
+    check(status.includes('error screen') && status.includes('tx2velkara: Disk full (demo.img)'), 'status: ' + status);
+    const listed = await listedFiles(page, 5);
+    check(JSON.stringify(listed) === JSON.stringify(['A:\\DEMO.O01', 'A:\\SETUP.S01', 'A:\\SETUP.V01',
+                                                     'FILLER.BIN', 'demo.img']), 'files: ' + listed.join(' '));
+    check(sameBytes(await downloadedImage(page), bytes), 'the image changed');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a dropped image given again during a run is never saved over by that run', async () => {
+  const first = new Uint8Array(fs.readFileSync(demoImage('first')));
+  const again = new Uint8Array(fs.readFileSync(demoImage('again', { 'OTHER.S01': 'given again' })));
+  const page = await openPage();
+  try {
+    await recordImageSaves(page);
+    await dropFiles(page, [{ name: 'demo.img', bytes: first }]);
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    await press(page, 'k');
+    await settled(() => pageScreen(page), 'Name of Setup File?');
+    for (const line of ['', '2', '']) await typeLine(page, line);
+    await page.waitForFunction(() => window.imageSaves.length >= 1, null, { timeout: 15000 });
+    await dropFiles(page, [{ name: 'demo.img', bytes: again }]);
+    await waitText(page, '#messages', ['from the next run on']);
+    for (const line of ['1', '']) await typeLine(page, line);
+    await settled(() => pageScreen(page), 'Error somewhere.');
+    await press(page, 'x');
+    const status = await waitStatus(page, 'ended');
+    check(status.includes('tx2velkara: Permission denied (demo.img changed on disk)'), 'status: ' + status);
+    check(sameBytes(await downloadedImage(page), again), 'the image given again was saved over');
+  } finally {
+    await page.context().close();
+  }
+});
+
 test('no errors or warnings in the page\'s console', async () => {
   check(consoleProblems.length === 0, 'the console showed:\n' + consoleProblems.join('\n'));
 });
