@@ -32,6 +32,17 @@ struct OpenFile {
     bool dead = false;            // that operation was abandoned: every use is an error
 };
 
+// The entry and chain of the file read last, good for as long as the image
+// has not changed since: the same operation under way and no change in it
+// (every change is one, and every commit or rollback starts the next). A
+// reader of one byte at a time would otherwise find them on every read.
+struct LastRead {
+    FileHandle handle = -1;  // handles are never given twice
+    std::uint64_t operation = 0;
+    FatEntry entry;
+    std::vector<std::uint32_t> chain;
+};
+
 struct DiskImage {
     DiskImageFile file;
     SystemError mountError = SystemError::None;
@@ -46,6 +57,7 @@ struct DiskImage {
     std::vector<std::size_t> createdSlots;  // entries made by the operation under way
     std::string givenPath;                  // the image file as named on the command line
     bool savesHeld = false;                 // a batch run saves once, when it asks
+    mutable LastRead lastRead;
 };
 
 DosStamp localStamp() {
@@ -302,8 +314,17 @@ SystemError readAt(const DiskImage& disk, FileHandle handle, char* buffer, std::
         offset < 0) {
         return SystemError::BadHandle;
     }
-    const FatEntry entry = readEntry(disk.volume, found->second.folder, found->second.slot);
-    return readFatFile(disk.volume, entry, static_cast<std::uint64_t>(offset), buffer, count, got);
+    LastRead& last = disk.lastRead;
+    const bool unchanged = !disk.transaction.changed;
+    if (last.handle != handle || !unchanged || last.operation != disk.transaction.operation) {
+        last.handle = -1;
+        last.entry = readEntry(disk.volume, found->second.folder, found->second.slot);
+        if (auto error = readFatChain(disk.volume, last.entry, last.chain); error != SystemError::None) return error;
+        if (unchanged) last.handle = handle;
+        last.operation = disk.transaction.operation;
+    }
+    readFatFileInChain(disk.volume, last.entry, last.chain, static_cast<std::uint64_t>(offset), buffer, count, got);
+    return SystemError::None;
 }
 
 SystemError lookupName(const DiskImage& disk, const std::string& folderPath, std::string_view name,
