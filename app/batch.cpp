@@ -4,8 +4,10 @@
 
 #include "app/batch_disk.h"
 #include "app/batch_report.h"
+#include "app/large_blocks.h"
 
 int runBatch(FileSystem& platform, const BatchRequest& request) {
+    keepLargeBlocksInHeap();
     BatchRun run{platform, request, {}, {}, {}};
     std::error_code error;
     run.startFolder = std::filesystem::current_path(error);
