@@ -99,6 +99,10 @@ bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchRepo
                opened != SystemError::None) {
         reportProblem(report, pathMessageLine(path.path, imageReasonFor(opened)));
         return false;
+    } else if (isDamagedImage(*place.image)) {
+        // Every change would be refused: no voice of it is tried.
+        reportProblem(report, pathProblemLine(path.path, NumberedError{57, path.path}));
+        return false;
     } else {
         place.disk.emplace(Files{*place.image, {}});
     }

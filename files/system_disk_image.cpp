@@ -511,9 +511,23 @@ SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::u
     return SystemError::None;
 }
 
-void saveHeldImage(FileSystem& system) {
+namespace {
+
+// The image beneath the drives that openDiskImage made, or null.
+DiskImageSystem* imageOf(FileSystem& system) {
     auto* joined = dynamic_cast<OtherDrives*>(&system);
-    auto* image = joined == nullptr ? nullptr : dynamic_cast<DiskImageSystem*>(&joined->firstDrive());
+    return joined == nullptr ? nullptr : dynamic_cast<DiskImageSystem*>(&joined->firstDrive());
+}
+
+}  // namespace
+
+bool isDamagedImage(FileSystem& system) {
+    DiskImageSystem* image = imageOf(system);
+    return image != nullptr && image->disk.mountError == SystemError::None && image->disk.volume.damaged;
+}
+
+void saveHeldImage(FileSystem& system) {
+    DiskImageSystem* image = imageOf(system);
     if (image == nullptr) return;
     image->disk.savesHeld = false;
     // Held again afterwards, whether the save went through or was refused.

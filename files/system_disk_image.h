@@ -39,3 +39,7 @@ SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::u
 // commit, in one save. A failed save is raised as every save's is (above):
 // the image file stays as it was, and the image in memory goes back to it.
 void saveHeldImage(FileSystem& system);
+
+// Whether the walk over every chain at loading found the image damaged: its
+// reads go on, and every change is refused (57).
+bool isDamagedImage(FileSystem& system);

@@ -44,15 +44,26 @@ TEST(BatchProgram, EachDiskThatCannotBeConvertedIsOneLineAndTheRunGoesOn) {
     fs::create_directory(work.path / "badtemplate");
     for (const char* name : {"SETUP.S01", "SETUP.V01"}) copyInto(work.path / "good" / name, work.path / "badtemplate");
     writeFile(work.path / "badtemplate" / "DEMO.O01", std::string(300, 'x'));
-    // Not a floppy image at all.
+    // Not a floppy image at all; an image whose voice file's chain starts in
+    // the setup file's (its first cluster in the second root entry).
     writeFile(work.path / "junk.img", std::string(737280, '\x5A'));
+    makeDemoDisk(work.path / "damaged.img", {"--image"});
+    std::string damaged = readFile(work.path / "damaged.img");
+    const auto byte = [&](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(damaged[at])); };
+    const auto word = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8; };
+    // Bytes per sector times the reserved sectors and the FATs.
+    const std::size_t root = word(11) * (word(14) + byte(16) * word(22));
+    ASSERT_EQ(damaged.substr(root, 11), "SETUP   S01");
+    ASSERT_EQ(damaged.substr(root + 32, 11), "SETUP   V01");
+    damaged.replace(root + 32 + 26, 2, damaged.substr(root + 26, 2));
+    writeFile(work.path / "damaged.img", damaged);
     // The default template on the computer is not a fallback.
     fs::copy_file(work.path / "good" / "DEMO.O01", work.path / "demo.o01");
     const auto before = treeOf(work.path);
 
     const CommandRun run = runCommand(TX2VELKARA_BINARY,
-                                      {"--all", "empty", "novoice", "notemplate", "badtemplate", "junk.img", "missing",
-                                       "--disk", "good", "good"},
+                                      {"--all", "empty", "novoice", "notemplate", "badtemplate", "junk.img",
+                                       "damaged.img", "missing", "--disk", "good", "good"},
                                       work.path, "");
     EXPECT_EQ(run.errors,
               "tx2velkara: empty: File not found (*.S?\?)\n"
@@ -60,9 +71,10 @@ TEST(BatchProgram, EachDiskThatCannotBeConvertedIsOneLineAndTheRunGoesOn) {
               "tx2velkara: notemplate: File not found (demo.o01)\n"
               "tx2velkara: badtemplate: not a Velkara voice file (demo.o01)\n"
               "tx2velkara: junk.img: Disk-media error\n"
+              "tx2velkara: damaged.img: Device I/O error (damaged.img)\n"
               "tx2velkara: missing: no such file\n"
               "tx2velkara: good: a folder, not a disk image file\n"
-              "tx2velkara: 3 group files written from 8 disks; 7 problems\n");
+              "tx2velkara: 3 group files written from 9 disks; 8 problems\n");
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.exitStatus, 1);
     auto after = treeOf(work.path);
