@@ -105,3 +105,37 @@ cmp "$work/linux-disk.O01" "$work/windows-disk.O01"
 cmp "$work/linux-disk.O01" "$work/argument-disk.O01"
 cmp "$work/linux/STRINGS.O01" "$work/windows-disk.O01"
 echo "demo session on a disk image under wine: same transcript, same group file"
+
+# --all on the demo disk and on a seeded disk of awkward names, as folders and
+# as images: the same group files, byte for byte, and the same lines on
+# standard error (with the images' group files taken out by mcopy).
+for seed in demo 3; do
+  options=()
+  [ "$seed" = demo ] || options=(--seed "$seed")
+  for side in linux windows; do
+    mkdir -p "$work/all-$side"
+    "$linux/make-demo-disk" "${options[@]}" "$work/all-$side/disk" >/dev/null
+    "$linux/make-demo-disk" "${options[@]}" --image "$work/all-$side/disk.img" >/dev/null
+  done
+  set +e
+  (cd "$work/all-linux" && "$linux/tx2velkara" --all --verbose disk disk.img 2>"$work/all-linux.errors" </dev/null)
+  linux_status=$?
+  (cd "$work/all-windows" && "$wine" "$windows/tx2velkara.exe" --all --verbose disk disk.img 2>"$work/all-windows.errors" </dev/null)
+  windows_status=$?
+  set -e
+  [ "$linux_status" = "$windows_status" ] || { echo "--all ($seed): status $linux_status on Linux, $windows_status under wine"; exit 1; }
+  if ! diff -a "$work/all-linux.errors" "$work/all-windows.errors"; then
+    echo "--all ($seed): the lines differ"
+    exit 1
+  fi
+  grep -q ': wrote ' "$work/all-linux.errors" || { echo "--all ($seed) wrote nothing"; exit 1; }
+  for side in linux windows; do
+    mkdir -p "$work/all-$side/image"
+    MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/all-$side/disk.img" '::*' "$work/all-$side/image/"
+  done
+  diff -r "$work/all-linux/disk" "$work/all-windows/disk"
+  diff -r "$work/all-linux/image" "$work/all-windows/image"
+  diff -r "$work/all-linux/disk" "$work/all-linux/image"
+  echo "--all ($seed) under wine: the same group files in the folder and the image, the same lines"
+  rm -rf "$work/all-linux" "$work/all-windows"
+done
