@@ -12,6 +12,7 @@
 #include "files/error_numbers.h"
 #include "files/errors.h"
 #include "files/files.h"
+#include "files/names.h"
 #include "files/system_disk_image.h"
 #include "group/group_file.h"
 #include "group/group_image.h"
@@ -164,8 +165,11 @@ void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std
         }
         closeSetupFile(setup);
         const std::string voiceFileNamed = voiceFileName(setupName);
-        // The dialogue would make the missing voice file empty.
-        if (!nameExists(disk.system, voiceFileNamed)) throw NumberedError{53, voiceFileNamed};
+        // The dialogue would make the missing voice file empty. A name the
+        // program made is named in full, as the dialogue's line names it.
+        if (!nameExists(disk.system, voiceFileNamed)) {
+            throw NumberedError{53, resolveName(disk.system, voiceFileNamed, false).path};
+        }
         voiceFile = openVoiceFile(disk, voiceFileNamed);
         names = readVoiceNames(voiceFile);
     } catch (const NumberedError& error) {
@@ -199,9 +203,7 @@ bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<st
         if (!place.out) work.claims.templateName = work.voiceTemplate.nameOnDisk;
         return true;
     } catch (const NumberedError& error) {
-        NumberedError shown = error;
-        if (shown.number == 53 && shown.about.empty()) shown.about = "*.S??";
-        reportProblem(report, pathProblemLine(place.pathText, shown));
+        reportProblem(report, pathProblemLine(place.pathText, error));
         return false;
     }
 }

@@ -39,14 +39,21 @@ std::string nameInCurrentFolder(FileSystem& system, std::string_view name) {
 }
 
 std::vector<std::string> listedSetupFiles(FileSystem& system) {
+    // Named as the dialogue's listing names what it cannot list: the pattern
+    // in the folder.
+    std::string folder;
+    const std::string about = system.currentDirectory(0, folder) == SystemError::None
+                                  ? std::string(setupPattern) + " in " + folder
+                                  : std::string(setupPattern);
     std::vector<std::string> names;
     // The listing's own cells: what it shows is what the dialogue offers.
-    for (const std::string& cell : matchingCells(system, currentFolder(system), setupPattern)) {
+    for (const std::string& cell :
+         namingErrors(about, [&] { return matchingCells(system, currentFolder(system), setupPattern); })) {
         if (cell.compare(nameWidth + extensionWidth, 5, "<DIR>") == 0) continue;
         std::string name =
             withoutBlanks(cell.substr(0, nameWidth)) + withoutBlanks(cell.substr(nameWidth, extensionWidth));
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
-    if (names.empty()) raiseError(53);
+    if (names.empty()) raiseFileError(53, about);
     return setupFileOrder(names);
 }

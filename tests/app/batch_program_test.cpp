@@ -65,9 +65,12 @@ TEST(BatchProgram, EachDiskThatCannotBeConvertedIsOneLineAndTheRunGoesOn) {
                                       {"--all", "empty", "novoice", "notemplate", "badtemplate", "junk.img",
                                        "damaged.img", "missing", "--disk", "good", "good"},
                                       work.path, "");
+    // The listing and the voice file, which the program made, are named in
+    // full as the dialogue's line names them; the image file as given.
     EXPECT_EQ(run.errors,
-              "tx2velkara: empty: File not found (*.S?\?)\n"
-              "tx2velkara: novoice: File not found (SETUP.v01)\n"
+              "tx2velkara: empty: File not found (*.S?\? in " + fs::canonical(work.path / "empty").string() + ")\n"
+              "tx2velkara: novoice: File not found (" + (fs::canonical(work.path / "novoice") / "SETUP.V01").string() +
+                  ")\n"
               "tx2velkara: notemplate: File not found (demo.o01)\n"
               "tx2velkara: badtemplate: not a Velkara voice file (demo.o01)\n"
               "tx2velkara: junk.img: Disk-media error (junk.img)\n"
@@ -146,7 +149,7 @@ TEST(BatchProgram, AnEmptyFolderGetsNothingAndTheProblemIsSaid) {
     TempDir folder;
     const CommandRun run = runCommand(TX2VELKARA_BINARY, {"--all"}, folder.path, "k\n0\ny\n");
     EXPECT_EQ(run.errors,
-              "tx2velkara: .: File not found (*.S?\?)\n"
+              "tx2velkara: .: File not found (*.S?\? in " + fs::canonical(folder.path).string() + ")\n"
               "tx2velkara: 0 group files written from 1 disks; 1 problems\n");
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.exitStatus, 1);
