@@ -25,9 +25,11 @@ for arguments in --bogus "--disk missing.img" missing.img "a b" "--disk a b"; do
   cmp <(cd "$work" && "$linux/tx2velkara" $arguments 2>&1; echo "status $?") \
       <(cd "$work" && "$wine" "$windows/tx2velkara.exe" $arguments 2>&1; echo "status $?")
 done
+# The examples are each platform's own: the scripting one and the library one.
 example='| tx2velkara$'
-cmp <("$linux/tx2velkara" --help | grep -v "$example"; echo "status $?") \
-    <("$wine" "$windows/tx2velkara.exe" --help | grep -v "$example"; echo "status $?")
+examples=(-e "$example" -e '^  find library ' -e '^  for /r library ')
+cmp <("$linux/tx2velkara" --help | grep -v "${examples[@]}"; echo "status $?") \
+    <("$wine" "$windows/tx2velkara.exe" --help | grep -v "${examples[@]}"; echo "status $?")
 cmp <("$wine" "$windows/tx2velkara.exe" --help) <("$wine" "$windows/tx2velkara.exe" /?)
 "$linux/make-demo-disk" "$work/linux" >/dev/null
 "$linux/make-demo-disk" "$work/windows" >/dev/null
@@ -60,6 +62,17 @@ printf '%s %s\r\n' "$line" "$exe" >"$work/cmd-example/example.cmd"
 (cd "$work/cmd-example" && "$wine" cmd /c example.cmd >/dev/null)
 cmp "$work/linux-example/GRAND_PN.O01" "$work/cmd-example/GRAND_PN.O01"
 echo "the help's example runs in the command prompt"
+
+# The help's library example the same way (a batch file doubles the % of a
+# for's variable): every voice of an image in a folder below.
+mkdir -p "$work/library-example/library/a"
+"$linux/make-demo-disk" --image "$work/library-example/library/a/disk.img" >/dev/null
+line=$("$wine" "$windows/tx2velkara.exe" --help | grep '^  for /r library ' | sed 's/^ *//; s/\r$//; s/%/%%/g')
+printf '%s\r\n' "${line/tx2velkara/$exe}" >"$work/library-example/example.cmd"
+(cd "$work/library-example" && "$wine" cmd /c example.cmd >/dev/null 2>&1)
+MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/library-example/library/a/disk.img" ::GRAND_PN.O01 "$work/library-example/GRAND_PN.O01"
+cmp "$work/linux-example/GRAND_PN.O01" "$work/library-example/GRAND_PN.O01"
+echo "the help's library example runs in the command prompt"
 
 # The folder as the path argument, started on drive C:: the session stands on
 # the folder's drive Z: and writes there.
