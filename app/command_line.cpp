@@ -9,9 +9,10 @@
 
 namespace {
 
-// The help; the scripting example is the platform's own (platformScriptExample).
+// The help; the examples are the platform's own (platform_help.h).
 std::string helpText() {
     return std::string("Usage: tx2velkara [OPTION] [FOLDER | IMAGE]\n"
+                       "  or:  tx2velkara --all [--template NAME] [--out DIR] [--verbose] [PATH...]\n"
                        "Convert the voices of a TX16W sampler into Velkara voice/group files.\n"
                        "\n"
                        "Works in the current folder, or in FOLDER: reads a setup file (NAME.Sxx), its\n"
@@ -23,6 +24,13 @@ std::string helpText() {
                        "\n"
                        "  -d, --disk IMAGE  work inside the floppy disk image IMAGE (.img, .ima) as\n"
                        "      --disk=IMAGE  drive A: instead of the current folder\n"
+                       "      --all         convert every voice of each PATH (a folder or a floppy\n"
+                       "                    image; none: the current folder) without the dialogue,\n"
+                       "                    writing what the dialogue writes; --disk IMAGE is a PATH\n"
+                       "      --template NAME  the template for --all (default: demo.o01)\n"
+                       "      --out DIR     with --all: write the group files to DIR/BASE/, BASE the\n"
+                       "                    PATH's last name; nothing in PATH is written\n"
+                       "      --verbose     with --all: a line for each file written\n"
                        "  -h, --help        show this help and exit\n"
                        "      --version     show the version and exit\n"
                        "\n"
@@ -34,12 +42,20 @@ std::string helpText() {
            "\n"
            "converts voice 1 of SETUP.S01 with the template DEMO.O01 and leaves.\n"
            "\n"
+           "Many disks at once: every voice of every image of a library spread over\n"
+           "folders, into each image:\n"
+           "  " +
+           platformBatchExample() +
+           "\n"
+           "\n"
            "Exit status: 0 on success; 2 for a wrong command line; 1 after the error\n"
            "screen, when the output could not be written or the folder or image cannot be\n"
-           "used; 128+N when ended by signal N.\n";
+           "used; 128+N when ended by signal N.\n"
+           "With --all: 0 when every voice was converted or skipped as empty, 1 when\n"
+           "there was a problem (each has its line on standard error).\n";
 }
 
-CommandLine usageError(const std::string& message) { return {CommandAction::usageError, message, "", ""}; }
+CommandLine usageError(const std::string& message) { return {CommandAction::usageError, message, "", "", {}}; }
 
 // An answer on standard output: 0 once written, else 1, and a failure (not a
 // reader that has gone) said on standard error.
@@ -49,16 +65,34 @@ int answerOnOutput(std::string_view text) {
     return result == StreamWrite::written ? 0 : 1;
 }
 
+// The batch parser's answer in the dialogue's terms.
+CommandLine commandLineOf(const BatchCommandLine& batch) {
+    CommandLine commandLine;
+    switch (batch.outcome) {
+    case BatchParse::showHelp: commandLine.action = CommandAction::showHelp; break;
+    case BatchParse::showVersion: commandLine.action = CommandAction::showVersion; break;
+    case BatchParse::usageError: commandLine.action = CommandAction::usageError; break;
+    case BatchParse::run:
+    case BatchParse::notBatch: commandLine.action = CommandAction::runBatch; break;
+    }
+    commandLine.message = batch.message;
+    commandLine.batch = batch.request;
+    return commandLine;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    if (BatchCommandLine batch = parseBatchCommandLine(arguments); batch.outcome != BatchParse::notBatch) {
+        return commandLineOf(batch);
+    }
     CommandLine commandLine;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h" || isPlatformHelpOption(argument)) {
-            return {CommandAction::showHelp, "", "", ""};
+            return {CommandAction::showHelp, "", "", "", {}};
         }
-        if (argument == "--version") return {CommandAction::showVersion, "", "", ""};
+        if (argument == "--version") return {CommandAction::showVersion, "", "", "", {}};
         std::string image;
         if (argument == "--disk" || argument == "-d") {
             if (i + 1 == arguments.size()) return usageError("option '" + argument + "' needs an image file");
@@ -92,6 +126,7 @@ int answerCommandLine(const CommandLine& commandLine) {
     case CommandAction::usageError:
         writeStandard(StandardStream::Errors, "tx2velkara: " + commandLine.message + "\nTry 'tx2velkara --help'.\n");
         return 2;
+    case CommandAction::runBatch:  // the program's entry runs it
     case CommandAction::runDialogue:
         break;
     }

@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/batch_command_line.h"
+
 // The line on standard error when standard output cannot be written.
 inline constexpr std::string_view cannotWriteOutputLine = "tx2velkara: cannot write to standard output";
 
 enum class CommandAction {
     runDialogue,  // the dialogue: in the current folder, in `path`, or inside `diskImage`
+    runBatch,     // --all: every voice of `batch`'s paths, without the dialogue
     showHelp,     // --help, -h
     showVersion,  // --version
     usageError,   // anything else; `message` says what was wrong
@@ -25,6 +28,7 @@ struct CommandLine {
     std::string message;  // for usageError: "unrecognized argument '--bogus'"
     std::string diskImage;  // --disk IMAGE, -d IMAGE: the floppy image that is drive A:
     std::string path;       // the one path argument: a folder to work in, or a floppy image
+    BatchRequest batch = {};  // for runBatch
 };
 
 // The arguments after the program's name. The first option that answers by
@@ -34,7 +38,7 @@ struct CommandLine {
 // place to work is taken: a second path, a second --disk, or both are wrong.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// For every action but runDialogue: prints the help or the version on
+// For every action but runDialogue and runBatch: prints the help or the version on
 // standard output, or the usage error on standard error, and gives the exit
 // status (0; 1 when standard output could not be written, with
 // cannotWriteOutputLine on standard error but for a broken pipe; 2 for a

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/batch.h"
 #include "app/command_line.h"
 #include "app/driver.h"
 #include "app/memory_reserve.h"
@@ -75,9 +76,11 @@ int main(int argc, char** argv) {
     // is touched.
     CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
     if (commandLine.action == CommandAction::usageError) return endWithLineShown(answerCommandLine(commandLine));
-    if (commandLine.action != CommandAction::runDialogue) return answerCommandLine(commandLine);
+    if (commandLine.action != CommandAction::runDialogue && commandLine.action != CommandAction::runBatch)
+        return answerCommandLine(commandLine);
     // The one file system of the run, handed down from here.
     PlatformFileSystem platform;
+    if (commandLine.action == CommandAction::runBatch) return runBatch(platform, commandLine.batch);
     std::unique_ptr<FileSystem> image;
     if (!enterSessionPlace(platform, commandLine, image)) return endWithLineShown(1);
     Files files{image ? *image : platform, {}};

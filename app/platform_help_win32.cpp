@@ -8,3 +8,5 @@
 bool isPlatformHelpOption(const std::string& argument) { return argument == "/?"; }
 
 const char* platformScriptExample() { return "cmd /c \"echo k& echo 1& echo.& echo 0& echo y\" | tx2velkara"; }
+
+const char* platformBatchExample() { return "for /r library %f in (*.img) do tx2velkara --all \"%f\""; }

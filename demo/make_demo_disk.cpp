@@ -5,6 +5,9 @@
 //   make-demo-disk DIR
 //   make-demo-disk --full DIR   every voice with 32 splits (for the benchmark)
 //   make-demo-disk --image FILE the same files on a 720K floppy image
+//   make-demo-disk --seed N DIR  voice names (and, without --full, waves and
+//                                splits) drawn from the seed N, with every
+//                                kind of awkward name among them
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -152,6 +155,93 @@ FullDisk fullDisk() {
     return disk;
 }
 
+// ---- seeded disks ---------------------------------------------------------
+
+// The same numbers from the same seed on every platform and compiler (the
+// standard library's distributions are not), so that tests and the benchmark
+// can name a disk by its seed.
+struct SeededNumbers {
+    std::uint64_t state;
+    std::uint32_t next(std::uint32_t bound) {
+        state += 0x9E3779B97F4A7C15u;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return static_cast<std::uint32_t>((z ^ (z >> 31)) % bound);
+    }
+};
+
+std::string seededName(SeededNumbers& numbers, std::size_t length) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_abcdefghijklmnopqrstuvwxyz";
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += letters[numbers.next(sizeof letters - 1)];
+    // A name that starts with a blank still names; one of blanks only would be an empty slot.
+    if (name.find_first_not_of(' ') == std::string::npos) name[0] = 'X';
+    return name;
+}
+
+// The names a disk of many voices meets: each of these once at a seeded
+// voice, the others plain names (some of them repeated).
+std::vector<std::string> awkwardVoiceNames(SeededNumbers& numbers) {
+    const std::string stem = seededName(numbers, 8);
+    return {
+        stem + "AB",                            // the same group file name as the next after the cut
+        stem + "CD",
+        std::string(10, ' '),                   // an empty slot
+        std::string(10, '\0'),                  // an empty slot, as a short file reads
+        "BAD" + std::string(1, '\x01') + "NAME",  // a control character the group file name refuses
+        "LONGNAME" + std::string(1, '\x07') + "X", // one beyond the cut: written
+        "init " + seededName(numbers, 5),      // not listed
+        "demo",                                 // the default template's name
+        "A.B",                                  // a second dot: refused
+        "A/B",                                  // leads out of the folder: refused
+        "\xE9T\xE9 " + seededName(numbers, 2),  // bytes beyond ASCII
+    };
+}
+
+FullDisk seededDisk(std::uint64_t seed, bool full) {
+    // Names and shapes from streams of their own: --full keeps the names.
+    SeededNumbers numbers{seed};
+    SeededNumbers shape{~seed};
+    FullDisk disk;
+    const std::uint32_t waveCount = full ? 32 : 4 + shape.next(29);
+    for (std::uint32_t n = 0; n < waveCount; ++n) disk.waveNames.push_back(seededName(shape, 1 + shape.next(8)));
+    for (int t = 0; t < 32; ++t) {
+        // Now and then a timbre plays a wave the setup leaves unnamed.
+        disk.timbreWaves.push_back(full ? t : static_cast<int>(shape.next(waveCount + 2)));
+    }
+    // The awkward names at distinct seeded voices.
+    std::vector<std::string> names(32);
+    std::vector<bool> taken(32, false);
+    for (const std::string& awkward : awkwardVoiceNames(numbers)) {
+        std::uint32_t v = numbers.next(32);
+        while (taken[v]) v = (v + 1) % 32;
+        taken[v] = true;
+        names[v] = awkward;
+    }
+    for (std::size_t v = 0; v < 32; ++v) {
+        if (taken[v]) continue;
+        // One plain name in eight repeats an earlier one.
+        if (v > 0 && numbers.next(8) == 0) {
+            names[v] = names[numbers.next(static_cast<std::uint32_t>(v))];
+        } else {
+            names[v] = seededName(numbers, 3 + numbers.next(8));
+        }
+    }
+    for (std::size_t v = 0; v < 32; ++v) {
+        Voice voice{names[v], {}};
+        const std::uint32_t splits = full ? 32 : 1 + shape.next(6);
+        int low = 24;
+        for (std::uint32_t e = 0; e < splits; ++e) {
+            const int high = full ? low + 1 : low + static_cast<int>(shape.next(12));
+            voice.splits.push_back({static_cast<int>(full ? (v + e) % 32 : shape.next(32)), low, high});
+            low = high + 1;
+        }
+        disk.voices.push_back(voice);
+    }
+    return disk;
+}
+
 // ---- template ------------------------------------------------------------
 
 // An IFF-style form: "FORM" and its length, the form type "VLKV" directly
@@ -218,20 +308,26 @@ struct DemoCommand {
     bool answered = false;
     int status = 0;
     bool full = false;
+    bool seeded = false;
+    std::uint64_t seed = 0;
     std::string folder;
     std::string image;
 };
 
 std::string demoHelpText() {
     const std::string& n = programName;
-    return "Usage: " + n + " [--full] DIR\n"
-           "   or: " + n + " [--full] --image FILE\n"
+    return "Usage: " + n + " [--full] [--seed N] DIR\n"
+           "   or: " + n + " [--full] [--seed N] --image FILE\n"
            "Write a demo disk for tx2velkara into the folder DIR (created if need be): a\n"
            "TX16W setup file SETUP.S01, its voice file SETUP.V01 and a Velkara template\n"
            "DEMO.O01.\n"
            "\n"
            "      --full     give each of the 32 voices 32 splits (for the benchmark)\n"
            "      --image FILE  write the disk as a 720K floppy image FILE instead\n"
+           "      --seed N   draw the voice names from the number N: duplicates, empty\n"
+           "                 slots, control characters, a name like the template's and\n"
+           "                 names that cannot be file names among them; without --full\n"
+           "                 the waves and splits too\n"
            "  -h, --help     show this help and exit\n"
            "      --version  show the version and exit\n"
            "\n"
@@ -267,6 +363,18 @@ DemoCommand parseDemoCommand(int argc, char** argv) {
         }
         if (argument == "--full") {
             command.full = true;
+        } else if (argument == "--seed") {
+            if (i + 1 == argc || command.seeded) return usageError("option '--seed' needs one number");
+            const std::string number = argv[++i];
+            // Digits only, and at most 2^64 - 1.
+            bool valid = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+            for (char digit : number) {
+                const std::uint64_t value = static_cast<std::uint64_t>(digit - '0');
+                valid = valid && command.seed <= (UINT64_MAX - value) / 10;
+                command.seed = command.seed * 10 + value;
+            }
+            if (!valid) return usageError("the seed is not a number: '" + number + "'");
+            command.seeded = true;
         } else if (argument == "--image") {
             if (i + 1 == argc || !command.image.empty()) return usageError("option '--image' needs one file");
             command.image = argv[++i];
@@ -287,7 +395,9 @@ int main(int argc, char** argv) {
     takeProgramName(argc > 0 ? argv[0] : nullptr);
     DemoCommand command = parseDemoCommand(argc, argv);
     if (command.answered) return command.status;
-    FullDisk disk = command.full ? fullDisk() : FullDisk{demoWaveNames, demoVoices, demoTimbreWaves};
+    FullDisk disk = command.seeded ? seededDisk(command.seed, command.full)
+                    : command.full ? fullDisk()
+                                   : FullDisk{demoWaveNames, demoVoices, demoTimbreWaves};
     if (!command.image.empty()) {
         return writeImage(command.image, {{"SETUP.S01", setupFile(disk.waveNames)},
                                           {"SETUP.V01", voiceFile(disk.voices, disk.timbreWaves)},

@@ -13,17 +13,18 @@ SystemError readWhole(FileSystem& host, FileHandle handle, std::vector<std::uint
     if (status.kind != FileKind::Regular) return status.kind == FileKind::Folder ? SystemError::IsAFolder : SystemError::Other;
     if (status.size > static_cast<std::int64_t>(largestFatImage)) return SystemError::TooLarge;
     // One byte more than the size tells a file that grew while it was read.
-    std::vector<char> buffer(static_cast<std::size_t>(status.size) + 1);
+    bytes.resize(static_cast<std::size_t>(status.size) + 1);
+    char* buffer = reinterpret_cast<char*>(bytes.data());
     std::size_t total = 0;
     for (;;) {
         std::size_t got = 0;
-        error = host.readAt(handle, buffer.data() + total, buffer.size() - total, static_cast<std::int64_t>(total), got);
+        error = host.readAt(handle, buffer + total, bytes.size() - total, static_cast<std::int64_t>(total), got);
         if (error != SystemError::None) return error;
         if (got == 0) break;
         total += got;
-        if (total == buffer.size()) return SystemError::TooLarge;
+        if (total == bytes.size()) return SystemError::TooLarge;
     }
-    bytes.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(total));
+    bytes.resize(total);
     return SystemError::None;
 }
 

@@ -48,13 +48,23 @@ SystemError readFatFile(const FatVolume& volume, const FatEntry& file, std::uint
     got = 0;
     std::vector<std::uint32_t> clusters;
     if (auto error = fileChain(volume, file, clusters); error != SystemError::None) return error;
-    if (offset >= file.size) return SystemError::None;
+    readFatFileInChain(volume, file, clusters, offset, buffer, count, got);
+    return SystemError::None;
+}
+
+SystemError readFatChain(const FatVolume& volume, const FatEntry& file, std::vector<std::uint32_t>& clusters) {
+    return fileChain(volume, file, clusters);
+}
+
+void readFatFileInChain(const FatVolume& volume, const FatEntry& file, const std::vector<std::uint32_t>& clusters,
+                        std::uint64_t offset, char* buffer, std::size_t count, std::size_t& got) {
+    got = 0;
+    if (offset >= file.size) return;
     got = static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size - offset));
     forEachPiece(volume, clusters, offset, got, [&](std::size_t at, std::size_t done, std::size_t piece) {
         std::copy(volume.image.begin() + static_cast<std::ptrdiff_t>(at),
                   volume.image.begin() + static_cast<std::ptrdiff_t>(at + piece), buffer + done);
     });
-    return SystemError::None;
 }
 
 SystemError writeFatFile(FatVolume& volume, FatEntry& file, std::uint64_t offset, const char* bytes,

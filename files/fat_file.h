@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "files/fat_folder.h"
 
@@ -11,6 +12,16 @@
 // 0 at the end. DeviceFault when the size reaches beyond the chain.
 SystemError readFatFile(const FatVolume& volume, const FatEntry& file, std::uint64_t offset, char* buffer,
                      std::size_t count, std::size_t& got);
+
+// The file's chain, checked to hold its size (DeviceFault when it does not):
+// what readFatFile follows on every call, for a reader of many small pieces
+// to keep while the image stays as it is.
+SystemError readFatChain(const FatVolume& volume, const FatEntry& file, std::vector<std::uint32_t>& clusters);
+
+// readFatFile over a chain that readFatChain gave for `file` on the volume as
+// it is now.
+void readFatFileInChain(const FatVolume& volume, const FatEntry& file, const std::vector<std::uint32_t>& clusters,
+                        std::uint64_t offset, char* buffer, std::size_t count, std::size_t& got);
 
 // The changes below are refused with DeviceFault on a damaged volume.
 

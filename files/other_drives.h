@@ -40,6 +40,9 @@ public:
     std::string failedImageFile() const override;
     char separator() const override;
 
+    // The file system that serves drive A:.
+    FileSystem& firstDrive() { return *driveA; }
+
 private:
     struct OpenHandle {
         bool onHost = false;

@@ -26,3 +26,7 @@ void writeErrorLine(std::string_view line);
 // terminal device (POSIX), or both the console (Windows). A line there must
 // start where standard output left the cursor.
 bool errorsShareOutputTerminal();
+
+// Standard error is a terminal (a console on Windows): a line there may be
+// redrawn in place.
+bool errorsAreTerminal();

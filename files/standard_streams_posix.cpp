@@ -26,3 +26,5 @@ bool errorsShareOutputTerminal() {
     return isatty(1) == 1 && isatty(2) == 1 && fstat(1, &output) == 0 && fstat(2, &errors) == 0 &&
            output.st_rdev == errors.st_rdev;
 }
+
+bool errorsAreTerminal() { return isatty(2) == 1; }

@@ -24,3 +24,5 @@ void writeErrorLine(std::string_view line) { writePageError(line.data(), static_
 
 // Standard error is the page's status line, never the terminal.
 bool errorsShareOutputTerminal() { return false; }
+
+bool errorsAreTerminal() { return false; }

@@ -39,3 +39,5 @@ void writeErrorLine(std::string_view line) {
 
 // A process has one console: two console handles show on the same window.
 bool errorsShareOutputTerminal() { return isConsole(StandardStream::Output) && isConsole(StandardStream::Errors); }
+
+bool errorsAreTerminal() { return isConsole(StandardStream::Errors); }

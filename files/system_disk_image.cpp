@@ -32,6 +32,17 @@ struct OpenFile {
     bool dead = false;            // that operation was abandoned: every use is an error
 };
 
+// The entry and chain of the file read last, good for as long as the image
+// has not changed since: the same operation under way and no change in it
+// (every change is one, and every commit or rollback starts the next). A
+// reader of one byte at a time would otherwise find them on every read.
+struct LastRead {
+    FileHandle handle = -1;  // handles are never given twice
+    std::uint64_t operation = 0;
+    FatEntry entry;
+    std::vector<std::uint32_t> chain;
+};
+
 struct DiskImage {
     DiskImageFile file;
     SystemError mountError = SystemError::None;
@@ -48,6 +59,8 @@ struct DiskImage {
     FatTransaction transaction;
     std::vector<std::size_t> createdSlots;  // entries made by the operation under way
     std::string givenPath;                  // the image file as named on the command line
+    bool savesHeld = false;                 // a batch run saves once, when it asks
+    mutable LastRead lastRead;
 };
 
 DosStamp localStamp() {
@@ -145,7 +158,7 @@ void commit(DiskImage& disk) {
 // that did not reach it is dead, and the host's error is raised.
 void saveImage(DiskImage& disk) {
     // An image that was never understood is never written.
-    if (disk.mountError != SystemError::None) return;
+    if (disk.mountError != SystemError::None || disk.savesHeld) return;
     const SystemError error = saveDiskImageFile(disk.file, disk.transaction.committed);
     if (error == SystemError::None) {
         noteSaved(disk.transaction);
@@ -306,8 +319,17 @@ SystemError readAt(const DiskImage& disk, FileHandle handle, char* buffer, std::
         offset < 0) {
         return SystemError::BadHandle;
     }
-    const FatEntry entry = readEntry(disk.volume, found->second.folder, found->second.slot);
-    return readFatFile(disk.volume, entry, static_cast<std::uint64_t>(offset), buffer, count, got);
+    LastRead& last = disk.lastRead;
+    const bool unchanged = !disk.transaction.changed;
+    if (last.handle != handle || !unchanged || last.operation != disk.transaction.operation) {
+        last.handle = -1;
+        last.entry = readEntry(disk.volume, found->second.folder, found->second.slot);
+        if (auto error = readFatChain(disk.volume, last.entry, last.chain); error != SystemError::None) return error;
+        if (unchanged) last.handle = handle;
+        last.operation = disk.transaction.operation;
+    }
+    readFatFileInChain(disk.volume, last.entry, last.chain, static_cast<std::uint64_t>(offset), buffer, count, got);
+    return SystemError::None;
 }
 
 SystemError lookupName(const DiskImage& disk, const std::string& folderPath, std::string_view name,
@@ -489,8 +511,10 @@ std::string DiskImageSystem::failedImageFile() const { return disk.imageFileFail
 
 char DiskImageSystem::separator() const { return '\\'; }
 
-SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system) {
+SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system,
+                          ImageSaving saving) {
     auto image = std::make_unique<DiskImageSystem>();
+    image->disk.savesHeld = saving == ImageSaving::whenAsked;
     if (auto error = loadDiskImageFile(imagePath, host, image->disk.file); error != SystemError::None) return error;
     image->disk.mountError = mountVolume(image->disk.file.saved, image->disk.volume);
     startTransactions(image->disk.transaction, image->disk.volume);
@@ -498,4 +522,31 @@ SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::u
     // The other drive letters stay the host's, where it has drives.
     system = std::make_unique<OtherDrives>(std::move(image), host);
     return SystemError::None;
+}
+
+namespace {
+
+// The image beneath the drives that openDiskImage made, or null.
+DiskImageSystem* imageOf(FileSystem& system) {
+    auto* joined = dynamic_cast<OtherDrives*>(&system);
+    return joined == nullptr ? nullptr : dynamic_cast<DiskImageSystem*>(&joined->firstDrive());
+}
+
+}  // namespace
+
+bool isDamagedImage(FileSystem& system) {
+    DiskImageSystem* image = imageOf(system);
+    return image != nullptr && image->disk.mountError == SystemError::None && image->disk.volume.damaged;
+}
+
+void saveHeldImage(FileSystem& system) {
+    DiskImageSystem* image = imageOf(system);
+    if (image == nullptr) return;
+    image->disk.savesHeld = false;
+    // Held again afterwards, whether the save went through or was refused.
+    struct HoldAgain {
+        DiskImage& disk;
+        ~HoldAgain() { disk.savesHeld = true; }
+    } holdAgain{image->disk};
+    saveImage(image->disk);
 }

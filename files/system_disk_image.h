@@ -28,4 +28,18 @@
 // contents are no FAT12 or FAT16 volume is taken, and every operation on it
 // then fails with UnknownMedium; an image file that cannot be written is a
 // write-protected disk (ReadOnly at the first change).
-SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system);
+//
+// With `saving` whenAsked (a batch run of many changes), the changes stay in
+// memory and reach the image file only through saveHeldImage.
+enum class ImageSaving { afterEachChange, whenAsked };
+SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system,
+                          ImageSaving saving = ImageSaving::afterEachChange);
+
+// Brings the image file of an image opened with whenAsked up to its last
+// commit, in one save. A failed save is raised as every save's is (above):
+// the image file stays as it was, and the image in memory goes back to it.
+void saveHeldImage(FileSystem& system);
+
+// Whether the walk over every chain at loading found the image damaged: its
+// reads go on, and every change is refused (57).
+bool isDamagedImage(FileSystem& system);

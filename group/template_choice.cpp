@@ -9,8 +9,9 @@
 namespace {
 
 constexpr int templateChannel = 2;
-constexpr std::string_view defaultTemplateName = "demo.o01";
 constexpr std::string_view templateSignature = "VLKVV";
+
+}  // namespace
 
 std::string readTemplateHeader(Files& files, std::string_view name) {
     openRecordFile(files, name, templateChannel, templateHeaderLength, RecordAccess::Read);
@@ -22,14 +23,14 @@ std::string readTemplateHeader(Files& files, std::string_view name) {
     return copy;
 }
 
-}  // namespace
+bool hasTemplateSignature(const std::string& header) { return findText(header, templateSignature) != 0; }
 
 std::string chooseTemplate(Files& files) {
     for (;;) {
         listDirectory(files, "*.o??");
         std::string typed = promptText("Name of Velkara Voice File for templet: (or <cntrl> C to exit): ");
         std::string header = readTemplateHeader(files, typed.empty() ? defaultTemplateName : std::string_view(typed));
-        if (findText(header, templateSignature) != 0) return header;
+        if (hasTemplateSignature(header)) return header;
         printLine("");
         printLine("Need full name:");
     }

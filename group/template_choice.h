@@ -2,8 +2,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct Files;
+
+// The template the dialogue takes when the answer is empty.
+inline constexpr std::string_view defaultTemplateName = "demo.o01";
+
+// The first 240 bytes of the file `name` (a missing file is created empty,
+// and what is missing of the 240 bytes reads as zero bytes).
+std::string readTemplateHeader(Files& files, std::string_view name);
+
+// Whether a template header holds the signature "VLKVV".
+bool hasTemplateSignature(const std::string& header);
 
 // Lists "*.o??", asks for a file until one whose first 240 bytes hold
 // "VLKVV"; returns those 240 bytes.

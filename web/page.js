@@ -3,6 +3,8 @@
 // run. Nothing leaves the browser: files come in from the user's own choice
 // or drop and go out as downloads.
 import { Terminal } from './xterm.mjs';
+import { defaultTemplate, disksOf, folderForImage, isImage, pathsAndFolders, roomProblem, summaryLine,
+         summaryOf } from './convert_all.js';
 
 // Where the program runs, in its in-memory file system, and how much it may
 // hold. The program's file seam for the page has the same cap and reports the
@@ -16,6 +18,8 @@ const given = new Map();       // path -> bytes as the user gave them
 const downloaded = new Map();  // path -> bytes as last downloaded
 const seen = new Map();        // path -> its stamp when last read back from a run
 let run = null;                // the current run: { module, ended, ... }
+let converting = false;        // whether "Convert all voices" is at work
+let converted = new Map();     // path in the .zip -> { bytes, offered }: the last conversion's files out
 
 // A floppy image given at the top of the folder is drive A: of the runs, as
 // with `--disk` on the command line. The files in its root are offered as
@@ -189,6 +193,21 @@ function stampOf(info) { return info.ino + '/' + info.size + '/' + info.mtime.ge
 
 function stamp(fs, fullPath) { return stampOf(fs.stat(fullPath)); }
 
+// Calls `visit(path, fullPath, info)` for every file under the folder of an
+// instance's file system.
+function walkFolder(fs, visit) {
+  const walk = (full, relative) => {
+    for (const name of fs.readdir(full)) {
+      if (name === '.' || name === '..') continue;
+      const path = relative ? relative + '/' + name : name;
+      const info = fs.stat(full + '/' + name);
+      if (fs.isDir(info.mode)) walk(full + '/' + name, path);
+      else if (fs.isFile(info.mode)) visit(path, full + '/' + name, info);
+    }
+  };
+  walk(folderPath, '');
+}
+
 // Brings the folder of the run back into the page's copy: new and changed
 // files read, removed ones dropped.
 function readBack(thisRun) {
@@ -196,26 +215,16 @@ function readBack(thisRun) {
   const fs = thisRun.module.FS;
   const found = new Set();
   let imageChanged = false;
-  const walk = (full, relative) => {
-    for (const name of fs.readdir(full)) {
-      if (name === '.' || name === '..') continue;
-      const path = relative ? relative + '/' + name : name;
-      const info = fs.stat(full + '/' + name);
-      if (fs.isDir(info.mode)) {
-        walk(full + '/' + name, path);
-      } else if (fs.isFile(info.mode)) {
-        found.add(path);
-        const now = stampOf(info);
-        if (seen.get(path) !== now || !folder.has(path)) {
-          folder.set(path, fs.readFile(full + '/' + name));
-          seen.set(path, now);
-          if (path === image) imageChanged = true;
-        }
-      }
-    }
-  };
   try {
-    walk(folderPath, '');
+    walkFolder(fs, (path, fullPath, info) => {
+      found.add(path);
+      const now = stampOf(info);
+      if (seen.get(path) !== now || !folder.has(path)) {
+        folder.set(path, fs.readFile(fullPath));
+        seen.set(path, now);
+        if (path === image) imageChanged = true;
+      }
+    });
   } catch (error) {
     return;  // the instance has gone
   }
@@ -242,6 +251,7 @@ function endRun(thisRun, status, reason) {
   if (thisRun.errors.length > 0) text += ' It reported: ' + thisRun.errors.join(' ');
   setStatus(text + ' Run again to start over with the same folder.');
   element('run-again').hidden = false;
+  showConvertAll();
 }
 
 async function startRun() {
@@ -253,6 +263,7 @@ async function startRun() {
   const thisRun = { module: null, ended: false, keys: [], waiter: null, waitingFor: null, tail: '',
                     sawErrorScreen: false, errors: [] };
   run = thisRun;
+  showConvertAll();
   terminal.reset();
   terminal.focus();
   setStatus('Starting the program…');
@@ -281,6 +292,178 @@ async function startRun() {
 element('run-again').addEventListener('click', () => {
   clearMessages();
   startRun();
+});
+
+// ---- Convert all voices ----
+
+// The conversion is offered once there are files and while no session runs.
+function showConvertAll() {
+  element('convert-all').hidden = folder.size === 0 || (run !== null && !run.ended);
+  element('convert-all-button').disabled = converting;
+  element('template').disabled = converting;
+}
+
+function showProgress(done, count, totals, now) {
+  const progress = element('convert-progress');
+  progress.hidden = false;
+  progress.max = count;
+  progress.value = done;
+  element('convert-status').textContent = (now ? 'Converting disk ' + (done + 1) + ' of ' + count + ' (' +
+    visible(now) + '); so far ' : done + ' of ' + count + ' disks done; ') + totals.written + ' group files written, ' +
+    totals.problems + ' problems.';
+}
+
+// One disk in an instance of its own: the program converts every voice of it
+// (`--all`) in a copy of the folder, and its end is awaited, so that the page
+// shows the progress between disks. An image's run gets the image and the
+// files beside it that are no image (a template may come from there); a
+// folder's run gets the whole folder, so that the cap holds as in a session.
+// Returns the lines the program wrote, its exit status or why it stopped,
+// and the files it wrote or changed.
+async function convertDisk(disk, template) {
+  const lines = [];
+  let abort;
+  const aborted = new Promise(resolve => { abort = resolve; });
+  const module = await instance({
+    printErr: text => lines.push(...text.split('\n').filter(line => line !== '')),
+    onAbort: what => abort({ reason: String(what) }),
+  });
+  const fs = module.FS;
+  fs.mkdir(folderPath);
+  const stamps = new Map();
+  for (const [path, bytes] of folder) {
+    if (disk.image && path !== disk.path && isImage(path)) continue;
+    makeFolders(fs, path);
+    fs.writeFile(folderPath + '/' + path, bytes);
+    stamps.set(path, stamp(fs, folderPath + '/' + path));
+  }
+  fs.chdir(folderPath);
+  const args = ['tx2velkara', '--all', '--template', template, disk.path];
+  const end = await Promise.race([
+    module.ccall('main', 'number', ['number', 'number'], [args.length, argumentsIn(module, args)], { async: true })
+      .then(status => ({ status }), error => ({ reason: String(error) })),
+    aborted]);
+  const changes = new Map();
+  try {
+    walkFolder(fs, (path, fullPath, info) => {
+      if (stamps.get(path) !== stampOf(info)) changes.set(path, fs.readFile(fullPath));
+    });
+  } catch (error) {
+    end.reason = end.reason || String(error);
+  }
+  return { ...end, lines, changes };
+}
+
+// The files of an image that the conversion wrote or changed, each under the
+// image's own folder in the .zip out.
+async function convertedInImage(path, before, after, taken) {
+  const [was, now] = [await filesInImage(before), await filesInImage(after)];
+  const base = folderForImage(path, taken);
+  for (const [name, bytes] of [...now].sort(([a], [b]) => (a < b ? -1 : 1))) {
+    if (same(was.get(name), bytes)) continue;
+    converted.set(base + '/' + name, { bytes, offered: path === image ? inImagePrefix + name : null });
+  }
+}
+
+async function convertAll() {
+  if (converting || (run && !run.ended)) return;
+  clearMessages();
+  const room = roomProblem(folder, folderCap);
+  if (room) {
+    showMessage('Not started: the ' + room.images + ' floppy images, with room to save one of them, need ' +
+                room.needed + ' bytes, more than the ' + folderCap + ' bytes the page\'s folder holds. ' + room.fit +
+                ' of the ' + room.images + ' images fit: load the page again and give at most ' + room.fit + '.');
+    return;
+  }
+  const template = element('template').value || defaultTemplate;
+  const disks = disksOf([...folder.keys()]);
+  const totals = { written: 0, disks: 0, problems: 0 };
+  const before = new Map();  // path -> bytes before the conversion (undefined for a new file)
+  converting = true;
+  converted = new Map();
+  element('run-again').hidden = true;
+  element('download-converted').hidden = true;
+  showConvertAll();
+  setStatus('Converting all voices with the template ' + visible(template) + '…');
+  let refusal = null;
+  for (const [done, disk] of disks.entries()) {
+    showProgress(done, disks.length, totals, disk.path);
+    await new Promise(resolve => setTimeout(resolve, 0));  // shown before the program takes over
+    let end;
+    try {
+      end = await convertDisk(disk, template);
+    } catch (error) {
+      end = { reason: String(error), lines: [], changes: new Map() };
+    }
+    if (end.status === 2) {
+      refusal = end.lines.join(' ');
+      break;
+    }
+    for (const [path, bytes] of end.changes) {
+      if (!before.has(path)) before.set(path, folder.get(path));
+      folder.set(path, bytes);
+    }
+    let summed = false;
+    for (const line of end.lines) {
+      const summary = summaryOf(line);
+      if (!summary) {
+        showMessage(line);
+        continue;
+      }
+      totals.written += summary.written;
+      totals.disks += summary.disks;
+      totals.problems += summary.problems;
+      summed = true;
+    }
+    if (!summed) {
+      showMessage('tx2velkara: ' + disk.path + ': the program stopped without its summary (' +
+                  (end.reason !== undefined ? end.reason : 'exit status ' + end.status) + ')');
+      totals.disks += 1;
+      totals.problems += 1;
+    }
+    showFiles();
+  }
+  const taken = pathsAndFolders(folder.keys());
+  for (const path of [...before.keys()].sort()) {
+    const bytes = folder.get(path);
+    if (same(before.get(path), bytes)) continue;
+    converted.set(path, { bytes, offered: path });
+    if (isImage(path) && before.get(path)) {
+      try {
+        await convertedInImage(path, before.get(path), bytes, taken);
+      } catch (error) {
+        showMessage('The files in ' + visible(path) + ' could not be read: ' + error + '.');
+      }
+    }
+  }
+  if (before.has(image)) readImage(false);
+  converting = false;
+  element('convert-progress').hidden = true;
+  if (refusal !== null) {
+    element('convert-status').textContent = '';
+    setStatus('Convert all voices did not run: the program refused its command line (' + refusal + ').');
+  } else {
+    element('convert-status').textContent = summaryLine(totals) + '.';
+    setStatus('Convert all voices ended: ' + summaryLine(totals) + (totals.problems > 0 ? ', listed above' : '') +
+              '. Run again for a session on the same folder.');
+  }
+  element('download-converted').hidden = converted.size === 0;
+  element('run-again').hidden = !run || !run.ended;
+  showConvertAll();
+  showFiles();
+}
+
+element('template').value = defaultTemplate;
+element('convert-all-button').addEventListener('click', convertAll);
+
+element('download-converted').addEventListener('click', () => {
+  const entries = {};
+  for (const [path, { bytes, offered: as }] of converted) {
+    entries[path] = bytes;
+    if (as) downloaded.set(as, bytes);
+  }
+  download('tx2velkara-converted.zip', fflate.zipSync(entries));
+  showFiles();
 });
 
 // ---- Files in ----
@@ -603,6 +786,7 @@ function showFiles() {
   }
   element('no-files').hidden = folder.size > 0;
   element('download-new').disabled = newFiles().length === 0;
+  showConvertAll();
 }
 
 element('download-new').addEventListener('click', () => {

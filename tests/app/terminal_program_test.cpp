@@ -212,6 +212,46 @@ int childOf(int parent) {
     return std::atoi(children.substr(start == std::string::npos ? 0 : start + 1).c_str());
 }
 
+// A batch run on a terminal: one progress line redrawn in place, each line
+// above it, and at the end the summary where the progress line was. The
+// terminal's settings are never touched.
+TEST(TerminalProgram, BatchProgressIsOneLineThatTheSummaryReplaces) {
+    REQUIRE_TMUX();
+    TempDir work;
+    makeDemoDisk(work.path / "a");
+    makeDemoDisk(work.path / "b");
+    const std::vector<std::string> arguments = {"--all", "a", "missing", "b"};
+    {
+        TmuxPane pane(TX2VELKARA_BINARY, work.path.string(), arguments);
+        expectCleanEnd(pane, "1");
+        const std::vector<std::string> rows = screenRows(pane.screen());
+        const std::vector<std::string> expected = {"tx2velkara: missing: no such file",
+                                                   "tx2velkara: 6 group files written from 3 disks; 1 problems"};
+        EXPECT_NE(std::search(rows.begin(), rows.end(), expected.begin(), expected.end()), rows.end())
+            << pane.screen();
+        EXPECT_EQ(pane.screen().find(" disks, "), std::string::npos) << pane.screen();
+    }
+    // What went to the terminal, byte for byte (the terminal turns each line
+    // end into CR LF).
+    TempDir records;
+    const std::string command = "cd " + shellQuote(work.path.string()) + " && " + shellQuote(TX2VELKARA_BINARY) +
+                                " --all a missing b";
+    const std::string script = "script -qec " + shellQuote(command) + " /dev/null > " +
+                               shellQuote((records.path / "typescript").string()) + " 2>&1 </dev/null";
+    ASSERT_EQ(std::system(script.c_str()), 256);
+    const std::string blanks(59, ' ');  // over the longest progress line
+    EXPECT_EQ(readFile(records.path / "typescript"),
+              "\rtx2velkara: 0 of 3 disks, 0 group files written, 0 problems"
+              "\rtx2velkara: 1 of 3 disks, 3 group files written, 0 problems"
+              "\r" + blanks + "\r"
+              "tx2velkara: missing: no such file\r\n"
+              "\rtx2velkara: 1 of 3 disks, 3 group files written, 1 problems"
+              "\rtx2velkara: 2 of 3 disks, 3 group files written, 1 problems"
+              "\rtx2velkara: 3 of 3 disks, 6 group files written, 1 problems"
+              "\r" + blanks + "\r"
+              "tx2velkara: 6 group files written from 3 disks; 1 problems\r\n");
+}
+
 }  // namespace
 
 TEST(TerminalProgram, StoppedFromOutsideAndContinuedItTakesTheTerminalAgain) {

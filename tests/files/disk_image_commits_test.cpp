@@ -22,6 +22,7 @@
 #include "files/system_disk_image.h"
 #include "files/system_posix.h"
 #include "support/disk_tools.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -159,6 +160,32 @@ TEST_F(ImageCommitTest, AFailedSaveIsTheImageFilesErrorAndKeepsTheLastSave) {
         runTool("mdel -i " + quoted(image.string()) + " ::NEW.O01");
     }
     fs::current_path(here);
+}
+
+// A batch run holds the saves: its commits reach the image file in one save,
+// when it asks, and a failed one leaves the file as it was.
+TEST_F(ImageCommitTest, HeldSavesReachTheImageFileOnceWhenAsked) {
+    ASSERT_EQ(openDiskImage(image.string(), host, drives, ImageSaving::whenAsked), SystemError::None);
+    files.emplace(Files{*drives, {}});
+    const auto before = loadImage(image);
+    writeThrough("GRAND_PN.O01", "replaced");
+    writeThrough("SUB\\NEW.O01", "new");
+    openMissing("MISSING.S01");
+    EXPECT_EQ(saves(), 0);
+    EXPECT_TRUE(loadImage(image) == before);
+    saveHeldImage(*drives);
+    EXPECT_EQ(saves(), 1);
+    expectFiles({{"GRAND_PN.O01", "replaced"}, {"SUB/NEW.O01", "new"}, {"MISSING.S01", ""}});
+    // Nothing new: nothing saved.
+    saveHeldImage(*drives);
+    EXPECT_EQ(saves(), 1);
+
+    const auto saved = loadImage(image);
+    writeThrough("LATER.O01", "later");
+    host.fail(FileOperation::Write, SystemError::NoSpace, 1);
+    EXPECT_EQ(errorOf([&] { saveHeldImage(*drives); }), 61);
+    EXPECT_TRUE(loadImage(image) == saved);
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"disk.img"});
 }
 
 TEST_F(ImageCommitTest, AfterAFailedSaveTheFilesOfTheLostCommitAreDead) {

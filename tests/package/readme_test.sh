@@ -8,8 +8,8 @@
 #   readme_test.sh SOURCE_DIR
 # The clone is of the tree as it stands (uncommitted changes to tracked files
 # included, new untracked files left out, as a clone would). Left out: what
-# needs a floppy drive (dd), the Windows commands and the page's local server,
-# which never ends. The test command builds no tests and runs none (it would
+# needs a floppy drive (dd), the Windows commands, the commands over a library
+# of disks (there is none) and the page's local server, which never ends. The test command builds no tests and runs none (it would
 # run this test again); TX2VELKARA_README_FULL=1 builds them and runs one, and
 # adds the Release package and, where emscripten and npm are present, the page.
 set -euo pipefail
@@ -68,7 +68,7 @@ run() {
 }
 
 # Every block is marked, and known here: run below, or left out with reason.
-known="commands screen script floppy image windows web page-server release"
+known="commands screen script floppy image batch library windows web page-server release"
 while IFS=$'\t' read -r name _; do
   case " $known " in
   *" $name "*) ;;
@@ -125,6 +125,12 @@ mdir -i "$clone/floppy.img" ::GRAND_PN.O01 >/dev/null 2>&1 || fail "GRAND_PN.O01
 run "$(block image)" 'k\n2\n\n0\ny\n' "$work/image"
 run "$(inline "mdir -i build/demo.img")" '' "$work/mdir"
 grep -q "^STRINGS  *O01 " "$work/mdir" || fail "mdir shows no STRINGS.O01: $(cat "$work/mdir")"
+
+# Every voice of the demo folder and of its image, without the dialogue.
+run "$(block batch)" '' "$work/batch"
+test ! -s "$work/batch" || fail "--all wrote to standard output: $(cat "$work/batch")"
+grep -q "wrote GRAND_PN.O01" "$work/errors" || fail "--all --verbose named no GRAND_PN.O01: $(cat "$work/errors")"
+mdir -i "$clone/build/demo.img" ::GRAND_PN.O01 >/dev/null 2>&1 || fail "--all wrote no GRAND_PN.O01 into the image"
 
 # The manual page before installing; then the install, into a folder of the
 # test's own instead of with sudo, and the installed program by its bare name.

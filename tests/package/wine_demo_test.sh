@@ -25,9 +25,11 @@ for arguments in --bogus "--disk missing.img" missing.img "a b" "--disk a b"; do
   cmp <(cd "$work" && "$linux/tx2velkara" $arguments 2>&1; echo "status $?") \
       <(cd "$work" && "$wine" "$windows/tx2velkara.exe" $arguments 2>&1; echo "status $?")
 done
+# The examples are each platform's own: the scripting one and the library one.
 example='| tx2velkara$'
-cmp <("$linux/tx2velkara" --help | grep -v "$example"; echo "status $?") \
-    <("$wine" "$windows/tx2velkara.exe" --help | grep -v "$example"; echo "status $?")
+examples=(-e "$example" -e '^  find library ' -e '^  for /r library ')
+cmp <("$linux/tx2velkara" --help | grep -v "${examples[@]}"; echo "status $?") \
+    <("$wine" "$windows/tx2velkara.exe" --help | grep -v "${examples[@]}"; echo "status $?")
 cmp <("$wine" "$windows/tx2velkara.exe" --help) <("$wine" "$windows/tx2velkara.exe" /?)
 "$linux/make-demo-disk" "$work/linux" >/dev/null
 "$linux/make-demo-disk" "$work/windows" >/dev/null
@@ -60,6 +62,17 @@ printf '%s %s\r\n' "$line" "$exe" >"$work/cmd-example/example.cmd"
 (cd "$work/cmd-example" && "$wine" cmd /c example.cmd >/dev/null)
 cmp "$work/linux-example/GRAND_PN.O01" "$work/cmd-example/GRAND_PN.O01"
 echo "the help's example runs in the command prompt"
+
+# The help's library example the same way (a batch file doubles the % of a
+# for's variable): every voice of an image in a folder below.
+mkdir -p "$work/library-example/library/a"
+"$linux/make-demo-disk" --image "$work/library-example/library/a/disk.img" >/dev/null
+line=$("$wine" "$windows/tx2velkara.exe" --help | grep '^  for /r library ' | sed 's/^ *//; s/\r$//; s/%/%%/g')
+printf '%s\r\n' "${line/tx2velkara/$exe}" >"$work/library-example/example.cmd"
+(cd "$work/library-example" && "$wine" cmd /c example.cmd >/dev/null 2>&1)
+MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/library-example/library/a/disk.img" ::GRAND_PN.O01 "$work/library-example/GRAND_PN.O01"
+cmp "$work/linux-example/GRAND_PN.O01" "$work/library-example/GRAND_PN.O01"
+echo "the help's library example runs in the command prompt"
 
 # The folder as the path argument, started on drive C:: the session stands on
 # the folder's drive Z: and writes there.
@@ -105,3 +118,37 @@ cmp "$work/linux-disk.O01" "$work/windows-disk.O01"
 cmp "$work/linux-disk.O01" "$work/argument-disk.O01"
 cmp "$work/linux/STRINGS.O01" "$work/windows-disk.O01"
 echo "demo session on a disk image under wine: same transcript, same group file"
+
+# --all on the demo disk and on a seeded disk of awkward names, as folders and
+# as images: the same group files, byte for byte, and the same lines on
+# standard error (with the images' group files taken out by mcopy).
+for seed in demo 3; do
+  options=()
+  [ "$seed" = demo ] || options=(--seed "$seed")
+  for side in linux windows; do
+    mkdir -p "$work/all-$side"
+    "$linux/make-demo-disk" "${options[@]}" "$work/all-$side/disk" >/dev/null
+    "$linux/make-demo-disk" "${options[@]}" --image "$work/all-$side/disk.img" >/dev/null
+  done
+  set +e
+  (cd "$work/all-linux" && "$linux/tx2velkara" --all --verbose disk disk.img 2>"$work/all-linux.errors" </dev/null)
+  linux_status=$?
+  (cd "$work/all-windows" && "$wine" "$windows/tx2velkara.exe" --all --verbose disk disk.img 2>"$work/all-windows.errors" </dev/null)
+  windows_status=$?
+  set -e
+  [ "$linux_status" = "$windows_status" ] || { echo "--all ($seed): status $linux_status on Linux, $windows_status under wine"; exit 1; }
+  if ! diff -a "$work/all-linux.errors" "$work/all-windows.errors"; then
+    echo "--all ($seed): the lines differ"
+    exit 1
+  fi
+  grep -q ': wrote ' "$work/all-linux.errors" || { echo "--all ($seed) wrote nothing"; exit 1; }
+  for side in linux windows; do
+    mkdir -p "$work/all-$side/image"
+    MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/all-$side/disk.img" '::*' "$work/all-$side/image/"
+  done
+  diff -r "$work/all-linux/disk" "$work/all-windows/disk"
+  diff -r "$work/all-linux/image" "$work/all-windows/image"
+  diff -r "$work/all-linux/disk" "$work/all-linux/image"
+  echo "--all ($seed) under wine: the same group files in the folder and the image, the same lines"
+  rm -rf "$work/all-linux" "$work/all-windows"
+done

@@ -3,6 +3,7 @@
 // that reaches an unnamed wave, and a template the dialogue accepts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,8 @@ TEST(DemoDisk, CommandLineAnswersOnTheRightStreamAndCreatesOnlyTheDisk) {
         {{"disk"}, "", "", 0, disk},
         {{"--full", "disk"}, "", "", 0, disk},
         {{"disk", "--full"}, "", "", 0, disk},
-        {{"--help"}, "Usage: make-demo-disk [--full] DIR\n", "", 0, {}},
-        {{"-h", "disk"}, "Usage: make-demo-disk [--full] DIR\n", "", 0, {}},
+        {{"--help"}, "Usage: make-demo-disk [--full] [--seed N] DIR\n", "", 0, {}},
+        {{"-h", "disk"}, "Usage: make-demo-disk [--full] [--seed N] DIR\n", "", 0, {}},
         {{"--version"}, "make-demo-disk (tx2velkara) " TX2VELKARA_VERSION "\n", "", 0, {}},
         {{}, "", "make-demo-disk: missing folder operand\n" + usage, 2, {}},
         {{"--full"}, "", "make-demo-disk: missing folder operand\n" + usage, 2, {}},
@@ -90,6 +91,74 @@ TEST(DemoDisk, CommandLineAnswersOnTheRightStreamAndCreatesOnlyTheDisk) {
         EXPECT_EQ(run.exitStatus, c.status) << shown;
         EXPECT_EQ(folderEntries(folder.path), c.entries) << shown;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The voice names of a generated disk, read by the program's own reader.
+std::vector<std::string> seededVoiceNames(const std::string& seed, const std::vector<std::string>& more = {}) {
+    FolderSession session;
+    std::vector<std::string> arguments = {"--seed", seed};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.push_back(session.folder.path.string());
+    EXPECT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, arguments, session.folder.path, "").exitStatus, 0);
+    VoiceFile file = openVoiceFile(session.files, "SETUP.v01");
+    VoiceNameTable names = readVoiceNames(file);
+    for (int v = 1; v <= voiceCount; ++v) {
+        EXPECT_GE(readVoiceSplits(file, v, {}).splitCount, 1) << seed << " voice " << v;
+    }
+    closeVoiceFile(file);
+    return {names.names.begin(), names.names.end()};
+}
+
+TEST(DemoDisk, ASeedGivesTheSameDiskWithEveryAwkwardName) {
+    using namespace std::string_literals;
+    for (const char* seed : {"1", "2", "31337", "18446744073709551615"}) {
+        std::vector<std::string> names = seededVoiceNames(seed);
+        EXPECT_EQ(seededVoiceNames(seed), names) << seed;
+        auto holds = [&](const std::string& name) { return std::count(names.begin(), names.end(), name) > 0; };
+        for (const std::string& name : {"          "s, std::string(10, '\0'), "demo      "s, "BAD\x01NAME  "s,
+                                        "LONGNAME\x07X"s, "A.B       "s, "A/B       "s}) {
+            EXPECT_TRUE(holds(name)) << seed << ": " << name;
+        }
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind("init ", 0) == 0; }));
+        // Two different names that give one group file name.
+        bool sameAfterTheCut = false;
+        for (const std::string& a : names)
+            for (const std::string& b : names)
+                sameAfterTheCut = sameAfterTheCut || (a != b && a.size() == 10 && b.size() == 10 &&
+                                                      a.substr(0, 8) == b.substr(0, 8) && a[0] != ' ' && a[0] != '\0');
+        EXPECT_TRUE(sameAfterTheCut) << seed;
+    }
+    EXPECT_NE(seededVoiceNames("1"), seededVoiceNames("2"));
+    EXPECT_EQ(seededVoiceNames("5", {"--full"}), seededVoiceNames("5"));  // --full keeps the names
+}
+
+TEST(DemoDisk, ASeededImageHoldsTheSameFiles) {
+    TempDir folder;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--seed", "9", (folder.path / "disk").string()},
+          std::vector<std::string>{"--seed", "9", "--image", (folder.path / "disk.img").string()}}) {
+        ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, arguments, folder.path, "").exitStatus, 0);
+    }
+    const std::string image = readFile(folder.path / "disk.img");
+    EXPECT_EQ(image.size(), 737280u);
+    for (const char* name : {"SETUP.S01", "SETUP.V01", "DEMO.O01"}) {
+        const std::string bytes = readFile(folder.path / "disk" / name);
+        EXPECT_NE(image.find(bytes), std::string::npos) << name;
+    }
+}
+
+TEST(DemoDisk, ASeedMustBeANumber) {
+    TempDir folder;
+    for (const char* seed : {"", "x", "-1", "1.5", "99999999999999999999"}) {
+        CommandRun run = runCommand(TX2VELKARA_DEMO_GENERATOR, {"--seed", seed, folder.path.string()}, folder.path, "");
+        EXPECT_EQ(run.exitStatus, 2) << seed;
+    }
+    EXPECT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, {folder.path.string(), "--seed"}, folder.path, "").exitStatus, 2);
+    EXPECT_TRUE(folderEntries(folder.path).empty());
 }
 
 }  // namespace

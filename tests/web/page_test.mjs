@@ -3,11 +3,11 @@
 // build (build) for the same keys: its screen in a tmux pane of the same size
 // and the group files it writes.
 //
-//   node tests/web/page_test.mjs BUILD_WEB BUILD [PART_OF_A_NAME]
+//   node tests/web/page_test.mjs BUILD_WEB BUILD [TEXT]
 //
-// Prints each case (only those whose name holds PART_OF_A_NAME, when given),
-// then "N passed, N failed"; the exit status is 1 when a case failed.
-import { execFileSync } from 'node:child_process';
+// With TEXT, only the cases whose names hold it run. Prints each case, then
+// "N passed, N failed"; the exit status is 1 when a case failed.
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
@@ -21,7 +21,7 @@ const { chromium } = require('playwright-core');
 const fflate = require('fflate');
 
 const [webBuild, linuxBuild] = process.argv.slice(2, 4).map(p => path.resolve(p));
-const picked = process.argv[4] || '';
+const only = process.argv[4] || '';
 if (!webBuild || !linuxBuild) {
   console.error('usage: node tests/web/page_test.mjs BUILD_WEB BUILD');
   process.exit(2);
@@ -79,6 +79,46 @@ function fileInImage(image, name) {
 }
 
 const fsckFat = ['/usr/sbin/fsck.fat', '/sbin/fsck.fat'].find(file => fs.existsSync(file)) || 'fsck.fat';
+
+function fsckClean(image) {
+  try {
+    execFileSync(fsckFat, ['-n', image], { stdio: 'pipe' });
+  } catch (error) {
+    throw new Failure('fsck.fat -n finds ' + path.basename(image) + ' damaged:\n' + error.stdout);
+  }
+}
+
+// The names in a floppy image's root, by mtools.
+function namesInImage(image) {
+  return execFileSync('mdir', ['-i', image, '-b', '::'], { encoding: 'utf8' }).split('\n')
+    .filter(line => line !== '').map(line => line.replace(/^::\//, ''));
+}
+
+// The files of the image at `after` that are not in the image at `before`,
+// or differ from it.
+function changedInImage(before, after) {
+  const was = new Set(namesInImage(before));
+  const out = {};
+  for (const name of namesInImage(after)) {
+    const bytes = fileInImage(after, name);
+    if (!was.has(name) || !sameBytes(bytes, fileInImage(before, name))) out[name] = bytes;
+  }
+  return out;
+}
+
+// The Linux build's `--all` on a copy of `folder` with `paths`: the files it
+// writes or changes, and its standard error's lines.
+function linuxConvertAll(folder, paths) {
+  const copy = path.join(work, 'linux-all-' + Math.random().toString(36).slice(2));
+  fs.cpSync(folder, copy, { recursive: true });
+  const before = filesOf(copy);
+  const result = spawnSync(program, ['--all', '--template', 'demo.o01', ...paths], { cwd: copy, encoding: 'utf8' });
+  check(result.status === 0 || result.status === 1, 'the Linux build\'s --all ended with ' + result.status);
+  const after = filesOf(copy);
+  const files = {};
+  for (const [name, bytes] of Object.entries(after)) if (!sameBytes(before[name], bytes)) files[name] = bytes;
+  return { copy, files, lines: result.stderr.split('\n').filter(line => line !== '') };
+}
 
 // ---- The Linux build in tmux ----
 
@@ -154,6 +194,19 @@ async function openPage() {
   page.on('pageerror', error => consoleProblems.push(String(error)));
   await page.goto(pageUrl);
   return page;
+}
+
+// Ends the session that runs on the page: Ctrl-C at the first question, and
+// the key after it.
+async function endSession(page) {
+  await settled(() => pageScreen(page), 'Hit key to exit');
+  await press(page, 'k');
+  await settled(() => pageScreen(page), 'Name of Setup File?');
+  await press(page, 'Control+C');
+  await settled(() => pageScreen(page), 'Hit any key to return to system');
+  await sleep(600);  // past the brief pause
+  await press(page, 'x');
+  await waitStatus(page, 'ended');
 }
 
 // Gives the page `files`, waits for the introduction and ends it with a key.
@@ -767,6 +820,135 @@ test('a name\'s underscores show in the list of files', async () => {
   }
 });
 
+test('Convert all voices: offered once files are given and while no session runs', async () => {
+  const disk = makeDisk('convert-shown');
+  const page = await openPage();
+  try {
+    await waitStatus(page, 'Ready');
+    check(!await page.isVisible('#convert-all-button'), 'Convert all voices before any file was given');
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    check(!await page.isVisible('#convert-all-button'), 'Convert all voices during the session');
+    await endSession(page);
+    check(await page.isVisible('#convert-all-button'), 'no Convert all voices after the session');
+    check(await page.isEnabled('#convert-all-button'), 'Convert all voices is disabled after the session');
+    check(await page.inputValue('#template') === 'demo.o01', 'template field: ' + await page.inputValue('#template'));
+    const beside = await page.evaluate(() => {
+      const [field, button] = ['#template', '#convert-all-button'].map(s => document.querySelector(s).getBoundingClientRect());
+      return Math.abs(field.top - button.top) < field.height && field.right <= button.left;
+    });
+    check(beside, 'the template field is not beside the button');
+    await page.click('#run-again');
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    check(!await page.isVisible('#convert-all-button'), 'Convert all voices during the second session');
+    await endSession(page);
+    check(await page.isVisible('#convert-all-button'), 'no Convert all voices after the second session');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('Convert all voices past the cap: not started, and how many images fit', async () => {
+  const image = path.join(work, 'cap.img');
+  execFileSync(demoGenerator, ['--image', image]);
+  const imageSize = fs.statSync(image).size;
+  const folder = path.join(work, 'cap-images');
+  fs.mkdirSync(folder);
+  const names = ['A.img', 'B.img', 'C.img'];
+  for (const name of names) fs.copyFileSync(image, path.join(folder, name));
+  // The folder itself fits; one save beside it does not, two images and a
+  // save do.
+  fs.writeFileSync(path.join(folder, 'FILLER.BIN'), '');
+  fs.truncateSync(path.join(folder, 'FILLER.BIN'), folderCap - 3 * imageSize - 1000);
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', [...names, 'FILLER.BIN'].map(name => path.join(folder, name)));
+    await endSession(page);
+    const statusBefore = await page.textContent('#status');
+    await page.click('#convert-all-button');
+    const expected = 'Not started: the 3 floppy images, with room to save one of them, need ' +
+                     (folderCap - 1000 + imageSize) + ' bytes, more than the ' + folderCap + ' bytes the page\'s ' +
+                     'folder holds. 2 of the 3 images fit: load the page again and give at most 2.';
+    const messages = await waitText(page, '#messages', ['Not started']);
+    check(messages === expected, 'messages: ' + messages);
+    await sleep(300);
+    check(await page.textContent('#status') === statusBefore, 'the status changed: ' + await page.textContent('#status'));
+    check(await page.textContent('#convert-status') === '', 'a conversion ran: ' + await page.textContent('#convert-status'));
+    check(!await page.isVisible('#download-converted'), 'converted files offered');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('Convert all voices on the full demo disk, a floppy image and a broken folder: the Linux build\'s files',
+     async () => {
+  const folder = makeDisk('convert-all', true);
+  const image = path.join(folder, 'demo.img');
+  execFileSync(demoGenerator, ['--image', image]);
+  fs.mkdirSync(path.join(folder, 'BAD'));
+  fs.copyFileSync(path.join(folder, 'SETUP.S01'), path.join(folder, 'BAD', 'SETUP.S01'));
+  const zip = fflate.zipSync(filesOf(folder));
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-zip', [asUpload('library.zip', zip)]);
+    await endSession(page);
+    // Every text the progress shows, as it comes.
+    await page.evaluate(() => {
+      window.progressTexts = [];
+      const status = document.getElementById('convert-status');
+      new MutationObserver(() => window.progressTexts.push(status.textContent))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+    });
+    await page.click('#convert-all-button');
+    await page.waitForFunction(() => document.getElementById('convert-status').textContent.includes('written from') ||
+                                     document.getElementById('status').textContent.includes('did not run'),
+                               null, { timeout: 60000 });
+    const status = await page.textContent('#status');
+    check(!status.includes('did not run'), 'the page\'s program refused --all: ' + status);
+    const progress = await page.evaluate(() => window.progressTexts);
+    for (const disk of ['1 of 3 (".")', '2 of 3 ("BAD")', '3 of 3 ("demo.img")']) {
+      check(progress.some(text => text.startsWith('Converting disk ' + disk)), 'no progress for disk ' + disk + ': ' +
+            progress.join(' | '));
+    }
+    // The oracle: the Linux build's --all, itself held to the dialogue by
+    // the native tests.
+    const linux = linuxConvertAll(folder, ['.', 'BAD', 'demo.img']);
+    const inImage = changedInImage(image, path.join(linux.copy, 'demo.img'));
+    const expected = { ...linux.files };
+    delete expected['demo.img'];
+    for (const [name, bytes] of Object.entries(inImage)) expected['demo/' + name] = bytes;
+    const summary = linux.lines[linux.lines.length - 1];
+    const problemLines = linux.lines.slice(0, -1).filter(line => !line.includes(': wrote '));
+    check(problemLines.length > 0 && problemLines.every(line => line.startsWith('tx2velkara: BAD: ')),
+          'the Linux build\'s problems: ' + problemLines.join(' | '));
+    const shown = await page.textContent('#convert-status');
+    check(shown === summary + '.', 'the page shows ' + JSON.stringify(shown) + ', not ' + JSON.stringify(summary));
+    const messages = await page.$$eval('#messages li', items => items.map(item => item.textContent));
+    check(JSON.stringify(messages) === JSON.stringify(problemLines), 'problems shown: ' + messages.join(' | '));
+    const out = await downloadBytes(page, () => page.click('#download-converted'));
+    check(out.name === 'tx2velkara-converted.zip', 'the zip is named ' + out.name);
+    const files = fflate.unzipSync(out.bytes);
+    const groupFiles = Object.keys(files).filter(name => name !== 'demo.img').sort();
+    check(JSON.stringify(groupFiles) === JSON.stringify(Object.keys(expected).sort()),
+          'the zip holds ' + groupFiles.join(' ') + ', not ' + Object.keys(expected).sort().join(' '));
+    for (const name of groupFiles) check(sameBytes(files[name], expected[name]), name + ' differs from the Linux build\'s');
+    check(files['demo.img'], 'no updated image in the zip');
+    const updated = path.join(work, 'converted.img');
+    fs.writeFileSync(updated, files['demo.img']);
+    fsckClean(updated);
+    const inUpdated = changedInImage(image, updated);
+    for (const [name, bytes] of Object.entries(expected)) {
+      if (name.startsWith('demo/')) check(sameBytes(inUpdated[name.slice(5)], bytes), name + ' differs in the image');
+    }
+    check(Object.keys(inUpdated).length === groupFiles.filter(name => name.startsWith('demo/')).length,
+          'the image holds ' + Object.keys(inUpdated).join(' '));
+    const marks = await page.$$eval('#file-list li[data-change] .mark', items => items.map(item => item.textContent));
+    check(marks.length > 0 && marks.every(mark => mark === 'downloaded'), 'marked after the download: ' + marks);
+  } finally {
+    await page.context().close();
+  }
+});
+
 // ---- Floppy images dropped ----
 
 // The demo generator's 720K image: FAT12 at 512, two FATs of three sectors,
@@ -1051,8 +1233,7 @@ browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless:
                                   args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [] });
 let passed = 0;
 let failed = 0;
-for (const { name, body } of cases) {
-  if (!name.includes(picked)) continue;
+for (const { name, body } of cases.filter(one => one.name.includes(only))) {
   try {
     await body();
     ++passed;

@@ -1,0 +1,59 @@
+#include "app/batch_files.h"
+
+#include <algorithm>
+
+#include "app/batch_plan.h"
+#include "console/listing_entries.h"
+#include "files/errors.h"
+#include "files/names.h"
+#include "files/system.h"
+
+namespace {
+
+constexpr std::string_view setupPattern = "*.S??";
+constexpr std::size_t nameWidth = 8;
+constexpr std::size_t extensionWidth = 4;  // the dot included
+
+std::string withoutBlanks(std::string_view field) {
+    const std::size_t end = field.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view{} : field.substr(0, end + 1));
+}
+
+}  // namespace
+
+bool nameExists(FileSystem& system, std::string_view name) {
+    const std::string path = locateFile(system, resolveName(system, name, false));
+    FileHandle handle = -1;
+    const SystemError error = system.open(path, OpenAccess::ReadOnly, handle);
+    if (error == SystemError::None) system.close(handle);
+    return error != SystemError::NotFound && error != SystemError::NotAFolder;
+}
+
+std::string currentFolder(FileSystem& system) {
+    return locateFolder(system, resolveName(system, setupPattern, true));
+}
+
+std::string nameInCurrentFolder(FileSystem& system, std::string_view name) {
+    const ResolvedName resolved = resolveName(system, name, false);
+    return locateFolder(system, resolved) == currentFolder(system) ? foldedFileName(resolved.last) : "";
+}
+
+std::vector<std::string> listedSetupFiles(FileSystem& system) {
+    // Named as the dialogue's listing names what it cannot list: the pattern
+    // in the folder.
+    std::string folder;
+    const std::string about = system.currentDirectory(0, folder) == SystemError::None
+                                  ? std::string(setupPattern) + " in " + folder
+                                  : std::string(setupPattern);
+    std::vector<std::string> names;
+    // The listing's own cells: what it shows is what the dialogue offers.
+    for (const std::string& cell :
+         namingErrors(about, [&] { return matchingCells(system, currentFolder(system), setupPattern); })) {
+        if (cell.compare(nameWidth + extensionWidth, 5, "<DIR>") == 0) continue;
+        std::string name =
+            withoutBlanks(cell.substr(0, nameWidth)) + withoutBlanks(cell.substr(nameWidth, extensionWidth));
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    if (names.empty()) raiseFileError(53, about);
+    return setupFileOrder(names);
+}

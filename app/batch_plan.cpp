@@ -1,0 +1,146 @@
+#include "app/batch_plan.h"
+
+#include <algorithm>
+
+#include "group/group_file.h"
+
+namespace {
+
+char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string trimmedBlanks(std::string_view text) {
+    std::size_t end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+}
+
+bool endsWithFolded(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && foldedFileName(text.substr(text.size() - tail.size())) == tail;
+}
+
+std::string linePrefix(std::string_view path) { return "tx2velkara: " + printableText(path) + ": "; }
+
+}  // namespace
+
+std::string printableText(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (char c : bytes) text += c >= ' ' && c <= '~' ? c : '?';
+    return text;
+}
+
+bool isEmptySlot(std::string_view voiceName) {
+    return voiceName.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+}
+
+std::vector<int> voicesToConvert(const std::vector<std::string>& voiceNames) {
+    std::vector<int> voices;
+    for (std::size_t v = 1; v < voiceNames.size(); ++v) {
+        const std::string& name = voiceNames[v];
+        if (name.find("init") == std::string::npos && !isEmptySlot(name)) voices.push_back(static_cast<int>(v));
+    }
+    return voices;
+}
+
+std::vector<std::string> setupFileOrder(std::vector<std::string> setupNames) {
+    std::stable_sort(setupNames.begin(), setupNames.end(), [](const std::string& a, const std::string& b) {
+        const std::string foldedA = foldedFileName(a);
+        const std::string foldedB = foldedFileName(b);
+        return foldedA != foldedB ? foldedA < foldedB : a < b;
+    });
+    return setupNames;
+}
+
+std::string foldedFileName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = upperLetter(c);
+    return folded;
+}
+
+std::string groupFileNameOf(std::string_view voiceName) { return foldedFileName(groupFileName(voiceName)); }
+
+std::string voiceText(std::string_view setupName, int voice, std::string_view voiceName) {
+    return printableText(setupName) + " voice " + std::to_string(voice) + " (" + printableText(trimmedBlanks(voiceName)) +
+           ")";
+}
+
+ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName) {
+    const std::string folded = foldedFileName(fileName);
+    if (!claims.templateName.empty() && folded == foldedFileName(claims.templateName)) {
+        return {ClaimConflict::isTemplate, ""};
+    }
+    if (auto earlier = claims.written.find(folded); earlier != claims.written.end()) {
+        return {ClaimConflict::writtenBefore, earlier->second};
+    }
+    return {};
+}
+
+void claimGroupFile(GroupFileClaims& claims, std::string_view fileName, const std::string& voice) {
+    claims.written.emplace(foldedFileName(fileName), voice);  // the first one wins
+}
+
+std::string outputBaseName(std::string_view path, std::string_view resolvedFolderName, std::string_view separators) {
+    std::size_t cut = path.find_last_of(separators);
+    std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    if (last.empty() || last == "." || last == "..") return std::string(resolvedFolderName);
+    // A bare ".img" is a name of its own, not an extension.
+    if (last.size() > 4 && (endsWithFolded(last, ".IMG") || endsWithFolded(last, ".IMA"))) {
+        last.remove_suffix(4);
+    }
+    return std::string(last);
+}
+
+std::string takeOutputBase(std::set<std::string>& taken, const std::string& base) {
+    std::string name = base;
+    for (int n = 2; taken.count(foldedFileName(name)) != 0; ++n) name = base + "-" + std::to_string(n);
+    taken.insert(foldedFileName(name));
+    return name;
+}
+
+std::string problemText(const NumberedError& error) {
+    std::string text(errorText(error.number));
+    if (!error.about.empty()) text += " (" + printableText(error.about) + ")";
+    return text;
+}
+
+std::string wroteLine(std::string_view path, std::string_view fileName, std::string_view voice) {
+    return linePrefix(path) + "wrote " + printableText(fileName) + " (" + std::string(voice) + ")\n";
+}
+
+std::string skippedLine(std::string_view path, std::string_view voice, std::string_view fileName,
+                        const ClaimConflict& conflict) {
+    std::string line = linePrefix(path) + "skipped " + std::string(voice) + ": " + printableText(fileName);
+    line += conflict.kind == ClaimConflict::isTemplate ? " is the template" : " was written for " + conflict.earlierVoice;
+    return line + "\n";
+}
+
+std::string voiceProblemLine(std::string_view path, std::string_view voice, const NumberedError& error) {
+    return linePrefix(path) + std::string(voice) + ": " + problemText(error) + "\n";
+}
+
+std::string pathProblemLine(std::string_view path, const NumberedError& error) {
+    return linePrefix(path) + problemText(error) + "\n";
+}
+
+std::string pathMessageLine(std::string_view path, std::string_view message) {
+    return linePrefix(path) + std::string(message) + "\n";
+}
+
+std::string summaryLine(const BatchCounts& counts) {
+    return "tx2velkara: " + std::to_string(counts.filesWritten) + " group files written from " +
+           std::to_string(counts.disks) + " disks; " + std::to_string(counts.problems) + " problems\n";
+}
+
+std::string progressText(const BatchCounts& counts) {
+    return "tx2velkara: " + std::to_string(counts.disksDone) + " of " + std::to_string(counts.disks) + " disks, " +
+           std::to_string(counts.filesWritten) + " group files written, " + std::to_string(counts.problems) +
+           " problems";
+}
+
+std::string progressRedraw(std::string_view text, std::size_t shownLength) {
+    std::string bytes = "\r" + std::string(text);
+    if (shownLength > text.size()) bytes.append(shownLength - text.size(), ' ');
+    if (text.empty()) bytes += '\r';
+    return bytes;
+}
+
+int batchExitStatus(const BatchCounts& counts) { return counts.problems == 0 ? 0 : 1; }

@@ -1,0 +1,109 @@
+// The batch conversion's decisions, apart from any file: which voices are
+// converted, the name each group file gets and which of them are skipped, the
+// folder name under --out, the exact lines on standard error and the exit
+// status. The run that reads and writes the disks asks these.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/errors.h"
+
+// Every byte outside printable ASCII shown as "?", as the error line does.
+std::string printableText(std::string_view bytes);
+
+// A voice whose name is only blanks or zero bytes is an empty slot: skipped
+// without a word.
+bool isEmptySlot(std::string_view voiceName);
+
+// The voices the dialogue's voice list shows (no "init" in the name) that are
+// not empty slots, in number order. `voiceNames[v]` is voice v's name; index 0
+// is not a voice.
+std::vector<int> voicesToConvert(const std::vector<std::string>& voiceNames);
+
+// Setup file names in the order of their upper-cased names (the same folded
+// name: byte order of the names as listed).
+std::vector<std::string> setupFileOrder(std::vector<std::string> setupNames);
+
+// The group file's name as it is created: the dialogue's name for the voice
+// (group/group_file.h: groupFileName, which raises its refusals) with letters
+// folded to upper case, as name resolution creates it.
+std::string groupFileNameOf(std::string_view voiceName);
+
+// Names compared as file names are: a to z folded to upper case.
+std::string foldedFileName(std::string_view name);
+
+// A voice as the lines name it: "SETUP.S01 voice 3 (GRAND PNO)", the setup
+// file's name as listed and the voice's name without trailing blanks, both
+// printable.
+std::string voiceText(std::string_view setupName, int voice, std::string_view voiceName);
+
+// The group files one output folder received in the run, and the template
+// that no group file may replace there.
+struct GroupFileClaims {
+    std::string templateName;               // folded; empty when nothing there is the template (--out)
+    std::map<std::string, std::string> written;  // folded file name -> the voice text it was written for
+};
+
+// Why a voice's group file is not written: not at all, the template's name,
+// or a name an earlier voice of the run already wrote.
+struct ClaimConflict {
+    enum Kind { none, isTemplate, writtenBefore } kind = none;
+    std::string earlierVoice;  // for writtenBefore
+};
+
+ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName);
+
+// After a voice's file was written: later voices of that name are skipped.
+void claimGroupFile(GroupFileClaims& claims, std::string_view fileName, const std::string& voice);
+
+// ---- --out DIR/BASE ---------------------------------------------------------
+
+// PATH's last component with ".img" or ".ima" (any case) dropped; for ".",
+// "..", or a PATH ending in a separator, `resolvedFolderName`, the real name of
+// the folder PATH means. `separators` are the platform's ("/", or "/\\").
+std::string outputBaseName(std::string_view path, std::string_view resolvedFolderName,
+                           std::string_view separators = "/");
+
+// `base`, or base-2, base-3... when an earlier PATH of the run took it
+// (compared as file names); the name is taken.
+std::string takeOutputBase(std::set<std::string>& taken, const std::string& base);
+
+// ---- the lines on standard error --------------------------------------------
+
+// "MESSAGE (NAME)" for an error about a file, "MESSAGE" otherwise.
+std::string problemText(const NumberedError& error);
+
+// Each line ends in "\n". `path` is PATH as given ("." when none was), `voice`
+// a voiceText, `fileName` a group file's name.
+std::string wroteLine(std::string_view path, std::string_view fileName, std::string_view voice);
+std::string skippedLine(std::string_view path, std::string_view voice, std::string_view fileName,
+                        const ClaimConflict& conflict);
+std::string voiceProblemLine(std::string_view path, std::string_view voice, const NumberedError& error);
+std::string pathProblemLine(std::string_view path, const NumberedError& error);
+// For a PATH that failed with a message of its own ("no such file").
+std::string pathMessageLine(std::string_view path, std::string_view message);
+
+struct BatchCounts {
+    int disksDone = 0;
+    int disks = 0;          // the PATHs of the run
+    int filesWritten = 0;
+    int problems = 0;
+};
+
+std::string summaryLine(const BatchCounts& counts);
+
+// The progress shown on a terminal, without a line end.
+std::string progressText(const BatchCounts& counts);
+
+// The bytes that draw `text` over a progress line of `shownLength` characters:
+// a carriage return, the text, and blanks over what is left of the old one.
+// With an empty text this erases the line, and ends at its start, before the
+// summary.
+std::string progressRedraw(std::string_view text, std::size_t shownLength);
+
+// 0 without a problem, 1 with any.
+int batchExitStatus(const BatchCounts& counts);

@@ -1,0 +1,31 @@
+// What a batch run says, all of it on standard error: its lines, and on a
+// terminal one progress line redrawn in place below them, which the summary
+// replaces at the end.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "app/batch_plan.h"
+
+struct BatchReport {
+    BatchCounts counts;
+    bool showProgress = false;    // standard error is a terminal
+    std::size_t progressShown = 0;  // characters of the progress line on the screen
+};
+
+// A report of `disks` PATHs, with progress when standard error is a terminal.
+BatchReport startReport(int disks);
+
+// Writes one line (ending in "\n") above the progress line.
+void reportLine(BatchReport& report, std::string_view line);
+
+// Counts one problem and writes its line.
+void reportProblem(BatchReport& report, std::string_view line);
+
+// Draws the progress line anew from the counts.
+void reportProgress(BatchReport& report);
+
+// Erases the progress line, writes the summary; returns the exit status.
+int finishReport(BatchReport& report);

@@ -1,0 +1,26 @@
+// The template of a batch run, read once per disk before anything is
+// written: the name resolved in the disk as the dialogue's template answer,
+// or for a name of the user's own, a file of that name on the computer.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+struct Files;
+
+struct BatchTemplate {
+    std::string header;  // its first 240 bytes, with the signature
+    std::string nameOnDisk;  // the file name it has in the disk's folder (upper case); empty when it is elsewhere
+};
+
+// Why there is no template for a disk: the line's message.
+struct TemplateProblem {
+    std::string message;  // "File not found (NAME)", "not a Velkara voice file (NAME)"
+};
+
+// Reads the template `name` (empty: the dialogue's default, which has no
+// fallback on the computer) in the disk of `files`; `startFolder` is where a
+// relative fallback is found. Returns false with `problem` set when there is
+// no usable template; a numbered error of the reader passes through.
+bool readBatchTemplate(Files& files, const std::string& name, const std::filesystem::path& startFolder,
+                       BatchTemplate& found, TemplateProblem& problem);

@@ -1,0 +1,145 @@
+// The batch run against its oracle, the dialogue: on every kind of disk,
+// `--all` must leave exactly the files that the piped dialogue leaves when it
+// converts each voice alone on a fresh copy of the disk, and say what the
+// dialogue refused in the lines the dialogue's error line gives.
+#include <gtest/gtest.h>
+
+#include "app/batch_plan.h"
+#include "support/dialogue_oracle.h"
+#include "support/disk_tools.h"
+#include "support/program_run.h"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+struct DiskCase {
+    const char* name;  // for the test's name
+    std::vector<std::string> generator;  // make-demo-disk's options before the disk
+    bool image = false;
+};
+
+void PrintTo(const DiskCase& c, std::ostream* out) { *out << c.name; }
+
+void makeDisk(const DiskCase& c, const std::filesystem::path& disk) {
+    std::vector<std::string> arguments = c.generator;
+    if (c.image) arguments.push_back("--image");
+    arguments.push_back(disk.string());
+    TempDir anywhere;
+    ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, arguments, anywhere.path, "").exitStatus, 0);
+}
+
+// What the batch run must give, put together from the oracle's runs: the
+// disk's files before, each successful run's files over them in the run's
+// order, a name already written (or the template's) skipped.
+struct Expected {
+    Files files;        // the disk after the run
+    std::string lines;  // standard error without the summary
+    BatchCounts counts;
+};
+
+Expected expectedOf(const std::vector<OracleRun>& runs, const Files& before, const std::string& pathText,
+                    const std::string& templateName) {
+    Expected expected;
+    expected.files = before;
+    expected.counts.disks = 1;
+    expected.counts.disksDone = 1;
+    GroupFileClaims claims;
+    claims.templateName = templateName;
+    for (const OracleRun& run : runs) {
+        const std::string voice = voiceText(run.setupName, run.voice, run.voiceName);
+        if (run.exitStatus != 0) {
+            // The dialogue's line, after its "tx2velkara: ".
+            const std::string message = run.errors.substr(std::string("tx2velkara: ").size());
+            expected.lines += "tx2velkara: " + pathText + ": " + voice + ": " + message;
+            ++expected.counts.problems;
+            continue;
+        }
+        EXPECT_EQ(run.changedFiles.size(), 1u) << voice;
+        for (const auto& [name, bytes] : run.changedFiles) {
+            const ClaimConflict conflict = findClaimConflict(claims, name);
+            if (conflict.kind != ClaimConflict::none) {
+                expected.lines += skippedLine(pathText, voice, name, conflict);
+                ++expected.counts.problems;
+                continue;
+            }
+            claimGroupFile(claims, name, voice);
+            expected.files[name] = bytes;
+            ++expected.counts.filesWritten;
+        }
+    }
+    return expected;
+}
+
+class BatchOracle : public testing::TestWithParam<DiskCase> {};
+
+TEST_P(BatchOracle, WritesWhatTheDialogueWritesForEachVoiceAlone) {
+    const DiskCase& c = GetParam();
+    TempDir work;
+    const std::filesystem::path pristine = work.path / (c.image ? "pristine.img" : "pristine");
+    makeDisk(c, pristine);
+    const std::vector<OracleRun> runs = runDialogueOracle(pristine);
+    const Files before = diskFiles(pristine);
+    ASSERT_FALSE(runs.empty());
+    const Expected expected = expectedOf(runs, before, c.image ? "disk.img" : "disk", "DEMO.O01");
+
+    for (bool asDisk : c.image ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+        SCOPED_TRACE(asDisk ? "--disk" : "PATH");
+        const std::filesystem::path copy = work.path / (c.image ? "disk.img" : "disk");
+        std::filesystem::remove_all(copy);
+        std::filesystem::copy(pristine, copy, std::filesystem::copy_options::recursive);
+        const std::vector<std::string> arguments =
+            asDisk ? std::vector<std::string>{"--all", "--disk", copy.filename().string()}
+                   : std::vector<std::string>{"--all", copy.filename().string()};
+        const CommandRun batch = runCommand(TX2VELKARA_BINARY, arguments, work.path, "");
+        EXPECT_EQ(diskFiles(copy), expected.files);
+        if (c.image) {
+            EXPECT_EQ(fsckComplaints(copy), "");
+        }
+        EXPECT_EQ(batch.output, "");
+        EXPECT_EQ(batch.errors, expected.lines + summaryLine(expected.counts));
+        EXPECT_EQ(batch.exitStatus, batchExitStatus(expected.counts));
+    }
+}
+
+TEST_P(BatchOracle, UnderOutEverySuccessfulVoiceIsWrittenThereAndTheDiskStaysAsItWas) {
+    const DiskCase& c = GetParam();
+    TempDir work;
+    const std::filesystem::path disk = work.path / (c.image ? "lib.ima" : "lib");
+    makeDisk(c, disk);
+    const std::vector<OracleRun> runs = runDialogueOracle(disk);
+    const Files before = diskFiles(disk);
+    const std::vector<std::uint8_t> imageBefore = c.image ? loadImage(disk) : std::vector<std::uint8_t>{};
+    // Nothing there is the template: a voice named like it is written too.
+    const std::string pathText = disk.filename().string();
+    const Expected expected = expectedOf(runs, {}, pathText, "");
+
+    const CommandRun batch = runCommand(TX2VELKARA_BINARY, {"--all", "--out", "out/x", pathText}, work.path, "");
+    EXPECT_EQ(diskFiles(work.path / "out" / "x" / "lib"), expected.files);
+    EXPECT_EQ(diskFiles(disk), before);
+    if (c.image) {
+        EXPECT_EQ(loadImage(disk), imageBefore);
+    }
+    EXPECT_EQ(batch.output, "");
+    EXPECT_EQ(batch.errors, expected.lines + summaryLine(expected.counts));
+    EXPECT_EQ(batch.exitStatus, batchExitStatus(expected.counts));
+}
+
+const DiskCase diskCases[] = {
+    {"Demo", {}, false},
+    {"DemoImage", {}, true},
+    {"Full", {"--full"}, false},
+    {"Seed1", {"--seed", "1"}, false},
+    {"Seed1Image", {"--seed", "1"}, true},
+    {"Seed2", {"--seed", "2"}, false},
+    {"Seed2Image", {"--seed", "2"}, true},
+    {"Seed3", {"--seed", "3"}, false},
+    {"Seed3Image", {"--seed", "3"}, true},
+    {"Seed31337", {"--seed", "31337"}, false},
+    {"Seed31337Image", {"--seed", "31337"}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, BatchOracle, testing::ValuesIn(diskCases),
+                         [](const testing::TestParamInfo<DiskCase>& disk) { return std::string(disk.param.name); });
+
+}  // namespace

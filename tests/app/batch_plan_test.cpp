@@ -1,0 +1,150 @@
+// The batch conversion's decisions, as tables: which voices, which names,
+// which skips, which folder under --out, and every line it prints.
+#include "app/batch_plan.h"
+
+#include <gtest/gtest.h>
+
+#include "support/error_of.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(BatchPlan, ConvertsTheListedVoicesThatAreNotEmptySlots) {
+    std::vector<std::string> names(33, "          ");
+    names[1] = "GRAND PNO ";
+    names[2] = std::string(10, '\0');         // an empty slot read from a short file
+    names[3] = "  \0  \0    "s;                // blanks and zero bytes: still empty
+    names[4] = "init voice";                   // the list hides it
+    names[5] = "Init voice";                   // listed: the match is exact
+    names[6] = "\x01         ";                // a control character is a name
+    names[7] = "     .    ";
+    names[32] = "LAST      ";
+    EXPECT_EQ(voicesToConvert(names), (std::vector<int>{1, 5, 6, 7, 32}));
+}
+
+TEST(BatchPlan, EmptySlots) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true}, {"          ", true}, {std::string(10, '\0'), true}, {" \0 \0"s, true},
+        {"A         ", false}, {"         _", false}, {"\t         ", false}, {"\xff", false},
+    };
+    for (const auto& [name, empty] : cases) EXPECT_EQ(isEmptySlot(name), empty) << printableText(name);
+}
+
+TEST(BatchPlan, SetupFilesInTheOrderOfTheirUpperCasedNames) {
+    EXPECT_EQ(setupFileOrder({"b.s01", "A.S02", "a.s01", "SETUP.S01", "B.S00", "_X.S01"}),
+              (std::vector<std::string>{"a.s01", "A.S02", "B.S00", "b.s01", "SETUP.S01", "_X.S01"}));
+}
+
+TEST(BatchPlan, GroupFileNamesAreTheDialoguesInUpperCase) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"GRAND PNO ", "GRAND_PN.O01"}, {"STRINGS   ", "STRINGS.O01"}, {"A B       ", "A_B.O01"},
+        {"pad mix   ", "PAD_MIX.O01"},  {"  lead    ", "__LEAD.O01"},  {"demo      ", "DEMO.O01"},
+        {"LONGNAME\x07X", "LONGNAME.O01"},  // the cut drops what lies beyond eight bytes
+    };
+    for (const auto& [voice, file] : cases) EXPECT_EQ(groupFileNameOf(voice), file) << voice;
+    // The dialogue's refusals come through as its errors.
+    EXPECT_EQ(errorOf([] { groupFileNameOf("          "); }), 64);
+    EXPECT_EQ(errorOf([] { groupFileNameOf("A/B       "); }), 64);
+    EXPECT_EQ(errorOf([] { groupFileNameOf("C:X       "); }), 68);
+}
+
+TEST(BatchPlan, VoiceTextNamesTheSetupTheNumberAndTheName) {
+    EXPECT_EQ(voiceText("SETUP.S01", 3, "GRAND PNO "), "SETUP.S01 voice 3 (GRAND PNO)");
+    EXPECT_EQ(voiceText("setup.s01", 12, "A\x1b[2J\0   "s), "setup.s01 voice 12 (A?[2J?)");
+    EXPECT_EQ(voiceText("S\xe9.S01", 1, "  X       "), "S?.S01 voice 1 (  X)");
+}
+
+TEST(BatchPlan, TheFirstFileOfANameWinsAndTheTemplateIsNeverReplaced) {
+    GroupFileClaims claims{"demo.o01", {}};
+    struct Step {
+        std::string file;
+        ClaimConflict::Kind kind;
+        std::string earlier;
+    };
+    const Step steps[] = {
+        {"GRAND_PN.O01", ClaimConflict::none, ""},
+        {"grand_pn.o01", ClaimConflict::writtenBefore, "voice 1"},
+        {"DEMO.O01", ClaimConflict::isTemplate, ""},
+        {"STRINGS.O01", ClaimConflict::none, ""},
+        {"Strings.O01", ClaimConflict::writtenBefore, "voice 4"},
+        {"GRAND_PN.O01", ClaimConflict::writtenBefore, "voice 1"},
+    };
+    int voice = 0;
+    for (const Step& step : steps) {
+        ++voice;
+        ClaimConflict conflict = findClaimConflict(claims, step.file);
+        EXPECT_EQ(conflict.kind, step.kind) << voice;
+        EXPECT_EQ(conflict.earlierVoice, step.earlier) << voice;
+        if (conflict.kind == ClaimConflict::none) claimGroupFile(claims, step.file, "voice " + std::to_string(voice));
+    }
+    // Under --out nothing there is the template.
+    EXPECT_EQ(findClaimConflict(GroupFileClaims{}, "DEMO.O01").kind, ClaimConflict::none);
+}
+
+TEST(BatchPlan, OutputBaseNames) {
+    struct Case {
+        std::string path;
+        std::string resolved;
+        std::string base;
+    };
+    const Case cases[] = {
+        {"disks/piano.img", "x", "piano"},   {"disks/piano.IMA", "x", "piano"}, {"piano.ima", "x", "piano"},
+        {"disks/strings", "x", "strings"},   {"disks/strings/", "strings", "strings"},
+        {".", "library", "library"},         {"..", "home", "home"},           {"a/b/.", "b", "b"},
+        {"/", "", ""},                       {"pad.img.bak", "x", "pad.img.bak"}, {".img", "x", ".img"},
+        {"x.imgs", "x", "x.imgs"},           {"a\\b.img", "x", "a\\b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outputBaseName(c.path, c.resolved), c.base) << c.path;
+    EXPECT_EQ(outputBaseName("A:\\disks\\piano.img", "x", "/\\"), "piano");
+}
+
+TEST(BatchPlan, ATakenBaseGetsTheNextNumber) {
+    std::set<std::string> taken;
+    const std::pair<std::string, std::string> steps[] = {
+        {"piano", "piano"}, {"piano", "piano-2"}, {"strings", "strings"}, {"PIANO", "PIANO-3"},
+        {"piano-2", "piano-2-2"}, {"piano", "piano-4"},
+    };
+    for (const auto& [base, given] : steps) EXPECT_EQ(takeOutputBase(taken, base), given) << base;
+}
+
+TEST(BatchPlan, LinesAreExact) {
+    const std::string voice = voiceText("SETUP.S01", 2, "STRINGS   ");
+    const std::pair<std::string, std::string> cases[] = {
+        {wroteLine("disks/a.img", "STRINGS.O01", voice),
+         "tx2velkara: disks/a.img: wrote STRINGS.O01 (SETUP.S01 voice 2 (STRINGS))\n"},
+        {skippedLine(".", voice, "STRINGS.O01", {ClaimConflict::writtenBefore, "SETUP.S01 voice 1 (STRINGS)"}),
+         "tx2velkara: .: skipped SETUP.S01 voice 2 (STRINGS): STRINGS.O01 was written for SETUP.S01 voice 1 "
+         "(STRINGS)\n"},
+        {skippedLine("lib/", voice, "DEMO.O01", {ClaimConflict::isTemplate, ""}),
+         "tx2velkara: lib/: skipped SETUP.S01 voice 2 (STRINGS): DEMO.O01 is the template\n"},
+        {voiceProblemLine("d\x01sk", voice, NumberedError{64, ""}),
+         "tx2velkara: d?sk: SETUP.S01 voice 2 (STRINGS): Bad file name\n"},
+        {voiceProblemLine("a.img", voice, NumberedError{61, "STRINGS.O01"}),
+         "tx2velkara: a.img: SETUP.S01 voice 2 (STRINGS): Disk full (STRINGS.O01)\n"},
+        {pathProblemLine("a.img", NumberedError{53, "DEMO.O01"}), "tx2velkara: a.img: File not found (DEMO.O01)\n"},
+        {pathProblemLine("\xc3\xa9t\xc3\xa9", NumberedError{53, "T\x7fMPL.O01"}),
+         "tx2velkara: ??t??: File not found (T?MPL.O01)\n"},
+        {summaryLine({3, 3, 87, 2}), "tx2velkara: 87 group files written from 3 disks; 2 problems\n"},
+        {summaryLine({1, 1, 1, 1}), "tx2velkara: 1 group files written from 1 disks; 1 problems\n"},
+        {summaryLine({0, 0, 0, 0}), "tx2velkara: 0 group files written from 0 disks; 0 problems\n"},
+    };
+    for (const auto& [line, expected] : cases) EXPECT_EQ(line, expected);
+}
+
+TEST(BatchPlan, ProgressIsOneLineRedrawnInPlace) {
+    EXPECT_EQ(progressText({4, 100, 120, 3}), "tx2velkara: 4 of 100 disks, 120 group files written, 3 problems");
+    EXPECT_EQ(progressRedraw("abc", 0), "\rabc");
+    EXPECT_EQ(progressRedraw("abc", 5), "\rabc  ");
+    EXPECT_EQ(progressRedraw("abcdef", 5), "\rabcdef");
+    EXPECT_EQ(progressRedraw("", 4), "\r    \r");
+}
+
+TEST(BatchPlan, ExitStatusFollowsTheProblems) {
+    EXPECT_EQ(batchExitStatus({2, 2, 64, 0}), 0);
+    EXPECT_EQ(batchExitStatus({2, 2, 0, 0}), 0);
+    EXPECT_EQ(batchExitStatus({2, 2, 63, 1}), 1);
+    EXPECT_EQ(batchExitStatus({0, 1, 0, 5}), 1);
+}
+
+}  // namespace
