@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "files/text.h"
 #include "group/group_file.h"
 
 namespace {
-
-char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string trimmedBlanks(std::string_view text) {
     std::size_t end = text.find_last_not_of(' ');
@@ -137,7 +136,8 @@ std::string progressText(const BatchCounts& counts) {
 }
 
 std::string progressRedraw(std::string_view text, std::size_t shownLength) {
-    std::string bytes = "\r" + std::string(text);
+    std::string bytes = "\r";
+    bytes += text;
     if (shownLength > text.size()) bytes.append(shownLength - text.size(), ' ');
     if (text.empty()) bytes += '\r';
     return bytes;
