@@ -37,7 +37,7 @@ void forEachPiece(const FatVolume& volume, const std::vector<std::uint32_t>& clu
 void copyIn(FatVolume& volume, const std::vector<std::uint32_t>& clusters, std::uint64_t offset, const char* bytes,
             std::size_t count) {
     forEachPiece(volume, clusters, offset, count, [&](std::size_t at, std::size_t done, std::size_t piece) {
-        std::copy(bytes + done, bytes + done + piece, volume.image.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(bytes + done, bytes + done + piece, writableBytes(volume, at, piece));
     });
 }
 

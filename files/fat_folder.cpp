@@ -102,9 +102,9 @@ SystemError folderSlots(const FatVolume& volume, std::uint32_t folder, std::vect
 // Marks deleted the long-name entries right in front of the slot at `index`.
 void removeLongName(FatVolume& volume, const std::vector<std::size_t>& slots, std::size_t index) {
     while (index > 0) {
-        std::uint8_t* slot = volume.image.data() + slots[--index];
+        const std::uint8_t* slot = volume.image.data() + slots[--index];
         if (!isLongName(slot) || slot[0] == deletedMark || slot[0] == 0) return;
-        slot[0] = deletedMark;
+        *writableBytes(volume, slots[index], 1) = deletedMark;
     }
 }
 
@@ -215,7 +215,7 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
         slot = *free;
         // Every slot after the folder's end mark is free, whatever it holds:
         // the next one carries the mark on.
-        if (volume.image[slot] == 0 && free + 1 != slots.end()) volume.image[*(free + 1)] = 0;
+        if (volume.image[slot] == 0 && free + 1 != slots.end()) *writableBytes(volume, *(free + 1), 1) = 0;
         // Long-name entries left in front of a free slot belong to no file:
         // in front of the new entry they would pass for its own.
         removeLongName(volume, slots, static_cast<std::size_t>(free - slots.begin()));
@@ -229,7 +229,7 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
         slot = clusterOffset(volume, added);
         removeLongName(volume, slots, slots.size());
     }
-    std::uint8_t* bytes = volume.image.data() + slot;
+    std::uint8_t* bytes = writableBytes(volume, slot, slotBytes);
     std::fill(bytes, bytes + slotBytes, std::uint8_t{0});
     std::copy(raw.begin(), raw.end(), bytes);
     bytes[11] = static_cast<std::uint8_t>(attributes);
@@ -250,7 +250,7 @@ SystemError removeEntry(FatVolume& volume, const FatEntry& entry) {
     std::vector<std::uint32_t> clusters;
     if (auto error = followChain(volume, entry.firstCluster, clusters); error != SystemError::None) return error;
     freeClusters(volume, clusters);
-    volume.image[entry.slot] = deletedMark;
+    *writableBytes(volume, entry.slot, 1) = deletedMark;
     removeLongName(volume, slots, indexOf(slots, entry.slot));
     return SystemError::None;
 }
@@ -266,7 +266,7 @@ SystemError renameEntry(FatVolume& volume, FatEntry& entry, std::string_view nam
     if (error != SystemError::None && error != SystemError::NotFound) return error;
     std::vector<std::size_t> slots;
     if (error = folderSlots(volume, entry.folder, slots); error != SystemError::None) return error;
-    std::uint8_t* bytes = volume.image.data() + entry.slot;
+    std::uint8_t* bytes = writableBytes(volume, entry.slot, slotBytes);
     std::copy(raw.begin(), raw.end(), bytes);
     bytes[11] = static_cast<std::uint8_t>(attributes);
     removeLongName(volume, slots, indexOf(slots, entry.slot));
@@ -275,7 +275,7 @@ SystemError renameEntry(FatVolume& volume, FatEntry& entry, std::string_view nam
 }
 
 void storeEntry(FatVolume& volume, const FatEntry& entry) {
-    std::uint8_t* bytes = volume.image.data() + entry.slot;
+    std::uint8_t* bytes = writableBytes(volume, entry.slot, slotBytes);
     putLittle16(bytes + 26, entry.firstCluster);
     putLittle32(bytes + 28, entry.size);
 }

@@ -1,6 +1,8 @@
 // Whole operations on a volume in memory, as a database's transactions: the
 // image changes only by operations that end in a commit (an in-memory
-// checkpoint), and a failed one goes back to the last commit. Each operation
+// checkpoint), and a failed one goes back to the last commit. The image
+// changes only through writableBytes (fat_volume.h), so that a commit or a
+// rollback copies only the blocks written since the last one. Each operation
 // has a number; whatever belongs to an abandoned one (an open file made or
 // written in it) is dead, never a way into the state that replaced it.
 #pragma once
@@ -19,13 +21,13 @@ struct FatTransaction {
 };
 
 // The volume as loaded is the first commit, and saved.
-void startTransactions(FatTransaction& transaction, const FatVolume& volume);
+void startTransactions(FatTransaction& transaction, FatVolume& volume);
 
 // The operation under way has changed the image.
 void noteChange(FatTransaction& transaction);
 
 // The image as it is becomes the last commit; the next operation begins.
-void commitOperation(FatTransaction& transaction, const FatVolume& volume);
+void commitOperation(FatTransaction& transaction, FatVolume& volume);
 
 // The image goes back to the last commit; the next operation begins. Returns
 // the number of the operation abandoned.

@@ -112,6 +112,7 @@ SystemError mountVolume(std::vector<std::uint8_t> image, FatVolume& volume) {
         return SystemError::UnknownMedium;
     }
     volume.image = std::move(image);
+    clearWrittenBlocks(volume);
     volume.geometry = geometry;
     volume.damaged = isDamagedVolume(volume);
     return SystemError::None;
@@ -152,6 +153,27 @@ std::vector<std::uint8_t> formatFloppyImage(std::size_t imageSize) {
         return image;
     }
     return {};
+}
+
+std::uint8_t* writableBytes(FatVolume& volume, std::size_t at, std::size_t count) {
+    WrittenBlocks& written = volume.written;
+    if (written.marked.size() * writtenBlockBytes < volume.image.size()) {
+        written.marked.resize((volume.image.size() + writtenBlockBytes - 1) / writtenBlockBytes, false);
+    }
+    if (count > 0) {
+        for (std::size_t block = at / writtenBlockBytes; block <= (at + count - 1) / writtenBlockBytes; ++block) {
+            if (written.marked[block]) continue;
+            written.marked[block] = true;
+            written.blocks.push_back(static_cast<std::uint32_t>(block));
+        }
+    }
+    return volume.image.data() + at;
+}
+
+void clearWrittenBlocks(FatVolume& volume) {
+    WrittenBlocks& written = volume.written;
+    for (std::uint32_t block : written.blocks) written.marked[block] = false;
+    written.blocks.clear();
 }
 
 std::int64_t freeBytes(const FatVolume& volume) {
