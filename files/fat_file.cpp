@@ -77,7 +77,7 @@ SystemError writeFatFile(FatVolume& volume, FatEntry& file, std::uint64_t offset
     if (end > 0xFFFFFFFFu) return SystemError::TooLarge;
     const std::uint32_t clusterBytes = volume.geometry.clusterBytes;
     const std::uint64_t needed = (end + clusterBytes - 1) / clusterBytes;
-    if (needed > clusters.size() && needed - clusters.size() > countFreeClusters(volume)) return SystemError::NoSpace;
+    if (needed > clusters.size() && !hasFreeClusters(volume, needed - clusters.size())) return SystemError::NoSpace;
     while (clusters.size() < needed) {
         std::uint32_t added = 0;
         if (auto error = allocateCluster(volume, added); error != SystemError::None) return error;

@@ -85,6 +85,14 @@ std::uint32_t countFreeClusters(const FatVolume& volume) {
     return free;
 }
 
+bool hasFreeClusters(const FatVolume& volume, std::uint64_t wanted) {
+    std::uint64_t free = 0;
+    for (std::uint32_t cluster = 2; free < wanted && cluster <= volume.geometry.clusterCount + 1; ++cluster) {
+        if (readFatEntry(volume, cluster) == 0) ++free;
+    }
+    return free >= wanted;
+}
+
 std::uint32_t endOfChain(const FatVolume& volume) { return volume.geometry.fatBits == 12 ? 0xFFF : 0xFFFF; }
 
 std::size_t clusterOffset(const FatVolume& volume, std::uint32_t cluster) {
