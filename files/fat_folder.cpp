@@ -153,16 +153,19 @@ SystemError findInFolder(const FatVolume& volume, std::uint32_t folder, std::str
     } else if (!encodeName(name, wanted)) {
         return SystemError::NotFound;
     }
-    bool found = false;
-    auto error = listFolder(volume, folder, [&](const FatEntry& candidate) {
-        const std::uint8_t* stored = volume.image.data() + candidate.slot;
-        if ((candidate.attributes & 0x08) != 0 || !sameName(stored, wanted)) return true;
-        entry = candidate;
-        found = true;
-        return false;
-    });
-    if (error != SystemError::None) return error;
-    return found ? SystemError::None : SystemError::NotFound;
+    // The entries as listFolder gives them, compared in place: only the one
+    // found is read into an entry.
+    std::vector<std::size_t> slots;
+    if (auto error = folderSlots(volume, folder, slots); error != SystemError::None) return error;
+    for (std::size_t slot : slots) {
+        const std::uint8_t* bytes = volume.image.data() + slot;
+        if (bytes[0] == 0) break;
+        if (bytes[0] == deletedMark || isLongName(bytes)) continue;
+        if ((bytes[11] & 0x08) != 0 || !sameName(bytes, wanted)) continue;
+        entry = readEntry(volume, folder, slot);
+        return SystemError::None;
+    }
+    return SystemError::NotFound;
 }
 
 SystemError findPath(const FatVolume& volume, std::string_view path, FatEntry& entry) {
