@@ -1,38 +1,24 @@
-// The commit is a copy of the image (at most 32 MiB), taken whole once; after
-// that the image and the commit differ only in the blocks written since
-// (fat_volume.h), and a commit or a rollback copies only those one way or
-// the other.
+// No copy of the image is kept: the blocks written since the last commit keep
+// what they held before (fat_volume.h), a commit forgets it and a rollback
+// puts it back.
 #include "files/fat_transaction.h"
-
-#include <algorithm>
-
-namespace {
-
-// Copies the written blocks from `from` to `to` (both the image's size) and
-// clears their marks: the two are alike again.
-void copyWrittenBlocks(FatVolume& volume, const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to) {
-    for (std::uint32_t block : volume.written.blocks) {
-        const std::size_t at = block * writtenBlockBytes;
-        const std::size_t end = std::min(at + writtenBlockBytes, from.size());
-        std::copy(from.begin() + static_cast<std::ptrdiff_t>(at), from.begin() + static_cast<std::ptrdiff_t>(end),
-                  to.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-    clearWrittenBlocks(volume);
-}
-
-}  // namespace
 
 void startTransactions(FatTransaction& transaction, FatVolume& volume) {
     transaction = FatTransaction{};
-    transaction.committed = volume.image;
     clearWrittenBlocks(volume);
+}
+
+const std::vector<std::uint8_t>& committedImage(const FatVolume& volume, std::vector<std::uint8_t>& copy) {
+    if (volume.written.blocks.empty()) return volume.image;
+    copy = imageBeforeWrites(volume);
+    return copy;
 }
 
 void noteChange(FatTransaction& transaction) { transaction.changed = true; }
 
 void commitOperation(FatTransaction& transaction, FatVolume& volume) {
     if (transaction.changed) {
-        copyWrittenBlocks(volume, volume.image, transaction.committed);
+        clearWrittenBlocks(volume);
         transaction.lastCommitted = transaction.operation;
     }
     transaction.changed = false;
@@ -40,7 +26,7 @@ void commitOperation(FatTransaction& transaction, FatVolume& volume) {
 }
 
 std::uint64_t rollBack(FatTransaction& transaction, FatVolume& volume) {
-    if (transaction.changed) copyWrittenBlocks(volume, transaction.committed, volume.image);
+    if (transaction.changed) restoreWrittenBlocks(volume);
     transaction.changed = false;
     return transaction.operation++;
 }
@@ -49,7 +35,6 @@ void noteSaved(FatTransaction& transaction) { transaction.lastSaved = transactio
 
 std::uint64_t rollBackToSaved(FatTransaction& transaction, FatVolume& volume, const std::vector<std::uint8_t>& saved) {
     volume.image = saved;
-    transaction.committed = saved;
     clearWrittenBlocks(volume);
     transaction.changed = false;
     transaction.lastCommitted = transaction.lastSaved;

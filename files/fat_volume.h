@@ -28,12 +28,14 @@ struct FatGeometry {
     unsigned fatBits = 0;            // 12 or 16
 };
 
-// The blocks of the image written since the marks were last cleared: a
-// commit copies only these, and a rollback puts back only these, instead of
-// the whole image (fat_transaction.h).
+// The blocks of the image written since the marks were last cleared, with
+// what they held before: a rollback puts back only these, and a commit only
+// clears the marks, instead of keeping a copy of the whole image
+// (fat_transaction.h).
 struct WrittenBlocks {
-    std::vector<bool> marked;          // one per block of the image
+    std::vector<bool> marked;           // one per block of the image
     std::vector<std::uint32_t> blocks;  // the marked ones
+    std::vector<std::uint8_t> before;   // their bytes when first marked, block after block
 };
 constexpr std::size_t writtenBlockBytes = 512;
 
@@ -66,6 +68,12 @@ std::uint8_t* writableBytes(FatVolume& volume, std::size_t at, std::size_t count
 
 // No block of the image counts as written any more.
 void clearWrittenBlocks(FatVolume& volume);
+
+// The marked blocks get back what they held before, and lose their marks.
+void restoreWrittenBlocks(FatVolume& volume);
+
+// The image as it was before the marked blocks were written.
+std::vector<std::uint8_t> imageBeforeWrites(const FatVolume& volume);
 
 // Free clusters times the cluster size.
 std::int64_t freeBytes(const FatVolume& volume);

@@ -154,7 +154,8 @@ void commit(DiskImage& disk) {
 void saveImage(DiskImage& disk) {
     // An image that was never understood is never written.
     if (disk.mountError != SystemError::None || disk.savesHeld) return;
-    const SystemError error = saveDiskImageFile(disk.file, disk.transaction.committed);
+    std::vector<std::uint8_t> copy;
+    const SystemError error = saveDiskImageFile(disk.file, committedImage(disk.volume, copy));
     if (error == SystemError::None) {
         noteSaved(disk.transaction);
         return;

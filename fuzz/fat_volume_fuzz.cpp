@@ -90,13 +90,14 @@ SystemError sound(const FatVolume& volume, SystemError error) {
 }
 
 // Every byte the changes wrote lies in a block marked written, which is all
-// that a commit copies and a rollback puts back.
+// that a rollback puts back, and the blocks kept what they held before.
 void requireMarked(const FatVolume& volume, const std::vector<std::uint8_t>& before) {
     const auto& marked = volume.written.marked;
     for (std::size_t at = 0; at < before.size(); ++at) {
         const std::size_t block = at / writtenBlockBytes;
         if (volume.image[at] != before[at]) require(block < marked.size() && marked[block]);
     }
+    require(imageBeforeWrites(volume) == before);
 }
 
 void change(FatVolume& volume) {

@@ -268,8 +268,8 @@ TEST_F(FatVolumeTest, RemovingAFileAlsoRemovesItsLongName) {
     EXPECT_EQ(removeEntry(volume, rootFolderEntry()), SystemError::IsAFolder);
 }
 
-// A commit copies only the blocks marked written, and a rollback puts back
-// only those: every byte that a change writes must lie in one of them.
+// A rollback puts back only the blocks marked written, as they were before:
+// every byte that a change writes must lie in one of them.
 TEST_F(FatVolumeTest, EveryByteAChangeWritesLiesInABlockMarkedWritten) {
     formatFloppy(image, 720);
     copyIntoImage(image, "A rather long name.o01", patternBytes(3000, 22));
@@ -317,6 +317,10 @@ TEST_F(FatVolumeTest, EveryByteAChangeWritesLiesInABlockMarkedWritten) {
         }
         EXPECT_EQ(unmarked, 0u);
         EXPECT_EQ(static_cast<std::size_t>(std::count(marked.begin(), marked.end(), true)), volume.written.blocks.size());
+        EXPECT_TRUE(imageBeforeWrites(volume) == before);
+        restoreWrittenBlocks(volume);
+        EXPECT_TRUE(volume.image == before);
+        EXPECT_TRUE(volume.written.blocks.empty());
     }
 }
 
