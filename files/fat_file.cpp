@@ -62,8 +62,9 @@ void readFatFileInChain(const FatVolume& volume, const FatEntry& file, const std
     if (offset >= file.size) return;
     got = static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size - offset));
     forEachPiece(volume, clusters, offset, got, [&](std::size_t at, std::size_t done, std::size_t piece) {
-        std::copy(volume.image.begin() + static_cast<std::ptrdiff_t>(at),
-                  volume.image.begin() + static_cast<std::ptrdiff_t>(at + piece), buffer + done);
+        // Byte to byte of the same type: one block move, not a loop.
+        std::copy(volume.image.data() + at, volume.image.data() + at + piece,
+                  reinterpret_cast<std::uint8_t*>(buffer) + done);
     });
 }
 

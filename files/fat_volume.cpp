@@ -165,6 +165,7 @@ std::size_t blockBytes(const FatVolume& volume, std::size_t block) {
 }  // namespace
 
 std::uint8_t* writableBytes(FatVolume& volume, std::size_t at, std::size_t count) {
+    ++volume.writes;
     WrittenBlocks& written = volume.written;
     if (written.marked.size() * writtenBlockBytes < volume.image.size()) {
         written.marked.resize((volume.image.size() + writtenBlockBytes - 1) / writtenBlockBytes, false);

@@ -43,6 +43,7 @@ struct FatVolume {
     std::vector<std::uint8_t> image;  // changed only through writableBytes
     FatGeometry geometry;
     WrittenBlocks written;
+    std::uint64_t writes = 0;  // the image was handed out for writing so many times
     // Found so by the consistency walk at mounting (see fat_check.h): every
     // change is then refused with DeviceFault and the image stays as it is,
     // while reads go on as far as the chains hold.
