@@ -88,11 +88,13 @@ SystemError folderSlots(const FatVolume& volume, std::uint32_t folder, std::vect
     slots.clear();
     const auto& g = volume.geometry;
     if (folder == 0) {
+        slots.reserve(g.rootEntryCount);
         for (std::size_t i = 0; i < g.rootEntryCount; ++i) slots.push_back(g.rootStart + i * slotBytes);
         return SystemError::None;
     }
     std::vector<std::uint32_t> clusters;
     if (auto error = followChain(volume, folder, clusters); error != SystemError::None) return error;
+    slots.reserve(clusters.size() * (g.clusterBytes / slotBytes));
     for (std::uint32_t cluster : clusters) {
         for (std::size_t i = 0; i < g.clusterBytes / slotBytes; ++i) slots.push_back(clusterOffset(volume, cluster) + i * slotBytes);
     }
