@@ -25,6 +25,12 @@ struct FileChannel {
     std::string resolvedPath;
     std::string about;             // what the file's errors name (channels.h, NameOrigin)
     std::uint64_t binding = 0;     // which opening this is; fields of earlier ones read empty
+    // record mode: the bytes from readAheadAt on, read in one piece, good while
+    // the file system's readMark is still readAheadMark (0: none)
+    std::string readAhead;
+    std::size_t readAheadGot = 0;  // how many of its bytes the read gave
+    std::int64_t readAheadAt = 0;
+    std::uint64_t readAheadMark = 0;
 };
 
 struct ChannelTable {

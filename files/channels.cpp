@@ -1,5 +1,7 @@
 // Numbered channels over the file seam. Record reads go to the file every
-// time (one positioned read per record, nothing cached); output is gathered in
+// time (one positioned read per record), except where the file system marks
+// what a handle reads (an image in memory): there a piece read ahead serves
+// the records in it while the mark stays; output is gathered in
 // a 512-byte buffer and goes out a block at a time, the rest at closing, into
 // the output file of output_file.h.
 #include "files/channels.h"
@@ -21,6 +23,7 @@ namespace {
 constexpr int defaultRecordLength = 128;
 constexpr int longestRecord = 32767;
 constexpr std::size_t writeBlock = 512;
+constexpr std::size_t readAheadBytes = 4096;
 
 bool inRange(int channel) { return channel >= 1 && channel <= lastChannel; }
 
@@ -113,10 +116,44 @@ FileChannel& recordChannel(Files& files, int channel) {
     return *open;
 }
 
+// The record at `position` copied out of the piece read ahead, when it lies
+// wholly in it and the file still reads as it did then.
+bool fromReadAhead(FileChannel& channel, std::uint64_t mark, std::int64_t position, std::size_t length) {
+    if (mark == 0 || mark != channel.readAheadMark || position < channel.readAheadAt) return false;
+    const auto within = static_cast<std::size_t>(position - channel.readAheadAt);
+    if (within + length > channel.readAheadGot) return false;
+    std::copy_n(channel.readAhead.data() + within, length, channel.recordBuffer.data());
+    return true;
+}
+
+// One read of a piece from `position` on, where the record alone would be one
+// read: the same place, so the same error.
+void fillReadAhead(FileSystem& system, FileChannel& channel, std::uint64_t mark, std::int64_t position,
+                   std::size_t length) {
+    channel.readAheadMark = 0;
+    if (channel.readAhead.size() < std::max(length, readAheadBytes)) channel.readAhead.resize(std::max(length, readAheadBytes));
+    std::size_t got = 0;
+    SystemError error = system.readAt(channel.handle, channel.readAhead.data(), channel.readAhead.size(), position, got);
+    if (error != SystemError::None) raiseFileError(errorNumberFor(error, SystemStep::Reading), channel.resolvedPath);
+    channel.readAheadGot = got;
+    channel.readAheadAt = position;
+    channel.readAheadMark = mark;
+}
+
 void readIntoBuffer(FileSystem& system, FileChannel& channel) {
     const std::int64_t position = channel.nextRecord * channel.recordLength;
     if (position > INT32_MAX) raiseError(63);
     const auto length = static_cast<std::size_t>(channel.recordLength);
+    // Where the file system keeps a mark (an image in memory), small records
+    // come out of a piece read ahead; elsewhere each record is one read.
+    const std::uint64_t mark = system.readMark(channel.handle);
+    if (mark != 0 && !fromReadAhead(channel, mark, position, length)) {
+        fillReadAhead(system, channel, mark, position, length);
+    }
+    if (fromReadAhead(channel, mark, position, length)) {
+        ++channel.nextRecord;
+        return;
+    }
     std::size_t got = 0;
     while (got < length) {
         std::size_t arrived = 0;

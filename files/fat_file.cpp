@@ -37,7 +37,7 @@ void forEachPiece(const FatVolume& volume, const std::vector<std::uint32_t>& clu
 void copyIn(FatVolume& volume, const std::vector<std::uint32_t>& clusters, std::uint64_t offset, const char* bytes,
             std::size_t count) {
     forEachPiece(volume, clusters, offset, count, [&](std::size_t at, std::size_t done, std::size_t piece) {
-        std::copy(bytes + done, bytes + done + piece, volume.image.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(bytes + done, bytes + done + piece, writableBytes(volume, at, piece));
     });
 }
 
@@ -62,8 +62,9 @@ void readFatFileInChain(const FatVolume& volume, const FatEntry& file, const std
     if (offset >= file.size) return;
     got = static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size - offset));
     forEachPiece(volume, clusters, offset, got, [&](std::size_t at, std::size_t done, std::size_t piece) {
-        std::copy(volume.image.begin() + static_cast<std::ptrdiff_t>(at),
-                  volume.image.begin() + static_cast<std::ptrdiff_t>(at + piece), buffer + done);
+        // Byte to byte of the same type: one block move, not a loop.
+        std::copy(volume.image.data() + at, volume.image.data() + at + piece,
+                  reinterpret_cast<std::uint8_t*>(buffer) + done);
     });
 }
 
@@ -77,7 +78,7 @@ SystemError writeFatFile(FatVolume& volume, FatEntry& file, std::uint64_t offset
     if (end > 0xFFFFFFFFu) return SystemError::TooLarge;
     const std::uint32_t clusterBytes = volume.geometry.clusterBytes;
     const std::uint64_t needed = (end + clusterBytes - 1) / clusterBytes;
-    if (needed > clusters.size() && needed - clusters.size() > countFreeClusters(volume)) return SystemError::NoSpace;
+    if (needed > clusters.size() && !hasFreeClusters(volume, needed - clusters.size())) return SystemError::NoSpace;
     while (clusters.size() < needed) {
         std::uint32_t added = 0;
         if (auto error = allocateCluster(volume, added); error != SystemError::None) return error;

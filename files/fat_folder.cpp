@@ -88,11 +88,13 @@ SystemError folderSlots(const FatVolume& volume, std::uint32_t folder, std::vect
     slots.clear();
     const auto& g = volume.geometry;
     if (folder == 0) {
+        slots.reserve(g.rootEntryCount);
         for (std::size_t i = 0; i < g.rootEntryCount; ++i) slots.push_back(g.rootStart + i * slotBytes);
         return SystemError::None;
     }
     std::vector<std::uint32_t> clusters;
     if (auto error = followChain(volume, folder, clusters); error != SystemError::None) return error;
+    slots.reserve(clusters.size() * (g.clusterBytes / slotBytes));
     for (std::uint32_t cluster : clusters) {
         for (std::size_t i = 0; i < g.clusterBytes / slotBytes; ++i) slots.push_back(clusterOffset(volume, cluster) + i * slotBytes);
     }
@@ -102,9 +104,9 @@ SystemError folderSlots(const FatVolume& volume, std::uint32_t folder, std::vect
 // Marks deleted the long-name entries right in front of the slot at `index`.
 void removeLongName(FatVolume& volume, const std::vector<std::size_t>& slots, std::size_t index) {
     while (index > 0) {
-        std::uint8_t* slot = volume.image.data() + slots[--index];
+        const std::uint8_t* slot = volume.image.data() + slots[--index];
         if (!isLongName(slot) || slot[0] == deletedMark || slot[0] == 0) return;
-        slot[0] = deletedMark;
+        *writableBytes(volume, slots[index], 1) = deletedMark;
     }
 }
 
@@ -153,16 +155,19 @@ SystemError findInFolder(const FatVolume& volume, std::uint32_t folder, std::str
     } else if (!encodeName(name, wanted)) {
         return SystemError::NotFound;
     }
-    bool found = false;
-    auto error = listFolder(volume, folder, [&](const FatEntry& candidate) {
-        const std::uint8_t* stored = volume.image.data() + candidate.slot;
-        if ((candidate.attributes & 0x08) != 0 || !sameName(stored, wanted)) return true;
-        entry = candidate;
-        found = true;
-        return false;
-    });
-    if (error != SystemError::None) return error;
-    return found ? SystemError::None : SystemError::NotFound;
+    // The entries as listFolder gives them, compared in place: only the one
+    // found is read into an entry.
+    std::vector<std::size_t> slots;
+    if (auto error = folderSlots(volume, folder, slots); error != SystemError::None) return error;
+    for (std::size_t slot : slots) {
+        const std::uint8_t* bytes = volume.image.data() + slot;
+        if (bytes[0] == 0) break;
+        if (bytes[0] == deletedMark || isLongName(bytes)) continue;
+        if ((bytes[11] & 0x08) != 0 || !sameName(bytes, wanted)) continue;
+        entry = readEntry(volume, folder, slot);
+        return SystemError::None;
+    }
+    return SystemError::NotFound;
 }
 
 SystemError findPath(const FatVolume& volume, std::string_view path, FatEntry& entry) {
@@ -215,7 +220,7 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
         slot = *free;
         // Every slot after the folder's end mark is free, whatever it holds:
         // the next one carries the mark on.
-        if (volume.image[slot] == 0 && free + 1 != slots.end()) volume.image[*(free + 1)] = 0;
+        if (volume.image[slot] == 0 && free + 1 != slots.end()) *writableBytes(volume, *(free + 1), 1) = 0;
         // Long-name entries left in front of a free slot belong to no file:
         // in front of the new entry they would pass for its own.
         removeLongName(volume, slots, static_cast<std::size_t>(free - slots.begin()));
@@ -229,7 +234,7 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
         slot = clusterOffset(volume, added);
         removeLongName(volume, slots, slots.size());
     }
-    std::uint8_t* bytes = volume.image.data() + slot;
+    std::uint8_t* bytes = writableBytes(volume, slot, slotBytes);
     std::fill(bytes, bytes + slotBytes, std::uint8_t{0});
     std::copy(raw.begin(), raw.end(), bytes);
     bytes[11] = static_cast<std::uint8_t>(attributes);
@@ -250,7 +255,7 @@ SystemError removeEntry(FatVolume& volume, const FatEntry& entry) {
     std::vector<std::uint32_t> clusters;
     if (auto error = followChain(volume, entry.firstCluster, clusters); error != SystemError::None) return error;
     freeClusters(volume, clusters);
-    volume.image[entry.slot] = deletedMark;
+    *writableBytes(volume, entry.slot, 1) = deletedMark;
     removeLongName(volume, slots, indexOf(slots, entry.slot));
     return SystemError::None;
 }
@@ -266,7 +271,7 @@ SystemError renameEntry(FatVolume& volume, FatEntry& entry, std::string_view nam
     if (error != SystemError::None && error != SystemError::NotFound) return error;
     std::vector<std::size_t> slots;
     if (error = folderSlots(volume, entry.folder, slots); error != SystemError::None) return error;
-    std::uint8_t* bytes = volume.image.data() + entry.slot;
+    std::uint8_t* bytes = writableBytes(volume, entry.slot, slotBytes);
     std::copy(raw.begin(), raw.end(), bytes);
     bytes[11] = static_cast<std::uint8_t>(attributes);
     removeLongName(volume, slots, indexOf(slots, entry.slot));
@@ -275,7 +280,7 @@ SystemError renameEntry(FatVolume& volume, FatEntry& entry, std::string_view nam
 }
 
 void storeEntry(FatVolume& volume, const FatEntry& entry) {
-    std::uint8_t* bytes = volume.image.data() + entry.slot;
+    std::uint8_t* bytes = writableBytes(volume, entry.slot, slotBytes);
     putLittle16(bytes + 26, entry.firstCluster);
     putLittle32(bytes + 28, entry.size);
 }

@@ -25,13 +25,15 @@ std::uint32_t readFatEntry(const FatVolume& volume, std::uint32_t cluster) {
 void writeFatEntry(FatVolume& volume, std::uint32_t cluster, std::uint32_t value) {
     const auto& g = volume.geometry;
     for (std::uint32_t copy = 0; copy < g.fatCount; ++copy) {
-        std::uint8_t* fat = volume.image.data() + g.fatStart + copy * g.fatBytes;
+        const std::size_t fatAt = g.fatStart + copy * g.fatBytes;
         if (g.fatBits == 16) {
+            std::uint8_t* fat = writableBytes(volume, fatAt + 2 * cluster, 2) - 2 * cluster;
             fat[2 * cluster] = value & 0xFF;
             fat[2 * cluster + 1] = (value >> 8) & 0xFF;
             continue;
         }
         const std::size_t at = cluster + cluster / 2;
+        std::uint8_t* fat = writableBytes(volume, fatAt + at, 2) - at;
         if (cluster % 2 == 0) {
             fat[at] = value & 0xFF;
             fat[at + 1] = static_cast<std::uint8_t>((fat[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
@@ -63,7 +65,7 @@ SystemError allocateCluster(FatVolume& volume, std::uint32_t& cluster) {
     for (std::uint32_t candidate = 2; candidate <= g.clusterCount + 1; ++candidate) {
         if (readFatEntry(volume, candidate) != 0) continue;
         writeFatEntry(volume, candidate, endOfChain(volume));
-        auto start = volume.image.begin() + static_cast<std::ptrdiff_t>(clusterOffset(volume, candidate));
+        std::uint8_t* start = writableBytes(volume, clusterOffset(volume, candidate), g.clusterBytes);
         std::fill(start, start + g.clusterBytes, std::uint8_t{0});
         cluster = candidate;
         return SystemError::None;
@@ -81,6 +83,14 @@ std::uint32_t countFreeClusters(const FatVolume& volume) {
         if (readFatEntry(volume, cluster) == 0) ++free;
     }
     return free;
+}
+
+bool hasFreeClusters(const FatVolume& volume, std::uint64_t wanted) {
+    std::uint64_t free = 0;
+    for (std::uint32_t cluster = 2; free < wanted && cluster <= volume.geometry.clusterCount + 1; ++cluster) {
+        if (readFatEntry(volume, cluster) == 0) ++free;
+    }
+    return free >= wanted;
 }
 
 std::uint32_t endOfChain(const FatVolume& volume) { return volume.geometry.fatBits == 12 ? 0xFFF : 0xFFFF; }

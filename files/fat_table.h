@@ -28,6 +28,11 @@ void freeClusters(FatVolume& volume, const std::vector<std::uint32_t>& clusters)
 
 std::uint32_t countFreeClusters(const FatVolume& volume);
 
+// Whether at least `wanted` clusters are free; the count stops there, so
+// that a file written a block at a time does not count the whole disk for
+// each block.
+bool hasFreeClusters(const FatVolume& volume, std::uint64_t wanted);
+
 // The end-of-chain mark for the volume's FAT type.
 std::uint32_t endOfChain(const FatVolume& volume);
 

@@ -1,17 +1,24 @@
-// The commit is a copy of the image: at most 32 MiB, and taken once per
-// operation, which the dialogue makes once per file.
+// No copy of the image is kept: the blocks written since the last commit keep
+// what they held before (fat_volume.h), a commit forgets it and a rollback
+// puts it back.
 #include "files/fat_transaction.h"
 
-void startTransactions(FatTransaction& transaction, const FatVolume& volume) {
+void startTransactions(FatTransaction& transaction, FatVolume& volume) {
     transaction = FatTransaction{};
-    transaction.committed = volume.image;
+    clearWrittenBlocks(volume);
+}
+
+const std::vector<std::uint8_t>& committedImage(const FatVolume& volume, std::vector<std::uint8_t>& copy) {
+    if (volume.written.blocks.empty()) return volume.image;
+    copy = imageBeforeWrites(volume);
+    return copy;
 }
 
 void noteChange(FatTransaction& transaction) { transaction.changed = true; }
 
-void commitOperation(FatTransaction& transaction, const FatVolume& volume) {
+void commitOperation(FatTransaction& transaction, FatVolume& volume) {
     if (transaction.changed) {
-        transaction.committed = volume.image;
+        clearWrittenBlocks(volume);
         transaction.lastCommitted = transaction.operation;
     }
     transaction.changed = false;
@@ -19,7 +26,7 @@ void commitOperation(FatTransaction& transaction, const FatVolume& volume) {
 }
 
 std::uint64_t rollBack(FatTransaction& transaction, FatVolume& volume) {
-    if (transaction.changed) volume.image = transaction.committed;
+    if (transaction.changed) restoreWrittenBlocks(volume);
     transaction.changed = false;
     return transaction.operation++;
 }
@@ -28,7 +35,7 @@ void noteSaved(FatTransaction& transaction) { transaction.lastSaved = transactio
 
 std::uint64_t rollBackToSaved(FatTransaction& transaction, FatVolume& volume, const std::vector<std::uint8_t>& saved) {
     volume.image = saved;
-    transaction.committed = saved;
+    clearWrittenBlocks(volume);
     transaction.changed = false;
     transaction.lastCommitted = transaction.lastSaved;
     ++transaction.operation;

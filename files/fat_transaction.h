@@ -1,6 +1,8 @@
 // Whole operations on a volume in memory, as a database's transactions: the
 // image changes only by operations that end in a commit (an in-memory
-// checkpoint), and a failed one goes back to the last commit. Each operation
+// checkpoint), and a failed one goes back to the last commit. The image
+// changes only through writableBytes (fat_volume.h), so that a rollback puts
+// back only the blocks written since the last commit. Each operation
 // has a number; whatever belongs to an abandoned one (an open file made or
 // written in it) is dead, never a way into the state that replaced it.
 #pragma once
@@ -10,8 +12,9 @@
 
 #include "files/fat_volume.h"
 
+// The image at the last commit is the volume's image with its written
+// blocks put back (fat_volume.h).
 struct FatTransaction {
-    std::vector<std::uint8_t> committed;  // the image at the last commit
     std::uint64_t operation = 1;          // the number of the operation under way
     bool changed = false;                 // the operation under way changed the image
     std::uint64_t lastCommitted = 0;      // the number of the operation committed last
@@ -19,13 +22,17 @@ struct FatTransaction {
 };
 
 // The volume as loaded is the first commit, and saved.
-void startTransactions(FatTransaction& transaction, const FatVolume& volume);
+void startTransactions(FatTransaction& transaction, FatVolume& volume);
+
+// The image at the last commit: the volume's own while nothing was written
+// since, else a copy made into `copy`.
+const std::vector<std::uint8_t>& committedImage(const FatVolume& volume, std::vector<std::uint8_t>& copy);
 
 // The operation under way has changed the image.
 void noteChange(FatTransaction& transaction);
 
 // The image as it is becomes the last commit; the next operation begins.
-void commitOperation(FatTransaction& transaction, const FatVolume& volume);
+void commitOperation(FatTransaction& transaction, FatVolume& volume);
 
 // The image goes back to the last commit; the next operation begins. Returns
 // the number of the operation abandoned.

@@ -112,6 +112,7 @@ SystemError mountVolume(std::vector<std::uint8_t> image, FatVolume& volume) {
         return SystemError::UnknownMedium;
     }
     volume.image = std::move(image);
+    clearWrittenBlocks(volume);
     volume.geometry = geometry;
     volume.damaged = isDamagedVolume(volume);
     return SystemError::None;
@@ -152,6 +153,66 @@ std::vector<std::uint8_t> formatFloppyImage(std::size_t imageSize) {
         return image;
     }
     return {};
+}
+
+namespace {
+
+// The bytes of a block: the last one may be short.
+std::size_t blockBytes(const FatVolume& volume, std::size_t block) {
+    return std::min(writtenBlockBytes, volume.image.size() - block * writtenBlockBytes);
+}
+
+}  // namespace
+
+std::uint8_t* writableBytes(FatVolume& volume, std::size_t at, std::size_t count) {
+    ++volume.writes;
+    WrittenBlocks& written = volume.written;
+    if (written.marked.size() * writtenBlockBytes < volume.image.size()) {
+        written.marked.resize((volume.image.size() + writtenBlockBytes - 1) / writtenBlockBytes, false);
+    }
+    if (count > 0) {
+        for (std::size_t block = at / writtenBlockBytes; block <= (at + count - 1) / writtenBlockBytes; ++block) {
+            if (written.marked[block]) continue;
+            written.marked[block] = true;
+            written.blocks.push_back(static_cast<std::uint32_t>(block));
+            const auto start = volume.image.begin() + static_cast<std::ptrdiff_t>(block * writtenBlockBytes);
+            written.before.insert(written.before.end(), start, start + static_cast<std::ptrdiff_t>(blockBytes(volume, block)));
+        }
+    }
+    return volume.image.data() + at;
+}
+
+void clearWrittenBlocks(FatVolume& volume) {
+    WrittenBlocks& written = volume.written;
+    for (std::uint32_t block : written.blocks) written.marked[block] = false;
+    written.blocks.clear();
+    written.before.clear();
+}
+
+namespace {
+
+// Copies each marked block's old bytes into `image`.
+void putBefore(const FatVolume& volume, std::vector<std::uint8_t>& image) {
+    const WrittenBlocks& written = volume.written;
+    auto from = written.before.begin();
+    for (std::uint32_t block : written.blocks) {
+        const auto bytes = static_cast<std::ptrdiff_t>(blockBytes(volume, block));
+        std::copy(from, from + bytes, image.begin() + static_cast<std::ptrdiff_t>(block * writtenBlockBytes));
+        from += bytes;
+    }
+}
+
+}  // namespace
+
+void restoreWrittenBlocks(FatVolume& volume) {
+    putBefore(volume, volume.image);
+    clearWrittenBlocks(volume);
+}
+
+std::vector<std::uint8_t> imageBeforeWrites(const FatVolume& volume) {
+    std::vector<std::uint8_t> image = volume.image;
+    putBefore(volume, image);
+    return image;
 }
 
 std::int64_t freeBytes(const FatVolume& volume) {

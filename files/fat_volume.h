@@ -28,9 +28,22 @@ struct FatGeometry {
     unsigned fatBits = 0;            // 12 or 16
 };
 
+// The blocks of the image written since the marks were last cleared, with
+// what they held before: a rollback puts back only these, and a commit only
+// clears the marks, instead of keeping a copy of the whole image
+// (fat_transaction.h).
+struct WrittenBlocks {
+    std::vector<bool> marked;           // one per block of the image
+    std::vector<std::uint32_t> blocks;  // the marked ones
+    std::vector<std::uint8_t> before;   // their bytes when first marked, block after block
+};
+constexpr std::size_t writtenBlockBytes = 512;
+
 struct FatVolume {
-    std::vector<std::uint8_t> image;
+    std::vector<std::uint8_t> image;  // changed only through writableBytes
     FatGeometry geometry;
+    WrittenBlocks written;
+    std::uint64_t writes = 0;  // the image was handed out for writing so many times
     // Found so by the consistency walk at mounting (see fat_check.h): every
     // change is then refused with DeviceFault and the image stays as it is,
     // while reads go on as far as the chains hold.
@@ -49,6 +62,19 @@ SystemError mountVolume(std::vector<std::uint8_t> image, FatVolume& volume);
 // An empty volume in the DOS format of a standard floppy of `imageSize`
 // bytes (360K, 720K, 1.2M, 1.44M, 2.88M); empty when there is no such size.
 std::vector<std::uint8_t> formatFloppyImage(std::size_t imageSize);
+
+// The bytes [at, at + count) of the image, marked as written: every change to
+// the image goes through here.
+std::uint8_t* writableBytes(FatVolume& volume, std::size_t at, std::size_t count);
+
+// No block of the image counts as written any more.
+void clearWrittenBlocks(FatVolume& volume);
+
+// The marked blocks get back what they held before, and lose their marks.
+void restoreWrittenBlocks(FatVolume& volume);
+
+// The image as it was before the marked blocks were written.
+std::vector<std::uint8_t> imageBeforeWrites(const FatVolume& volume);
 
 // Free clusters times the cluster size.
 std::int64_t freeBytes(const FatVolume& volume);

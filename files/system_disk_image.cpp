@@ -159,7 +159,8 @@ void commit(DiskImage& disk) {
 void saveImage(DiskImage& disk) {
     // An image that was never understood is never written.
     if (disk.mountError != SystemError::None || disk.savesHeld) return;
-    const SystemError error = saveDiskImageFile(disk.file, disk.transaction.committed);
+    std::vector<std::uint8_t> copy;
+    const SystemError error = saveDiskImageFile(disk.file, committedImage(disk.volume, copy));
     if (error == SystemError::None) {
         noteSaved(disk.transaction);
         return;
@@ -374,6 +375,7 @@ public:
     SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
     SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                        std::size_t& got) override;
+    std::uint64_t readMark(FileHandle handle) override;
     SystemError write(FileHandle handle, const char* bytes, std::size_t count) override;
     SystemError truncate(FileHandle handle, std::int64_t length) override;
     SystemError flush(FileHandle handle) override;
@@ -423,6 +425,16 @@ SystemError DiskImageSystem::createTemporary(const std::string& folder, FileHand
 SystemError DiskImageSystem::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                                     std::size_t& got) {
     return ::readAt(disk, handle, buffer, count, offset, got);
+}
+
+// The image reads the same while no operation is under way and nothing was
+// written since (each commit or rollback starts the next operation, and
+// kills handles only then); the two counts only grow, so their sum names the
+// state.
+std::uint64_t DiskImageSystem::readMark(FileHandle handle) {
+    const OpenFile* file = openFile(disk, handle);
+    if (file == nullptr || file->access == OpenAccess::WriteOnly || disk.transaction.changed) return 0;
+    return disk.transaction.operation + disk.volume.writes;
 }
 
 SystemError DiskImageSystem::write(FileHandle handle, const char* bytes, std::size_t count) {

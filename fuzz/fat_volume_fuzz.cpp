@@ -3,10 +3,10 @@
 // removing. Every failure must be one of the engine's own SystemErrors;
 // nothing may crash, hang or change the image's size; a file that was written
 // reads back as written; after every write that is taken the volume still
-// passes the consistency walk of mounting (a damaged one takes none). Then the
-// same image as drive A: of the file seam, over a host in memory that aborts
-// on any write but the image file's safe replace, where every image saved
-// must pass the walk.
+// passes the consistency walk of mounting (a damaged one takes none); every
+// byte changed lies in a block marked written. Then the same image as drive
+// A: of the file seam, over a host in memory that aborts on any write but the
+// image file's safe replace, where every image saved must pass the walk.
 //
 // The first input byte picks the image size: 0 takes the rest of the input as
 // the whole image, 1 to 5 a standard floppy size whose first bytes are the
@@ -89,8 +89,21 @@ SystemError sound(const FatVolume& volume, SystemError error) {
     return error;
 }
 
+// Every byte the changes wrote lies in a block marked written, which is all
+// that a rollback puts back, and the blocks kept what they held before.
+void requireMarked(const FatVolume& volume, const std::vector<std::uint8_t>& before) {
+    const auto& marked = volume.written.marked;
+    for (std::size_t at = 0; at < before.size(); ++at) {
+        const std::size_t block = at / writtenBlockBytes;
+        if (volume.image[at] != before[at]) require(block < marked.size() && marked[block]);
+    }
+    require(imageBeforeWrites(volume) == before);
+}
+
 void change(FatVolume& volume) {
     const std::size_t imageSize = volume.image.size();
+    clearWrittenBlocks(volume);
+    const std::vector<std::uint8_t> before = volume.image;
     std::string bytes(3000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
 
@@ -125,6 +138,7 @@ void change(FatVolume& volume) {
         sound(volume, removeEntry(volume, entry));
     }
     require(volume.image.size() == imageSize);
+    requireMarked(volume, before);
     freeBytes(volume);
 }
 

@@ -188,6 +188,40 @@ TEST_F(ImageCommitTest, HeldSavesReachTheImageFileOnceWhenAsked) {
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"disk.img"});
 }
 
+// Among held commits a failed operation goes back to the last commit, byte
+// for byte, with the blocks that the commits before it wrote kept: it leaves
+// nothing to save, and the next commit saves with none of it.
+TEST_F(ImageCommitTest, AFailedOperationAmongHeldCommitsGoesBackToTheLastOne) {
+    ASSERT_EQ(openDiskImage(image.string(), host, drives, ImageSaving::whenAsked), SystemError::None);
+    files.emplace(Files{*drives, {}});
+    writeThrough("GRAND_PN.O01", patternBytes(3000, 8));  // its clusters freed and taken again
+    writeThrough("FIRST.O01", patternBytes(5000, 9));
+    saveHeldImage(*drives);
+    EXPECT_EQ(saves(), 1);
+    const auto before = loadImage(image);
+    std::int64_t freeBefore = 0;
+    ASSERT_EQ(drives->freeSpace("A:\\", freeBefore), SystemError::None);
+    // Fills the disk a block at a time (its entry, the FAT, clusters) before it fails.
+    EXPECT_EQ(errorOf([&] { writeThrough("LOST.O01", std::string(800 * 1024, 'x')); }), 61);
+    std::int64_t freeAfter = 0;
+    ASSERT_EQ(drives->freeSpace("A:\\", freeAfter), SystemError::None);
+    EXPECT_EQ(freeAfter, freeBefore);
+    saveHeldImage(*drives);
+    EXPECT_EQ(saves(), 1);
+    EXPECT_TRUE(loadImage(image) == before);
+    writeThrough("SUB\\LATER.O01", patternBytes(2500, 10));
+    saveHeldImage(*drives);
+    EXPECT_EQ(saves(), 2);
+    expectFiles({{"GRAND_PN.O01", patternBytes(3000, 8)},
+                 {"FIRST.O01", patternBytes(5000, 9)},
+                 {"SUB/LATER.O01", patternBytes(2500, 10)}});
+    EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"disk.img"});
+    const auto listing = runTool("mdir -i " + quoted(image.string()) + " ::").output;
+    EXPECT_EQ(listing.find("LOST"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("TX2V"), std::string::npos) << listing;
+    EXPECT_EQ(freeBytesByMdir(image), freeBefore - 3072);  // three clusters of 1024
+}
+
 TEST_F(ImageCommitTest, AfterAFailedSaveTheFilesOfTheLostCommitAreDead) {
     // The root's first free slot is a deleted entry, whose old cluster a later file took.
     copyIntoImage(image, "GONE.S01", patternBytes(900, 4));

@@ -268,6 +268,62 @@ TEST_F(FatVolumeTest, RemovingAFileAlsoRemovesItsLongName) {
     EXPECT_EQ(removeEntry(volume, rootFolderEntry()), SystemError::IsAFolder);
 }
 
+// A rollback puts back only the blocks marked written, as they were before:
+// every byte that a change writes must lie in one of them.
+TEST_F(FatVolumeTest, EveryByteAChangeWritesLiesInABlockMarkedWritten) {
+    formatFloppy(image, 720);
+    copyIntoImage(image, "A rather long name.o01", patternBytes(3000, 22));
+    copyIntoImage(image, "KEEP.S01", patternBytes(5000, 23));
+    ASSERT_EQ(runTool("mmd -i " + quoted(image.string()) + " ::SUB").exitStatus, 0);
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes{
+        {"a file made and written", [&] { createWith(0, "NEW.O01", patternBytes(5000, 24)); }},
+        {"a file grown past a gap",
+         [&] {
+             FatEntry file = find("KEEP.S01");
+             EXPECT_EQ(writeFatFile(volume, file, 7000, "x", 1), SystemError::None);
+         }},
+        {"a file cut short",
+         [&] {
+             FatEntry file = find("KEEP.S01");
+             EXPECT_EQ(truncateFatFile(volume, file, 100), SystemError::None);
+         }},
+        {"a file with a long name removed",
+         [&] { EXPECT_EQ(removeEntry(volume, find("ARATHE~1.O01")), SystemError::None); }},
+        {"a file with a long name renamed",
+         [&] {
+             FatEntry file = find("ARATHE~1.O01");
+             EXPECT_EQ(renameEntry(volume, file, "SHORT.O01", attributeArchive), SystemError::None);
+         }},
+        {"a folder grown by a cluster",
+         [&] {
+             for (int i = 0; i < 40; ++i) createWith(find("SUB").firstCluster, numberedName(i, ".S01"), "x");
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        mount();
+        const auto before = volume.image;
+        change.make();
+        ASSERT_FALSE(volume.image == before);
+        const auto& marked = volume.written.marked;
+        std::size_t unmarked = 0;
+        for (std::size_t at = 0; at < before.size(); ++at) {
+            const std::size_t block = at / writtenBlockBytes;
+            if (volume.image[at] != before[at] && (block >= marked.size() || !marked[block])) ++unmarked;
+        }
+        EXPECT_EQ(unmarked, 0u);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(marked.begin(), marked.end(), true)), volume.written.blocks.size());
+        EXPECT_TRUE(imageBeforeWrites(volume) == before);
+        restoreWrittenBlocks(volume);
+        EXPECT_TRUE(volume.image == before);
+        EXPECT_TRUE(volume.written.blocks.empty());
+    }
+}
+
 TEST_F(FatVolumeTest, ASafeReplaceIsARenameOfAHiddenEntry) {
     formatFloppy(image, 720);
     copyIntoImage(image, "Voice group.o01", patternBytes(3000, 9));

@@ -230,3 +230,64 @@ TEST_F(DiskImageTest, OnlyARegularFileOfAtMost32MiBIsAnImage) {
         EXPECT_EQ(openDiskImage(refusal.path, host, refused), refusal.error) << refusal.path;
     }
 }
+
+// Records of an image come out of a piece read ahead while the image reads as
+// it did: a change made in place, an operation under way or abandoned, the
+// file replaced under the channel, the end of the file, all come out as the
+// one read per record of a file system without a read mark gives them.
+TEST_F(DiskImageTest, RecordsReadAheadSeeEveryChangeAsOneReadPerRecordDoes) {
+    auto script = [](FileSystem& drive) {
+        Files reading{drive, {}};
+        std::string seen;
+        openRecordFile(reading, "SETUP.S01", 1, 1, RecordAccess::Default);
+        FieldRef field;
+        bindFields(reading, 1, {{1, &field}});
+        auto read = [&](std::int32_t record) {
+            try {
+                readRecord(reading, 1, record);
+                seen += fieldValue(reading, field);
+            } catch (const NumberedError& error) {
+                seen += "<" + std::to_string(error.number) + ">";
+            }
+        };
+        auto readSpan = [&](std::int32_t first, std::int32_t last) {
+            for (std::int32_t record = first; record <= last; ++record) read(record);
+            seen += '|';
+        };
+        readSpan(1, 5);
+        FileHandle inPlace = -1;
+        EXPECT_EQ(drive.open("A:\\SETUP.S01", OpenAccess::ReadWrite, inPlace), SystemError::None);
+        EXPECT_EQ(drive.write(inPlace, "ABCDEFGH", 8), SystemError::None);
+        readSpan(1, 10);  // the operation under way
+        EXPECT_EQ(drive.close(inPlace), SystemError::None);
+        readSpan(1, 10);  // committed
+        FileHandle temporary = -1;
+        std::string path;
+        EXPECT_EQ(drive.createTemporary("A:\\", temporary, path), SystemError::None);
+        EXPECT_EQ(drive.write(temporary, "part", 4), SystemError::None);
+        readSpan(4, 12);
+        const std::string tooMuch(800 * 1024, 'x');
+        EXPECT_EQ(drive.write(temporary, tooMuch.data(), tooMuch.size()), SystemError::NoSpace);
+        drive.close(temporary);
+        readSpan(4, 12);  // abandoned
+        EXPECT_EQ(drive.createTemporary("A:\\", temporary, path), SystemError::None);
+        const std::string replacement = patternBytes(5000, 9);
+        EXPECT_EQ(drive.write(temporary, replacement.data(), replacement.size()), SystemError::None);
+        EXPECT_EQ(drive.close(temporary), SystemError::None);
+        EXPECT_EQ(drive.replace(path, "A:\\SETUP.S01"), SystemError::None);
+        readSpan(1, 12);  // the channel's file replaced under it
+        readSpan(1295, 1305);  // past its end
+        readSpan(4090, 4100);
+        closeChannels(reading);
+        return seen;
+    };
+    const auto start = loadImage(image);
+    useImage();
+    const std::string readAhead = script(*drives);
+    saveImage(image, start);
+    useImage();
+    FaultyFileSystem withoutMark{*drives};
+    const std::string perRecord = script(withoutMark);
+    EXPECT_EQ(readAhead, perRecord);
+    EXPECT_NE(readAhead.find("ABCDEFGH"), std::string::npos);
+}
