@@ -7,17 +7,13 @@
 #include "files/errors.h"
 #include "files/names.h"
 #include "files/system.h"
+#include "files/text.h"
 
 namespace {
 
 constexpr std::string_view setupPattern = "*.S??";
 constexpr std::size_t nameWidth = 8;
 constexpr std::size_t extensionWidth = 4;  // the dot included
-
-std::string withoutBlanks(std::string_view field) {
-    const std::size_t end = field.find_last_not_of(' ');
-    return std::string(end == std::string_view::npos ? std::string_view{} : field.substr(0, end + 1));
-}
 
 }  // namespace
 
@@ -51,7 +47,7 @@ std::vector<std::string> listedSetupFiles(FileSystem& system) {
          namingErrors(about, [&] { return matchingCells(system, currentFolder(system), setupPattern); })) {
         if (cell.compare(nameWidth + extensionWidth, 5, "<DIR>") == 0) continue;
         std::string name =
-            withoutBlanks(cell.substr(0, nameWidth)) + withoutBlanks(cell.substr(nameWidth, extensionWidth));
+            trimTrailingBlanks(cell.substr(0, nameWidth)) + trimTrailingBlanks(cell.substr(nameWidth, extensionWidth));
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     if (names.empty()) raiseFileError(53, about);

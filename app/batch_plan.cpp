@@ -7,11 +7,6 @@
 
 namespace {
 
-std::string trimmedBlanks(std::string_view text) {
-    std::size_t end = text.find_last_not_of(' ');
-    return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
-}
-
 bool endsWithFolded(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && foldedFileName(text.substr(text.size() - tail.size())) == tail;
 }
@@ -58,7 +53,7 @@ std::string foldedFileName(std::string_view name) {
 std::string groupFileNameOf(std::string_view voiceName) { return foldedFileName(groupFileName(voiceName)); }
 
 std::string voiceText(std::string_view setupName, int voice, std::string_view voiceName) {
-    return printableText(setupName) + " voice " + std::to_string(voice) + " (" + printableText(trimmedBlanks(voiceName)) +
+    return printableText(setupName) + " voice " + std::to_string(voice) + " (" + printableText(trimTrailingBlanks(voiceName)) +
            ")";
 }
 
