@@ -81,16 +81,21 @@ TEST(DiskImageFaults, AFileThatAnotherProgramPutIntoTheImageIsNeverSavedOver) {
     fs::copy_file(image, reference);
     const CommandRun whole = runCommand(TX2VELKARA_BINARY, {"-d", reference.string()}, work.path, threeConversions);
     ASSERT_EQ(whole.exitStatus, 0) << whole.output;
-    fs::copy_file(image, work.path / "before.img");
     writeFile(work.path / "other.s01", "put there by another program");
-    // The first conversion is typed; once its save has reached the image
-    // file, mcopy adds a file to the image, and the second conversion follows.
+    // The first conversion is typed; once the program lists the voices
+    // again, its save is done, and mcopy adds a file to the image (later
+    // than the save by the clock); then the second conversion follows.
     RunOptions options;
     options.arguments = {"--disk", "in/demo.img"};
-    options.shellLine =
-        "{ printf 'k\n1\n\n'; n=0; while cmp -s in/demo.img before.img && [ $n -lt 400 ]; do sleep 0.05; "
-        "n=$((n+1)); done; sleep 0.05; mcopy -i in/demo.img other.s01 ::OTHER.S01; printf '2\n\n0\ny\n'; } "
-        "| exec \"$@\"";
+    options.input = "k\n1\n\n";
+    options.when = "\n Voices available:";
+    options.whenShown = [&] {
+        waitUntilAWriteIsLaterThan(image);
+        const std::string put = "mcopy -i " + quoted(image.string()) + " " +
+                                quoted((work.path / "other.s01").string()) + " ::OTHER.S01";
+        EXPECT_EQ(runTool(put).exitStatus, 0);
+    };
+    options.inputAfter = "2\n\n0\ny\n";
     const ProgramRun run = runProgram(work.path, options);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.errors, "tx2velkara: Permission denied (in/demo.img changed on disk)\n");

@@ -82,7 +82,6 @@ TEST(ErrorNames, EachLineNamesWhatItIsAbout) {
         c.prepare(disk.path);
         RunOptions options;
         options.input = c.input;
-        options.timeoutSeconds = 10;
         const ProgramRun run = runProgram(disk.path, options);
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.errors, "tx2velkara: " + replaced(c.line, "{disk}", fs::canonical(disk.path).string()) + "\n");
@@ -117,7 +116,7 @@ TEST(ErrorNames, InAnImageTheLineNamesTheImagesFilesOrTheImageFile) {
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const CommandRun run = runCommand(TX2VELKARA_BINARY, {"--disk", c.image}, work.path, c.input, 10);
+        const CommandRun run = runCommand(TX2VELKARA_BINARY, {"--disk", c.image}, work.path, c.input);
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.errors, "tx2velkara: " + c.line + "\n");
     }
@@ -135,7 +134,7 @@ TEST(ErrorNames, AFullDiskUnderTheImageNamesTheImageFile) {
         GTEST_SKIP() << "mounting a small file system failed here";
     const std::string generator = TX2VELKARA_DEMO_GENERATOR;
     const bool made = std::system((generator + " --image '" + (small / "demo.img").string() + "' >/dev/null").c_str()) == 0;
-    const CommandRun run = runCommand(TX2VELKARA_BINARY, {"--disk", "small/demo.img"}, work.path, "k\n1\n\n", 10);
+    const CommandRun run = runCommand(TX2VELKARA_BINARY, {"--disk", "small/demo.img"}, work.path, "k\n1\n\n");
     ::umount2(small.c_str(), MNT_DETACH);
     ASSERT_TRUE(made);
     EXPECT_EQ(run.exitStatus, 1);

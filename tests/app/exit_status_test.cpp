@@ -100,7 +100,6 @@ TEST(ExitStatus, EveryEndHasItsStatusAndAtMostOneLineOnStandardError) {
         writeFile(disk.path / "FOLDER.S01", buildSetupFile('2', {}));
         fs::create_directory(disk.path / "FOLDER.V01");
         RunOptions options = c.run;
-        options.timeoutSeconds = 10;
         ProgramRun run = runProgram(disk.path, options);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, c.status);
@@ -142,7 +141,7 @@ TEST(ExitStatus, ATerminalThatHangsUpEndsAsAfterSighup) {
     }
     close(slave);
     std::string screen;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(hangSeconds);
     while (screen.find("Hit key to exit") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         pollfd fd{master, POLLIN, 0};
         if (poll(&fd, 1, 100) <= 0) continue;
@@ -169,7 +168,6 @@ TEST(ExitStatus, MemoryThatRunsOutNeverAbortsTheProgram) {
     auto runWithin = [&](int kibibytes) {
         RunOptions options;
         options.input = "k\n1\n\n0\ny\n";
-        options.timeoutSeconds = 10;
         options.shellLine = "ulimit -v " + std::to_string(kibibytes) + " && exec \"$1\"";
         return runProgram(disk.path, options);
     };

@@ -68,7 +68,7 @@ TEST(Hostile, SpecialFilesUnderTheNamesOpenedEndInTheErrorScreenWithoutHanging) 
             if (c.what == "folder") fs::create_directory(disk.path / c.file);
             if (c.what == "socket") makeSocket(disk.path / c.file);
         }
-        ProgramRun run = runProgram(disk.path, c.input, 10);
+        ProgramRun run = runProgram(disk.path, c.input);
         SCOPED_TRACE(c.what + " " + c.file + " " + c.input);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, 1);
@@ -86,7 +86,7 @@ TEST(Hostile, VoiceNamesNeverPlaceTheGroupFileOutsideTheFolder) {
         fs::create_directory(disk);
         fs::create_directory(disk / "SUB");
         writeDisk(disk, name);
-        ProgramRun run = runProgram(disk, "k\n1\n\n0\ny\n", 10);
+        ProgramRun run = runProgram(disk, "k\n1\n\n0\ny\n");
         SCOPED_TRACE("voice name '" + name + "'");
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_NE(run.output.find(errorHeading), std::string::npos) << run.output;
@@ -105,7 +105,7 @@ TEST(Hostile, ASparseSetupFileOfGigabytesReadsOnlyWhatItNeeds) {
     TempDir disk;
     writeDisk(disk.path);
     fs::resize_file(disk.path / "SETUP.S01", 6ull << 30);
-    ProgramRun run = runProgram(disk.path, "k\n1\n\n0\ny\n", 20);
+    ProgramRun run = runProgram(disk.path, "k\n1\n\n0\ny\n");
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output.find(errorHeading), std::string::npos) << run.output;
@@ -117,7 +117,7 @@ TEST(Hostile, InputEndingAtAnyQuestionEndsAfterTheErrorScreen) {
     for (std::string input : {"k", "k\n", "k\n1\n", "k\n1\n\n", "k\n0\n", "k\n0\ny"}) {
         TempDir disk;
         writeDisk(disk.path);
-        ProgramRun run = runProgram(disk.path, input, 10);
+        ProgramRun run = runProgram(disk.path, input);
         SCOPED_TRACE(input);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, 1);
@@ -140,14 +140,20 @@ TEST(Hostile, OutputThatGoesAwayEndsTheProgramQuietlyButNotAsSuccess) {
     const std::string program = shellQuote(TX2VELKARA_BINARY);
     // Standard output closed from the start.
     EXPECT_EQ(shell(disk.path, "printf \"k\\n1\\n\\n0\\ny\\n\" | " + program + " >&-"), 1);
-    // A reader that stops after a few bytes: the rest meets a broken pipe.
-    EXPECT_EQ(shell(disk.path, "printf \"k\\n1\\n\\n1\\n\\n0\\ny\\n\" | " + program +
-                                   " | head -c 10; exit ${PIPESTATUS[1]}"),
-              1);
     EXPECT_EQ(shell(disk.path, "printf \"k\\n1\\n\\n0\\ny\\n\" | " + program + " >/dev/full"), 1);
     // Standard input closed from the start: the first key wait meets its end.
-    EXPECT_EQ(shell(disk.path, "timeout 10 " + program + " <&- >/dev/null"), 0);
-    EXPECT_EQ(shell(disk.path, "timeout 10 " + program + " <&- >&-"), 1);
+    const std::string limit = "timeout " + std::to_string(hangSeconds) + " ";
+    EXPECT_EQ(shell(disk.path, limit + program + " <&- >/dev/null"), 0);
+    EXPECT_EQ(shell(disk.path, limit + program + " <&- >&-"), 1);
+    // A pipe whose reader has gone before the program starts: the first
+    // write meets the broken pipe, and the program ends without a word.
+    RunOptions readerGone;
+    readerGone.input = "k\n1\n\n1\n\n0\ny\n";
+    readerGone.outputReaderGone = true;
+    ProgramRun run = runProgram(disk.path, readerGone);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors, "");
 }
 
 TEST(Hostile, AReadOnlyDiskIsReadAndTheGroupFileFailsWithTheErrorScreen) {
@@ -158,7 +164,7 @@ TEST(Hostile, AReadOnlyDiskIsReadAndTheGroupFileFailsWithTheErrorScreen) {
     writeDisk(disk.path);
     bool readOnly = mount(nullptr, disk.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     ProgramRun run;
-    if (readOnly) run = runProgram(disk.path, "k\n1\n\n0\ny\n", 10);
+    if (readOnly) run = runProgram(disk.path, "k\n1\n\n0\ny\n");
     umount2(disk.path.c_str(), MNT_DETACH);
     if (!readOnly) GTEST_SKIP() << "the file system cannot be made read-only here";
     EXPECT_EQ(run.exitStatus, 1);

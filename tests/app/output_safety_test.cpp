@@ -36,7 +36,7 @@ void writeDisk(const fs::path& folder) {
 std::string expectedGroupFile() {
     TempDir disk;
     writeDisk(disk.path);
-    ProgramRun run = runProgram(disk.path, "k\n1\n\n0\ny\n", 10);
+    ProgramRun run = runProgram(disk.path, "k\n1\n\n0\ny\n");
     EXPECT_EQ(run.exitStatus, 0);
     return readFile(disk.path / "GRAND_PN.O01");
 }
@@ -59,7 +59,6 @@ bool canRunAsNobody() {
 RunOptions asNobody(std::string input) {
     RunOptions options;
     options.input = std::move(input);
-    options.timeoutSeconds = 10;
     options.shellLine = "exec setpriv --reuid=nobody --regid=nogroup --clear-groups \"$1\"";
     return options;
 }
@@ -96,7 +95,7 @@ TEST(OutputSafety, WhatStandsUnderTheOutputNameNeverReceivesTheBytes) {
         if (c.what == "fifo") {
             ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
         }
-        ProgramRun run = runProgram(disk, twoConversions, 10);
+        ProgramRun run = runProgram(disk, twoConversions);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, c.status);
         EXPECT_EQ(readFile(outside), "outside bytes");
@@ -174,7 +173,6 @@ TEST(OutputSafety, AFullMediumKeepsTheOldGroupFile) {
     // what the folder holds afterwards is copied out.
     RunOptions options;
     options.input = "k\n2\n\n0\ny\n";
-    options.timeoutSeconds = 10;
     const std::string out = results.path.string();
     options.shellLine = "exec unshare -m --propagation private sh -c '"
                         "mount -t tmpfs -o size=256k tx2velkara-full \"$0\" || exit 90; "
@@ -198,7 +196,6 @@ TEST(OutputSafety, AFileSizeLimitIsADiskFullThatKeepsTheOldGroupFile) {
     writeFile(disk.path / "VOICE_1.O01", "old group file");
     RunOptions options;
     options.input = "k\n2\n\n0\ny\n";
-    options.timeoutSeconds = 10;
     options.shellLine = "ulimit -f 0 && exec \"$1\"";
     ProgramRun run = runProgram(disk.path, options);
     EXPECT_FALSE(run.timedOut);

@@ -158,7 +158,9 @@ TEST(TerminalProgram, RedirectedTranscriptWrapsLikeTheScreen) {
     answer(pane, "Name of Setup File? ", setupName);
     answer(pane, "Voice to do by number? ", voice);
     answer(pane, "(or <cntrl> C to exit): ? ", templateName);
-    ASSERT_TRUE(pane.waitFor(" Voices available:\n\n 1 -GRAND PNO")) << pane.screen();
+    // The voices listed again after the conversion (the first listing has
+    // the voice file's name before them).
+    ASSERT_TRUE(pane.waitFor("\n Voices available:\n\n 1 -GRAND PNO")) << pane.screen();
     pane.type("0");
     pane.press("Enter");
     answer(pane, "Exit program? (Y)? ", "y");

@@ -26,13 +26,24 @@ TmuxPane startProbe(const std::string& mode, const TempDir& folder) {
 #define SKIP_WITHOUT_TMUX() \
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: real-terminal tests skipped"
 
+// The last row with the probe's prompt, its trailing blanks dropped.
+std::string promptRow(const std::string& screen) {
+    const std::size_t start = screen.rfind("Type?");
+    if (start == std::string::npos) return "";
+    std::string row = screen.substr(start, screen.find('\n', start) - start);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
 TEST(RealTerminal, EditingKeys) {
     SKIP_WITHOUT_TMUX();
     TempDir folder;
     TmuxPane probe = startProbe("lines", folder);
     ASSERT_TRUE(probe.waitFor("Type?")) << probe.screen();
     struct Case {
-        std::vector<std::string> steps;  // "=text" typed literally, else key names
+        // "=text" typed literally, "?text" waits until the edit line shows
+        // `text`, else key names
+        std::vector<std::string> steps;
         std::string expected;
     };
     const Case cases[] = {
@@ -43,16 +54,20 @@ TEST(RealTerminal, EditingKeys) {
         {{"=hello world", "Home", "C-Right", "C-e", "=X"}, "hello X"},
         {{"=junk", "C-u", "=ok"}, "ok"},
         // A lone Esc is told from the start of a sequence by a short wait, so
-        // the test leaves a moment before the next key, as a typist would.
-        {{"=junk", "Escape", "pause", "=ok"}, "ok"},
+        // the next key follows once the Esc has cleared the line, as a typist's
+        // would.
+        {{"=junk", "?junk", "Escape", "?", "=ok"}, "ok"},
         {{"=abc", "Home", "C-End", "=z"}, "z"},
         {{"=abc", "Up", "PageUp", "F1", "=d"}, "abcd"},
         {{"=ab", "Tab", "=c"}, "ab      c"},
     };
     for (const Case& c : cases) {
         for (const std::string& step : c.steps) {
-            if (step == "pause") {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (step[0] == '?') {
+                const std::string row = "Type? " + step.substr(1);
+                const std::string wanted = row.substr(0, row.find_last_not_of(' ') + 1);
+                ASSERT_TRUE(probe.waitForScreen([&](const std::string& shown) { return promptRow(shown) == wanted; }))
+                    << wanted << "\n" << probe.screen();
             } else if (step[0] == '=') {
                 probe.type(step.substr(1));
             } else {
@@ -107,7 +122,8 @@ TEST(RealTerminal, CtrlCTypedAheadBreaksTheNextPrompt) {
     TmuxPane probe = startProbe("busy", folder);
     ASSERT_TRUE(probe.waitFor("busy")) << probe.screen();
     probe.press("C-c");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The Ctrl-C waits in the terminal, unread, before the probe goes on.
+    ASSERT_TRUE(probe.waitForUnreadInput()) << probe.screen();
     writeFile(folder.path / "go", "");
     expectBreakEnd(probe, "After busy? *Break*");
     EXPECT_EQ(probe.screen().find("not reached"), std::string::npos);
@@ -193,16 +209,17 @@ TEST(StalledOutput, SigtermEndsAWriteThatCannotGoOn) {
     kill(child, SIGTERM);
     int status = 0;
     bool ended = false;
-    for (int i = 0; i < 200 && !ended; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(hangSeconds);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
         ended = waitpid(child, &status, WNOHANG) == child;
-        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!ended) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
     close(out[0]);
-    EXPECT_TRUE(ended) << "still writing 10 s after SIGTERM";
+    EXPECT_TRUE(ended) << "still writing " << hangSeconds << " s after SIGTERM";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

@@ -24,20 +24,22 @@ startIn() {
   runs=$((runs + 1))
   socket="tx2velkara-wine-$$-$runs"
   tmux -L "$socket" new-session -d -x 80 -y 50 \
-    "cd '$1' && '$wine' '$build/tx2velkara.exe'; echo \"status \$?\" >'$work/status'; sleep 60"
+    "cd '$1' && '$wine' '$build/tx2velkara.exe'; echo \"status \$?\" >'$work/status'; sleep 3600"
 }
 startIn "$work/disk"
 
 screen() { tmux -L "$socket" capture-pane -p -S -200; }
+# Every wait is for a condition; its time limit only ends a wait for what
+# will never come.
+limit=120
 waitFor() {
-  for _ in $(seq 300); do
-    if screen | grep -qF -- "$1"; then return 0; fi
+  local deadline=$((SECONDS + limit))
+  until screen | grep -qF -- "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || { echo "never shown: $1"; screen; exit 1; }
     sleep 0.1
   done
-  echo "never shown: $1"
-  screen
-  exit 1
 }
+ended() { [ -s "$work/status" ]; }
 keys() { tmux -L "$socket" send-keys "$@"; }
 
 waitFor "Hit key to exit"
@@ -59,11 +61,16 @@ keys -l de
 keys C-c
 waitFor "*Break*"
 waitFor "Hit any key to return to system"
-# Keys typed during the brief pause after the message are thrown away.
-sleep 1.5
-keys z
+# Keys typed during the brief pause after the message are thrown away, so a
+# key is pressed again until the program has ended.
+deadline=$((SECONDS + limit))
+while ! ended && [ "$SECONDS" -lt "$deadline" ]; do
+  keys z
+  for _ in 1 2 3 4 5; do ended && break; sleep 0.1; done
+done
 endsWith() {
-  for _ in $(seq 100); do [ -s "$work/status" ] && break; sleep 0.1; done
+  local deadline=$((SECONDS + limit))
+  until ended || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
   [ "$(cat "$work/status" 2>/dev/null)" = "status $1" ] || { echo "no end with status $1"; screen; exit 1; }
 }
 endsWith 0

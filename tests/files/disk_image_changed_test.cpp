@@ -5,12 +5,10 @@
 // over the platform's own (under wine too).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "files/channels.h"
@@ -163,8 +161,7 @@ TEST(ImageChangedOnThePlatform, AnImageFileWrittenInPlaceIsNotSavedOver) {
     };
     writeThrough("ONE.O01");
     writeThrough("TWO.O01");
-    // Later than the last save by more than a coarse clock's tick.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waitUntilAWriteIsLaterThan(image);
     std::string theirs = readFile(image);
     theirs[theirs.size() - 1] = 'x';
     writeFile(image, theirs);

@@ -18,7 +18,7 @@ TEST_F(FifoTest, OpeningAFifoReturnsAtOnceRefused) {
     EXPECT_EQ(errorOf([&] { openRecordFile(files, "PIPE.S01", 1, 1, RecordAccess::Read); }), 75);
     EXPECT_EQ(errorOf([&] { openRecordFile(files, "PIPE.S01", 1, 1, RecordAccess::Default); }), 75);
     EXPECT_EQ(errorOf([&] { openOutputFile(files, "PIPE.S01", 2); }), 75);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(hangSeconds));
     EXPECT_TRUE(channelIsFree(1));
     EXPECT_TRUE(channelIsFree(2));
 }

@@ -3,8 +3,10 @@
 #include "program_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 TempDir::~TempDir() {
     std::error_code ignored;
@@ -30,6 +32,16 @@ std::string readFile(const std::filesystem::path& file) {
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+void waitUntilAWriteIsLaterThan(const std::filesystem::path& file) {
+    TempDir elsewhere;
+    const std::filesystem::path probe = elsewhere.path / "probe";
+    for (;;) {
+        writeFile(probe, "x");
+        if (std::filesystem::last_write_time(probe) > std::filesystem::last_write_time(file)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::string maskFreeSpace(std::string_view output) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,15 @@ std::string shellQuote(const std::string& text);
 void writeFile(const std::filesystem::path& file, std::string_view bytes);
 // The whole content of `file` ("" when it cannot be read).
 std::string readFile(const std::filesystem::path& file);
+// Waits until a file written now is given a later modification time than
+// `file` has: the file system's clock may tick coarsely, and a write in the
+// same tick would leave the time, and so the file's identity, as it was.
+void waitUntilAWriteIsLaterThan(const std::filesystem::path& file);
+
+// How long a run may take before it is taken for hung and killed: far more
+// than any run needs on a loaded machine, so that the limit only ever ends a
+// program that would never end.
+constexpr int hangSeconds = 120;
 
 struct ProgramRun {
     std::string output;    // everything written to standard output
@@ -35,19 +45,23 @@ struct ProgramRun {
 // How a program is run beyond its input (see runProgram).
 struct RunOptions {
     std::string input;
-    int timeoutSeconds = 20;
+    int timeoutSeconds = hangSeconds;
     std::string program = TX2VELKARA_BINARY;
     std::vector<std::string> arguments;  // after the program's name (Windows: each in double quotes)
     // When set, `sh -c shellLine sh PROGRAM` runs instead, so that the line
     // can set limits or redirections before `exec "$1"`.
     std::string shellLine;
-    // Once standard output shows `when`: `signal` is sent (when not 0), the
-    // reading end of standard output is closed (when `closeOutput`), and
-    // `inputAfter` follows the input.
+    // Once standard output shows `when`: `whenShown` runs (when set), then
+    // `signal` is sent (when not 0), the reading end of standard output is
+    // closed (when `closeOutput`), and `inputAfter` follows the input.
     std::string when;
+    std::function<void()> whenShown;
     int signal = 0;
     bool closeOutput = false;
     std::string inputAfter;
+    // Standard output is a pipe whose reading end is closed before the
+    // program starts, so that its first write meets a broken pipe (POSIX).
+    bool outputReaderGone = false;
     // The input stays open after its bytes (until the program ends).
     bool keepInputOpen = false;
 };
@@ -61,7 +75,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
 // replaced by "N", since it depends on the machine.
 std::string maskFreeSpace(std::string_view output);
 
-ProgramRun runProgram(const std::filesystem::path& directory, std::string_view input, int timeoutSeconds = 20,
+ProgramRun runProgram(const std::filesystem::path& directory, std::string_view input, int timeoutSeconds = hangSeconds,
                       const std::string& program = TX2VELKARA_BINARY);
 
 struct CommandRun {
@@ -74,7 +88,8 @@ struct CommandRun {
 // standard input, and standard output and error kept apart. Kills it after
 // `timeoutSeconds`.
 CommandRun runCommand(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& directory, std::string_view input, int timeoutSeconds = 20);
+                      const std::filesystem::path& directory, std::string_view input,
+                      int timeoutSeconds = hangSeconds);
 
 // The names of everything under `folder`, relative to it, sorted.
 std::vector<std::string> folderEntries(const std::filesystem::path& folder);

@@ -25,6 +25,11 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
     int errorsFromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0 || pipe(errorsFromChild) != 0)
         throw std::runtime_error("pipe failed");
+    // No process holds the reading end any more once the child starts.
+    if (options.outputReaderGone) {
+        close(fromChild[0]);
+        fromChild[0] = -1;
+    }
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -32,7 +37,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
         dup2(fromChild[1], 1);
         dup2(errorsFromChild[1], 2);
         for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]})
-            close(fd);
+            if (fd >= 0) close(fd);
         signal(SIGPIPE, SIG_DFL);
         if (chdir(directory.c_str()) != 0) _exit(126);
         const char* program = options.program.c_str();
@@ -50,7 +55,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
     close(fromChild[1]);
     close(errorsFromChild[1]);
     fcntl(toChild[1], F_SETFL, O_NONBLOCK);
-    fcntl(fromChild[0], F_SETFL, O_NONBLOCK);
+    if (fromChild[0] >= 0) fcntl(fromChild[0], F_SETFL, O_NONBLOCK);
     fcntl(errorsFromChild[0], F_SETFL, O_NONBLOCK);
     // The parent must not die of a closed pipe when the child ends early.
     signal(SIGPIPE, SIG_IGN);
@@ -59,7 +64,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
     std::string input = options.input;
     size_t sent = 0;
     bool inputOpen = true;
-    bool outputOpen = true;
+    bool outputOpen = fromChild[0] >= 0;
     bool errorsOpen = true;
     bool done = options.when.empty();
     if (done) input += options.inputAfter;
@@ -102,6 +107,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
         }
         if (!done && run.output.find(options.when) != std::string::npos) {
             done = true;
+            if (options.whenShown) options.whenShown();
             if (options.signal != 0) kill(pid, options.signal);
             if (options.closeOutput && outputOpen) {
                 close(fromChild[0]);

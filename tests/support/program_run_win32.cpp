@@ -51,10 +51,11 @@ TempDir::TempDir() {
 }
 
 // Runs the program with the options POSIX runs it with, but for those a
-// Windows child cannot take: a signal, and a shell line around it.
+// Windows child cannot take: a signal, a shell line around it, and an output
+// pipe without a reader.
 ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& options) {
-    if (options.signal != 0 || !options.shellLine.empty())
-        throw std::runtime_error("signals and shell lines are not run on Windows");
+    if (options.signal != 0 || !options.shellLine.empty() || options.outputReaderGone)
+        throw std::runtime_error("signals, shell lines and an output without a reader are not run on Windows");
     Pipe toChild = makePipe(true);
     Pipe fromChild = makePipe(false);
     Pipe errorsFromChild = makePipe(false);
@@ -114,6 +115,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
             std::lock_guard<std::mutex> held(lock);
             run.output.append(buffer, got);
             if (!shown && run.output.find(options.when) != std::string::npos) {
+                if (options.whenShown) options.whenShown();
                 shown = true;
                 changed.notify_all();
                 if (options.closeOutput) break;

@@ -7,7 +7,9 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -23,12 +25,15 @@ std::string capture(const std::string& command) {
     return out;
 }
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000) {
-    for (int i = 0; i < milliseconds / 50; ++i) {
+// Polls `done` until it holds, or `milliseconds` have gone by (the time
+// limit only ends a wait for what will never come).
+bool waitUntil(const std::function<bool()>& done, int milliseconds = hangSeconds * 1000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
         if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
 }
 
 }  // namespace
@@ -74,7 +79,24 @@ std::string TmuxPane::history() const { return tmux("capture-pane -p -N -S - -t 
 std::string TmuxPane::title() const { return tmux("display-message -p -t pane '#{pane_title}'"); }
 
 bool TmuxPane::waitFor(const std::string& text) const {
-    return waitUntil([&] { return screen().find(text) != std::string::npos; });
+    return waitForScreen([&](const std::string& shown) { return shown.find(text) != std::string::npos; });
+}
+
+bool TmuxPane::waitForScreen(const std::function<bool(const std::string&)>& shows) const {
+    return waitUntil([&] { return shows(screen()); });
+}
+
+bool TmuxPane::waitForUnreadInput() const {
+    std::string tty = tmux("display-message -p -t pane '#{pane_tty}'");
+    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    int terminal = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (terminal < 0) return false;
+    const bool waiting = waitUntil([&] {
+        int unread = 0;
+        return ioctl(terminal, FIONREAD, &unread) == 0 && unread > 0;
+    });
+    close(terminal);
+    return waiting;
 }
 
 int TmuxPane::pid() const {
@@ -105,5 +127,6 @@ void expectCleanEnd(const TmuxPane& pane, const std::string& status) {
 }
 
 void pressKeysUntilEnd(const TmuxPane& pane) {
-    for (int i = 0; i < 100 && !pane.waitForEnd(200); ++i) pane.press("Space");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(hangSeconds);
+    while (!pane.waitForEnd(200) && std::chrono::steady_clock::now() < deadline) pane.press("Space");
 }

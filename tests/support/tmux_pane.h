@@ -4,6 +4,7 @@
 // status, so every way out can be checked to give the terminal back as it was.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,16 @@ struct TmuxPane {
 
     // Waits (generously) until the screen shows `text`.
     bool waitFor(const std::string& text) const;
+    // Waits (generously) until `shows` holds for the screen.
+    bool waitForScreen(const std::function<bool(const std::string&)>& shows) const;
+    // Waits (generously) until the pane's terminal holds typed bytes that the
+    // program has not read yet.
+    bool waitForUnreadInput() const;
     // The program's process id, once it has started.
     int pid() const;
-    // Waits (up to `milliseconds`) until the program has ended.
-    bool waitForEnd(int milliseconds = 20000) const;
+    // Waits (up to `milliseconds`, generously by default) until the program
+    // has ended.
+    bool waitForEnd(int milliseconds = hangSeconds * 1000) const;
     // The program's exit status ("" while it runs).
     std::string exitStatus() const;
     std::string settingsBefore() const;
@@ -44,5 +51,5 @@ struct TmuxPane {
 void expectCleanEnd(const TmuxPane& pane, const std::string& status = "0");
 
 // The break key's wait throws away keys typed during its pause, so this
-// keeps pressing a key until the program has ended.
+// keeps pressing a key until the program has ended (generously long).
 void pressKeysUntilEnd(const TmuxPane& pane);

@@ -143,9 +143,19 @@ function tmuxPane(disk) {
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
+// Every wait is for a condition; its time limit, far beyond what a loaded
+// machine needs, only ends a wait for what will never come.
+const hangMs = 180000;
+
+// Waits until `holds()` is true (or the time limit has passed).
+async function until(holds) {
+  const deadline = Date.now() + hangMs;
+  while (!await holds() && Date.now() < deadline) await sleep(60);
+}
+
 // Waits until the screen holds `text` (as often as `count`) and has stopped
 // changing; returns that screen.
-async function settled(readScreen, text, count = 1, timeoutMs = 15000) {
+async function settled(readScreen, text, count = 1, timeoutMs = hangMs) {
   const deadline = Date.now() + timeoutMs;
   let last = null;
   for (;;) {
@@ -204,9 +214,20 @@ async function endSession(page) {
   await settled(() => pageScreen(page), 'Name of Setup File?');
   await press(page, 'Control+C');
   await settled(() => pageScreen(page), 'Hit any key to return to system');
-  await sleep(600);  // past the brief pause
-  await press(page, 'x');
-  await waitStatus(page, 'ended');
+  await pressUntilEnded(page, 'x');
+}
+
+// The key wait after a break throws away the keys pressed during its brief
+// pause, so `key` is pressed again until the program has ended.
+async function pressUntilEnded(page, key) {
+  const ended = () => page.evaluate(() => document.getElementById('status').textContent.includes('ended'));
+  const deadline = Date.now() + hangMs;
+  while (!await ended()) {
+    if (Date.now() > deadline) throw new Failure('the program never ended after the break');
+    await press(page, key);
+    const pressed = Date.now();
+    while (Date.now() - pressed < 500 && !await ended()) await sleep(60);
+  }
 }
 
 // Gives the page `files`, waits for the introduction and ends it with a key.
@@ -238,7 +259,7 @@ async function typeLine(page, text) {
 async function waitStatus(page, text) {
   try {
     await page.waitForFunction(wanted => document.getElementById('status').textContent.includes(wanted), text,
-                               { timeout: 20000 });
+                               { timeout: hangMs });
   } catch {
     const status = await page.textContent('#status');
     throw new Failure('the status never said ' + JSON.stringify(text) + '; it says: ' + status);
@@ -257,7 +278,7 @@ async function waitText(page, selector, texts) {
     await page.waitForFunction(([where, wanted]) => {
       const text = document.querySelector(where).textContent;
       return wanted.every(one => text.includes(one));
-    }, [selector, texts], { timeout: 10000 });
+    }, [selector, texts], { timeout: hangMs });
   } catch {
     /* the check that follows names what is missing */
   }
@@ -267,7 +288,7 @@ async function waitText(page, selector, texts) {
 // The names in the list of files, once it holds `count` of them.
 async function listedFiles(page, count) {
   try {
-    await page.waitForFunction(n => document.querySelectorAll('#file-list a').length >= n, count, { timeout: 10000 });
+    await page.waitForFunction(n => document.querySelectorAll('#file-list a').length >= n, count, { timeout: hangMs });
   } catch {
     /* the check that follows shows the list */
   }
@@ -432,11 +453,11 @@ test('Run again, offline: a fresh program on the folder, the new files included'
     const dialogs = [];
     page.on('dialog', dialog => { dialogs.push(dialog.type()); dialog.dismiss(); });
     await page.close({ runBeforeUnload: true });
-    await sleep(500);
+    await until(() => dialogs.length > 0 || page.isClosed());
     check(dialogs.includes('beforeunload') && !page.isClosed(), 'the page was left without a question');
     await downloadBytes(page, () => page.click('#download-new'));
     await page.close({ runBeforeUnload: true });
-    await sleep(500);
+    await until(() => dialogs.length > 1 || page.isClosed());
     check(page.isClosed() && dialogs.length === 1, 'the page asked again after the download');
   } finally {
     await page.context().close();
@@ -502,8 +523,12 @@ test('the line editor\'s keys as the terminal sends them', async () => {
     await settled(() => pageScreen(page), 'Name of Setup File?');
     // "ZZ" cleared by Esc; "QSETUP.s0X1": Left and Backspace take the X,
     // Home and Delete the Q, End goes behind the text again.
-    await press(page, 'Z', 'Z', 'Escape');
-    await sleep(150);  // a lone Esc is told from a sequence by a short wait
+    // A lone Esc is told from a sequence by a short wait: the next keys
+    // follow once it has cleared the line.
+    await press(page, 'Z', 'Z');
+    await settled(() => pageScreen(page), 'Name of Setup File? ZZ');
+    await press(page, 'Escape');
+    await until(async () => !(await pageScreen(page)).includes('Name of Setup File? Z'));
     await page.keyboard.type('QSETUP.s0X1');
     await press(page, 'ArrowLeft', 'Backspace', 'Home', 'Delete', 'End', 'Enter');
     const screen = await settled(() => pageScreen(page), 'Voice to do by number?');
@@ -524,8 +549,7 @@ test('Ctrl-C at a prompt: *Break*, a key, and the end', async () => {
     const screen = await settled(() => pageScreen(page), 'Hit any key to return to system');
     check(screen.includes('Name of Setup File? abc*Break*\nHit any key to return to system'),
           'the break is not shown as on a terminal:\n' + screen);
-    await sleep(600);  // past the brief pause
-    await press(page, 'x');
+    await pressUntilEnded(page, 'x');
     const status = await waitStatus(page, 'ended');
     check(status.includes('The program ended (exit status 0)'), 'status: ' + status);
     const after = await pageScreen(page);
@@ -902,7 +926,7 @@ test('Convert all voices on the full demo disk, a floppy image and a broken fold
     await page.click('#convert-all-button');
     await page.waitForFunction(() => document.getElementById('convert-status').textContent.includes('written from') ||
                                      document.getElementById('status').textContent.includes('did not run'),
-                               null, { timeout: 60000 });
+                               null, { timeout: hangMs });
     const status = await page.textContent('#status');
     check(!status.includes('did not run'), 'the page\'s program refused --all: ' + status);
     const progress = await page.evaluate(() => window.progressTexts);
@@ -1207,7 +1231,7 @@ test('a dropped image given again during a run is never saved over by that run',
     await press(page, 'k');
     await settled(() => pageScreen(page), 'Name of Setup File?');
     for (const line of ['', '2', '']) await typeLine(page, line);
-    await page.waitForFunction(() => window.imageSaves.length >= 1, null, { timeout: 15000 });
+    await page.waitForFunction(() => window.imageSaves.length >= 1, null, { timeout: hangMs });
     await dropFiles(page, [{ name: 'demo.img', bytes: again }]);
     await waitText(page, '#messages', ['from the next run on']);
     for (const line of ['1', '']) await typeLine(page, line);
