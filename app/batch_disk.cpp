@@ -13,7 +13,7 @@
 #include "files/errors.h"
 #include "files/files.h"
 #include "files/names.h"
-#include "files/system_disk_image.h"
+#include "fat/system_disk_image.h"
 #include "group/group_file.h"
 #include "group/group_image.h"
 #include "tx16w/setup_file.h"

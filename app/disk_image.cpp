@@ -2,7 +2,7 @@
 
 #include "files/error_numbers.h"
 #include "files/standard_streams.h"
-#include "files/system_disk_image.h"
+#include "fat/system_disk_image.h"
 
 bool attachDiskImage(FileSystem& host, const std::string& imagePath, std::unique_ptr<FileSystem>& image,
                      ImageNamed named) {

@@ -9,7 +9,7 @@
 
 #include "files/platform_system.h"
 #include "files/system.h"
-#include "files/system_disk_image.h"
+#include "fat/system_disk_image.h"
 
 namespace {
 

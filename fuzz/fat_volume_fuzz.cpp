@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "files/fat_check.h"
-#include "files/fat_file.h"
-#include "files/fat_folder.h"
-#include "files/fat_volume.h"
+#include "fat/fat_check.h"
+#include "fat/fat_file.h"
+#include "fat/fat_folder.h"
+#include "fat/fat_volume.h"
 #include "files/system.h"
-#include "files/system_disk_image.h"
+#include "fat/system_disk_image.h"
 #include "support/memory_file_system.h"
 
 namespace {

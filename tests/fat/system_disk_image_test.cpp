@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
+#include "files/file_fixture.h"
 #include "files/channels.h"
-#include "files/system_disk_image.h"
+#include "fat/system_disk_image.h"
 #include "files/system_posix.h"
 #include "support/disk_tools.h"
 

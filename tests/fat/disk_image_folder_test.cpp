@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "files/platform_system.h"
-#include "files/system_disk_image.h"
+#include "fat/system_disk_image.h"
 #include "support/program_run.h"
 
 TEST(DiskImageFolder, AFolderIsNoImageFileAndIsNamedAFolder) {

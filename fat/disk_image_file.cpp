@@ -1,7 +1,7 @@
-#include "files/disk_image_file.h"
+#include "fat/disk_image_file.h"
 
 #include "files/error_numbers.h"
-#include "files/fat_volume.h"
+#include "fat/fat_volume.h"
 #include "files/safe_replace.h"
 
 namespace {

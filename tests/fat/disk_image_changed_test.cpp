@@ -15,12 +15,12 @@
 
 #include "files/channels.h"
 #include "files/errors.h"
-#include "files/fat_file.h"
-#include "files/fat_folder.h"
-#include "files/fat_volume.h"
+#include "fat/fat_file.h"
+#include "fat/fat_folder.h"
+#include "fat/fat_volume.h"
 #include "files/files.h"
 #include "files/platform_system.h"
-#include "files/system_disk_image.h"
+#include "fat/system_disk_image.h"
 #include "support/memory_file_system.h"
 #include "support/program_run.h"
 

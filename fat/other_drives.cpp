@@ -1,4 +1,4 @@
-#include "files/other_drives.h"
+#include "fat/other_drives.h"
 
 #include "files/text.h"
 

@@ -1,7 +1,7 @@
 // Paths here are "A:\FOLDER\NAME.EXT"; both separators are taken. Handles
 // name a directory entry by where it is stored, so that they see every change
 // made through another handle.
-#include "files/system_disk_image.h"
+#include "fat/system_disk_image.h"
 
 #include <algorithm>
 #include <ctime>
@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "files/disk_image_file.h"
+#include "fat/disk_image_file.h"
 #include "files/errors.h"
-#include "files/fat_file.h"
-#include "files/fat_folder.h"
-#include "files/fat_transaction.h"
-#include "files/fat_volume.h"
-#include "files/other_drives.h"
+#include "fat/fat_file.h"
+#include "fat/fat_folder.h"
+#include "fat/fat_transaction.h"
+#include "fat/fat_volume.h"
+#include "fat/other_drives.h"
 
 namespace {
 
