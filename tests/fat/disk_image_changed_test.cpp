@@ -43,7 +43,7 @@ NumberedError failureOf(const std::function<void()>& action) {
 class ImageChangedTest : public ::testing::TestWithParam<bool> {
 protected:
     MemoryFileSystem host{"/disk"};
-    std::unique_ptr<FileSystem> drives;
+    std::unique_ptr<DiskImage> drives;
     std::optional<Files> files;
 
     void SetUp() override {
@@ -55,7 +55,8 @@ protected:
     void startSession() {
         host.addFile(imagePath, bytesOf(formatFloppyImage(368640)));
         files.reset();
-        ASSERT_EQ(openDiskImage(imagePath, host, drives), SystemError::None);
+        drives = openDiskImage(imagePath, host).image;
+        ASSERT_NE(drives, nullptr);
         files.emplace(Files{*drives, {}});
     }
 
@@ -68,10 +69,13 @@ protected:
 
     std::string& imageFile() { return host.find(imagePath)->bytes; }
 
+    // As the dialogue writes a group file: the image saved after it.
     void writeThrough(const std::string& name, const std::string& bytes) {
-        openOutputFile(*files, name, 2);
-        writeBytes(*files, 2, bytes);
-        closeChannels(*files, {2});
+        savingAfter(drives.get(), [&] {
+            openOutputFile(*files, name, 2);
+            writeBytes(*files, 2, bytes);
+            closeChannels(*files, {2});
+        });
     }
 
     // Another program puts a file into the image file's root, in place.
@@ -153,13 +157,15 @@ TEST(ImageChangedOnThePlatform, AnImageFileWrittenInPlaceIsNotSavedOver) {
     const std::string image = (folder.path / "floppy.img").string();
     writeFile(image, bytesOf(formatFloppyImage(368640)));
     PlatformFileSystem host;
-    std::unique_ptr<FileSystem> drives;
-    ASSERT_EQ(openDiskImage(image, host, drives), SystemError::None);
+    std::unique_ptr<DiskImage> drives = openDiskImage(image, host).image;
+    ASSERT_NE(drives, nullptr);
     Files files{*drives, {}};
     const auto writeThrough = [&](const std::string& name) {
-        openOutputFile(files, name, 2);
-        writeBytes(files, 2, name);
-        closeChannels(files, {2});
+        savingAfter(drives.get(), [&] {
+            openOutputFile(files, name, 2);
+            writeBytes(files, 2, name);
+            closeChannels(files, {2});
+        });
     };
     writeThrough("ONE.O01");
     writeThrough("TWO.O01");
