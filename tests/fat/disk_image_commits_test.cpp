@@ -123,6 +123,7 @@ protected:
 
 TEST_F(ImageCommitTest, EachChangeIsSavedOnceAndNeverWithATemporaryEntry) {
     useImage();
+    EXPECT_FALSE(drives->damaged());
     writeThrough("GRAND_PN.O01", "replaced");  // an existing group file
     EXPECT_EQ(saves(), 1);
     writeThrough("SUB\\NEW.O01", "new");
@@ -316,7 +317,9 @@ TEST_F(ImageCommitTest, ADamagedImageRefusesTheFirstWriteAndStaysByteForByte) {
         ASSERT_EQ(mountVolume(made, volume), SystemError::None);
         damage.apply(volume);
         saveImage(image, volume.image);
+        EXPECT_EQ(openDiskImage(image.string(), host).problem, ImageProblem::Damaged);
         useImage();
+        EXPECT_TRUE(drives->damaged());
         const auto before = loadImage(image);
         EXPECT_EQ(errorOf([&] { writeThrough("GRAND_PN.O01", patternBytes(3000, 6)); }), 57);
         EXPECT_EQ(errorOf([&] { openMissing("MISSING.S01"); }), 57);
