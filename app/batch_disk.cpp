@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/batch_files.h"
-#include "app/disk_image.h"
 #include "app/batch_template.h"
+#include "app/disk_image.h"
 #include "files/channels.h"
 #include "files/error_numbers.h"
 #include "files/errors.h"

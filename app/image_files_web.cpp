@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fat/system_disk_image.h"
 #include "files/platform_system.h"
 #include "files/system.h"
-#include "fat/system_disk_image.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "fat/disk_image_file.h"
 
-#include "files/error_numbers.h"
 #include "fat/fat_volume.h"
+#include "files/error_numbers.h"
 #include "files/safe_replace.h"
 
 namespace {

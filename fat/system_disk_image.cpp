@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "fat/disk_image_file.h"
-#include "files/errors.h"
 #include "fat/fat_file.h"
 #include "fat/fat_folder.h"
 #include "fat/fat_transaction.h"
 #include "fat/fat_volume.h"
 #include "files/error_numbers.h"
+#include "files/errors.h"
 
 namespace {
 
@@ -42,7 +42,6 @@ struct LastRead {
     FatEntry entry;
     std::vector<std::uint32_t> chain;
 };
-
 
 }  // namespace
 
@@ -295,9 +294,11 @@ SystemError openExisting(ImageState& disk, const std::string& path, OpenAccess a
     // Opened on a state not yet committed, it goes with it; opened on a
     // commit not yet saved, it goes with that commit if its save fails.
     const FatTransaction& transaction = disk.transaction;
-    const std::uint64_t operation = transaction.changed                            ? transaction.operation
-                                    : transaction.lastCommitted > transaction.lastSaved ? transaction.lastCommitted
-                                                                                        : 0;
+    std::uint64_t operation = 0;
+    if (transaction.changed)
+        operation = transaction.operation;
+    else if (transaction.lastCommitted > transaction.lastSaved)
+        operation = transaction.lastCommitted;
     disk.files[handle] = OpenFile{entry.folder, entry.slot, access, 0, false, operation, false};
     return SystemError::None;
 }
@@ -385,7 +386,7 @@ SystemError DiskImage::createTemporary(const std::string& folder, FileHandle& ha
 }
 
 SystemError DiskImage::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
-                                    std::size_t& got) {
+                              std::size_t& got) {
     return ::readAt(*state, handle, buffer, count, offset, got);
 }
 

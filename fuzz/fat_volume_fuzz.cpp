@@ -24,8 +24,8 @@
 #include "fat/fat_file.h"
 #include "fat/fat_folder.h"
 #include "fat/fat_volume.h"
-#include "files/system.h"
 #include "fat/system_disk_image.h"
+#include "files/system.h"
 #include "support/memory_file_system.h"
 
 namespace {

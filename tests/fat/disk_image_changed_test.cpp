@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "files/channels.h"
-#include "files/errors.h"
 #include "fat/fat_file.h"
 #include "fat/fat_folder.h"
 #include "fat/fat_volume.h"
+#include "fat/system_disk_image.h"
+#include "files/channels.h"
+#include "files/errors.h"
 #include "files/files.h"
 #include "files/platform_system.h"
-#include "fat/system_disk_image.h"
 #include "support/memory_file_system.h"
 #include "support/program_run.h"
 

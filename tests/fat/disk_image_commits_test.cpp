@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "files/file_fixture.h"
-#include "files/channels.h"
 #include "fat/fat_folder.h"
 #include "fat/fat_table.h"
 #include "fat/fat_volume.h"
 #include "fat/system_disk_image.h"
+#include "files/channels.h"
+#include "files/file_fixture.h"
 #include "files/system_posix.h"
 #include "support/disk_tools.h"
 #include "support/error_of.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "files/platform_system.h"
 #include "fat/system_disk_image.h"
+#include "files/platform_system.h"
 #include "support/program_run.h"
 
 TEST(DiskImageFolder, AFolderIsNoImageFileAndIsNamedAFolder) {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "files/file_fixture.h"
-#include "files/channels.h"
 #include "fat/fat_file.h"
 #include "fat/fat_folder.h"
 #include "fat/fat_volume.h"
-#include "files/platform_system.h"
 #include "fat/system_disk_image.h"
+#include "files/channels.h"
+#include "files/file_fixture.h"
+#include "files/platform_system.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "console/console.h"
 #include "console/listing.h"
-#include "files/channels.h"
-#include "files/files.h"
 #include "fat/fat_volume.h"
 #include "fat/other_drives.h"
 #include "fat/system_disk_image.h"
+#include "files/channels.h"
+#include "files/files.h"
 #include "support/error_of.h"
 #include "support/memory_file_system.h"
 #include "support/memory_host.h"

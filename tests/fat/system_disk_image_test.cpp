@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "files/file_fixture.h"
-#include "files/channels.h"
 #include "fat/system_disk_image.h"
+#include "files/channels.h"
+#include "files/file_fixture.h"
 #include "files/system_posix.h"
 #include "support/disk_tools.h"
 
