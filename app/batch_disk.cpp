@@ -49,7 +49,7 @@ void changeFolder(const std::filesystem::path& folder) {
 // The disk's files, for reading it (and for writing into it without --out):
 // a folder is the current one while it is read, as in the dialogue.
 Files& enterDisk(DiskPlace& place) {
-    if (!place.image.image) changeFolder(place.folder);
+    if (!place.image.disk) changeFolder(place.folder);
     return *place.disk;
 }
 
@@ -136,7 +136,7 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
         writeGroupFile(enterOutput(place), name, image);
         claimGroupFile(work.claims, created, voice);
         const std::string wrote = wroteLine(place.pathText, created, voice);
-        if (place.image.image && !place.out) {
+        if (place.image.disk && !place.out) {
             // Counted once the image holding it is saved.
             ++work.pendingFiles;
             if (run.request.verbose) work.pendingLines.push_back(wrote);
@@ -211,9 +211,9 @@ bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<st
 
 // An image is saved once, after its last voice; its voices count once it is.
 void finishImage(DiskPlace& place, DiskWork& work, BatchReport& report) {
-    if (!place.image.image) return;
+    if (!place.image.disk) return;
     try {
-        saveOrRaise(*place.image.image);
+        saveOrRaise(*place.image.disk);
     } catch (const NumberedError& error) {
         reportProblem(report, pathProblemLine(place.pathText, error));
         return;

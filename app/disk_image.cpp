@@ -6,8 +6,8 @@
 
 AttachedImage attachOpened(std::unique_ptr<DiskImage> image, FileSystem& host) {
     AttachedImage attached;
-    attached.image = std::move(image);
-    attached.drives = joinOtherDrives(*attached.image, host);
+    attached.disk = std::move(image);
+    attached.drives = joinOtherDrives(*attached.disk, host);
     return attached;
 }
 

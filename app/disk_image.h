@@ -16,11 +16,11 @@ enum class ImageNamed { byOption, byPath };
 // The floppy image a session works in, and where the host has drive letters
 // the drives around it (A: the image, the other letters the host's).
 struct AttachedImage {
-    std::unique_ptr<DiskImage> image;
+    std::unique_ptr<DiskImage> disk;
     std::unique_ptr<FileSystem> drives;  // null where the host has no drive letters
 
     // What the session's files go through.
-    FileSystem& system() { return drives ? *drives : *image; }
+    FileSystem& system() { return drives ? *drives : *disk; }
 };
 
 // `image` with the drives around it where `host` has drive letters.

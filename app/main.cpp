@@ -82,14 +82,14 @@ int main(int argc, char** argv) {
     if (commandLine.action == CommandAction::runBatch) return runBatch(platform, commandLine.batch);
     AttachedImage image;
     if (!enterSessionPlace(platform, commandLine, image)) return endWithLineShown(1);
-    Files files{image.image ? image.system() : platform, {}};
+    Files files{image.disk ? image.system() : platform, {}};
     std::set_terminate(endAtOnce);
     std::optional<NumberedError> shownError;
     ProgramEnd end;
     try {
         holdMemoryReserve();
         attachConsole(openTerminal());
-        runDialogue(files, shownError, image.image.get());
+        runDialogue(files, shownError, image.disk.get());
     } catch (const ProgramEnd& thrown) {
         end = thrown;
     } catch (...) {

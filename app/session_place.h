@@ -8,6 +8,6 @@
 #include "files/system.h"
 
 // Enters the folder the command line names in `host`, or makes `image` the
-// image it names. When it cannot be used, writes one line
-// on standard error ("tx2velkara: PATH: REASON") and returns false.
+// image it names. When it cannot be used, writes one line on standard error
+// ("tx2velkara: PATH: REASON") and returns false.
 bool enterSessionPlace(FileSystem& host, const CommandLine& commandLine, AttachedImage& image);

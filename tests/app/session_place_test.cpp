@@ -52,7 +52,7 @@ TEST(SessionPlace, ThePathArgumentIsEnteredThroughTheFileSystem) {
         const bool usable = enterSessionPlace(system, commandLine, image);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors);
         EXPECT_EQ(usable, c.usable);
-        EXPECT_EQ(image.image, nullptr);
+        EXPECT_EQ(image.disk, nullptr);
         EXPECT_EQ(memory.directories[0], c.currentDirectory);
         EXPECT_EQ(system.callsOf(FileOperation::EnterWorkingFolder).size(), c.path.empty() ? 0u : 1u);
     }
