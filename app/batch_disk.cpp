@@ -8,12 +8,12 @@
 
 #include "app/batch_files.h"
 #include "app/batch_template.h"
+#include "app/disk_image.h"
 #include "files/channels.h"
 #include "files/error_numbers.h"
 #include "files/errors.h"
 #include "files/files.h"
 #include "files/names.h"
-#include "files/system_disk_image.h"
 #include "group/group_file.h"
 #include "group/group_image.h"
 #include "tx16w/setup_file.h"
@@ -25,7 +25,7 @@ namespace {
 struct DiskPlace {
     std::string pathText;                     // PATH as given, for the lines
     std::filesystem::path folder;             // a folder PATH, absolute
-    std::unique_ptr<FileSystem> image;        // an image PATH: drive A: over it
+    AttachedImage image;                      // an image PATH
     std::optional<Files> disk;                // the disk's files and channels
     std::filesystem::path outFolder;          // DIR/BASE under --out; empty: into the disk itself
     std::optional<Files> out;                 // under --out: the computer's, in that folder
@@ -49,7 +49,7 @@ void changeFolder(const std::filesystem::path& folder) {
 // The disk's files, for reading it (and for writing into it without --out):
 // a folder is the current one while it is read, as in the dialogue.
 Files& enterDisk(DiskPlace& place) {
-    if (!place.image) changeFolder(place.folder);
+    if (!place.image.disk) changeFolder(place.folder);
     return *place.disk;
 }
 
@@ -96,16 +96,17 @@ bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchRepo
         // with a word of their own).
         reportProblem(report, pathMessageLine(path.path, imageReasonFor(SystemError::IsAFolder)));
         return false;
-    } else if (SystemError opened = openDiskImage(path.path, run.platform, place.image, ImageSaving::whenAsked);
-               opened != SystemError::None) {
-        reportProblem(report, pathMessageLine(path.path, imageReasonFor(opened)));
+    } else if (ImageOpening opening = openDiskImage(path.path, run.platform);
+               opening.problem == ImageProblem::Unreadable) {
+        reportProblem(report, pathMessageLine(path.path, imageReasonFor(opening.error)));
         return false;
-    } else if (isDamagedImage(*place.image)) {
+    } else if (opening.problem == ImageProblem::Damaged) {
         // Every change would be refused: no voice of it is tried.
         reportProblem(report, pathProblemLine(path.path, NumberedError{57, path.path}));
         return false;
     } else {
-        place.disk.emplace(Files{*place.image, {}});
+        place.image = attachOpened(std::move(opening.image), run.platform);
+        place.disk.emplace(Files{place.image.system(), {}});
     }
     if (!run.outFolder.empty()) {
         std::error_code ignored;
@@ -135,7 +136,7 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
         writeGroupFile(enterOutput(place), name, image);
         claimGroupFile(work.claims, created, voice);
         const std::string wrote = wroteLine(place.pathText, created, voice);
-        if (place.image && !place.out) {
+        if (place.image.disk && !place.out) {
             // Counted once the image holding it is saved.
             ++work.pendingFiles;
             if (run.request.verbose) work.pendingLines.push_back(wrote);
@@ -210,9 +211,9 @@ bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<st
 
 // An image is saved once, after its last voice; its voices count once it is.
 void finishImage(DiskPlace& place, DiskWork& work, BatchReport& report) {
-    if (!place.image) return;
+    if (!place.image.disk) return;
     try {
-        saveHeldImage(*place.image);
+        saveOrRaise(*place.image.disk);
     } catch (const NumberedError& error) {
         reportProblem(report, pathProblemLine(place.pathText, error));
         return;

@@ -1,24 +1,31 @@
 #include "app/disk_image.h"
 
+#include "fat/drive_letters.h"
 #include "files/error_numbers.h"
 #include "files/standard_streams.h"
-#include "files/system_disk_image.h"
 
-bool attachDiskImage(FileSystem& host, const std::string& imagePath, std::unique_ptr<FileSystem>& image,
-                     ImageNamed named) {
-    const SystemError error = openDiskImage(imagePath, host, image);
+AttachedImage attachOpened(std::unique_ptr<DiskImage> image, FileSystem& host) {
+    AttachedImage attached;
+    attached.disk = std::move(image);
+    attached.drives = joinOtherDrives(*attached.disk, host);
+    return attached;
+}
+
+bool attachDiskImage(FileSystem& host, const std::string& imagePath, AttachedImage& attached, ImageNamed named) {
+    ImageOpening opening = openDiskImage(imagePath, host);
+    const SystemError error = opening.error;
     std::string reason;
     if (named == ImageNamed::byPath && (error == SystemError::NotFound || error == SystemError::NotAFolder)) {
         reason = "no such file or folder";
-    } else if (error != SystemError::None) {
+    } else if (opening.problem == ImageProblem::Unreadable) {
         reason = imageReasonFor(error);
-    } else if (std::int64_t bytes = 0;
-               named == ImageNamed::byPath && image->freeSpace("A:\\", bytes) == SystemError::UnknownMedium) {
-        // Contents that are no floppy's answer every call so, the free space first.
+    } else if (named == ImageNamed::byPath && opening.problem == ImageProblem::NotAFloppy) {
         reason = "not a floppy image";
     }
-    if (reason.empty()) return true;
-    image.reset();
-    writeStandard(StandardStream::Errors, "tx2velkara: " + imagePath + ": " + reason + "\n");
-    return false;
+    if (!reason.empty()) {
+        writeStandard(StandardStream::Errors, "tx2velkara: " + imagePath + ": " + reason + "\n");
+        return false;
+    }
+    attached = attachOpened(std::move(opening.image), host);
+    return true;
 }

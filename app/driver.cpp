@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/listing.h"
 #include "console/program_end.h"
+#include "fat/system_disk_image.h"
 #include "files/errors.h"
 #include "tx16w/voice_file.h"
 #include "tx16w/voice_layout.h"
@@ -48,7 +49,7 @@ void waitForAnyKey() {
 
 // One pass of the voice loop: the list, the voice prompt, then a conversion
 // or the leave question; declining to leave sets `restart`.
-void voicePass(Files& files, DialogueState& state) {
+void voicePass(Files& files, DialogueState& state, DiskImage* image) {
     listVoices(state);
     state.voiceNumber = promptInteger("Voice to do by number");
     state.restart = false;
@@ -62,20 +63,20 @@ void voicePass(Files& files, DialogueState& state) {
     // Only 1..32 name a voice; any other number shows the list again.
     if (state.voiceNumber < 1 || state.voiceNumber > voiceCount) return;
     showVoiceSplits(state, state.voiceNumber);
-    convertVoice(files, state, state.voiceNumber);
+    savingAfter(image, [&] { convertVoice(files, state, state.voiceNumber); });
 }
 
-void setupPass(Files& files, DialogueState& state) {
+void setupPass(Files& files, DialogueState& state, DiskImage* image) {
     printLine("");
     listDirectory(files, "*.s??");
     std::string typed = promptText("Name of Setup File");
     state.setupName = typed.empty() ? std::string(defaultSetupName) : typed;
     printLine("");
     printZoned(state.setupName);
-    showSetupFile(files, state);
-    showVoiceFile(files, state);
+    savingAfter(image, [&] { showSetupFile(files, state); });
+    savingAfter(image, [&] { showVoiceFile(files, state); });
     do {
-        voicePass(files, state);
+        voicePass(files, state, image);
     } while (!state.restart);
 }
 
@@ -97,12 +98,12 @@ void errorScreen() {
     showHelp(false);
 }
 
-void runDialogue(Files& files, std::optional<NumberedError>& shownError) {
+void runDialogue(Files& files, std::optional<NumberedError>& shownError, DiskImage* image) {
     clearScreen();
     DialogueState state;
     try {
         showHelp(true);
-        for (;;) setupPass(files, state);
+        for (;;) setupPass(files, state, image);
     } catch (const NumberedError& error) {
         shownError = error;
     } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include "files/errors.h"
 
 struct Files;
+class DiskImage;
 
 // The help block, after the introduction when asked, then the key wait.
 void showHelp(bool withIntroduction);
@@ -19,7 +20,10 @@ void errorScreen();
 // is to end (error screen done); ProgramEnd (the leave question answered
 // among others) and an error raised during the error screen pass through to
 // the caller. `shownError` is set to the error before its screen is shown.
-void runDialogue(Files& files, std::optional<NumberedError>& shownError);
+// On a floppy image, `image` is saved after each step that may change it (a
+// setup or voice file opened, which makes a missing one, and a voice
+// converted), also when the step fails; a save that fails is the error shown.
+void runDialogue(Files& files, std::optional<NumberedError>& shownError, DiskImage* image = nullptr);
 
 // The line for standard error after a run that ended on the error screen:
 // "tx2velkara: ", the error's text, and for a file error the file's name in

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fat/system_disk_image.h"
 #include "files/platform_system.h"
 #include "files/system.h"
-#include "files/system_disk_image.h"
 
 namespace {
 
@@ -52,16 +52,17 @@ SystemError copyOut(FileSystem& image, FileSystem& host, const std::string& name
 extern "C" EMSCRIPTEN_KEEPALIVE int copyImageFiles(const char* imagePath, const char* folder) {
     // Outside main: a file system of its own.
     PlatformFileSystem host;
-    std::unique_ptr<FileSystem> image;
-    if (openDiskImage(imagePath, host, image) != SystemError::None) return 1;
+    ImageOpening opening = openDiskImage(imagePath, host);
+    if (!opening.image) return 1;
+    DiskImage& image = *opening.image;
     std::vector<std::string> names;
-    const SystemError listed = image->readFolder("A:\\", [&](const FolderEntry& entry) {
+    const SystemError listed = image.readFolder("A:\\", [&](const FolderEntry& entry) {
         if (offered(entry)) names.emplace_back(entry.name);
         return true;
     });
     bool complete = listed == SystemError::None;
     for (const std::string& name : names) {
-        complete = copyOut(*image, host, name, std::string(folder) + "/" + name) == SystemError::None && complete;
+        complete = copyOut(image, host, name, std::string(folder) + "/" + name) == SystemError::None && complete;
     }
     return complete ? 0 : 1;
 }

@@ -4,7 +4,6 @@
 // error screen or standard output failed, 128 + n after signal n.
 #include <cstdlib>
 #include <exception>
-#include <memory>
 #include <optional>
 
 #include "app/batch.h"
@@ -81,16 +80,16 @@ int main(int argc, char** argv) {
     // The one file system of the run, handed down from here.
     PlatformFileSystem platform;
     if (commandLine.action == CommandAction::runBatch) return runBatch(platform, commandLine.batch);
-    std::unique_ptr<FileSystem> image;
+    AttachedImage image;
     if (!enterSessionPlace(platform, commandLine, image)) return endWithLineShown(1);
-    Files files{image ? *image : platform, {}};
+    Files files{image.disk ? image.system() : platform, {}};
     std::set_terminate(endAtOnce);
     std::optional<NumberedError> shownError;
     ProgramEnd end;
     try {
         holdMemoryReserve();
         attachConsole(openTerminal());
-        runDialogue(files, shownError);
+        runDialogue(files, shownError, image.disk.get());
     } catch (const ProgramEnd& thrown) {
         end = thrown;
     } catch (...) {

@@ -1,10 +1,9 @@
 #include "app/session_place.h"
 
-#include "app/disk_image.h"
 #include "files/error_numbers.h"
 #include "files/standard_streams.h"
 
-bool enterSessionPlace(FileSystem& host, const CommandLine& commandLine, std::unique_ptr<FileSystem>& image) {
+bool enterSessionPlace(FileSystem& host, const CommandLine& commandLine, AttachedImage& image) {
     if (!commandLine.diskImage.empty()) return attachDiskImage(host, commandLine.diskImage, image);
     if (commandLine.path.empty()) return true;
     const SystemError entered = host.enterWorkingFolder(commandLine.path);

@@ -3,12 +3,11 @@
 // image of --disk.
 #pragma once
 
-#include <memory>
-
 #include "app/command_line.h"
+#include "app/disk_image.h"
 #include "files/system.h"
 
 // Enters the folder the command line names in `host`, or makes `image` the
-// file system of the image it names. When it cannot be used, writes one line
-// on standard error ("tx2velkara: PATH: REASON") and returns false.
-bool enterSessionPlace(FileSystem& host, const CommandLine& commandLine, std::unique_ptr<FileSystem>& image);
+// image it names. When it cannot be used, writes one line on standard error
+// ("tx2velkara: PATH: REASON") and returns false.
+bool enterSessionPlace(FileSystem& host, const CommandLine& commandLine, AttachedImage& image);

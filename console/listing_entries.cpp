@@ -81,7 +81,7 @@ std::vector<std::string> matchingCells(FileSystem& system, const std::string& fo
     if (error != SystemError::None) {
         // A folder that is not there simply holds no matching entry.
         if (error == SystemError::NotFound || error == SystemError::NotAFolder) raiseError(53);
-        raiseFileError(errorNumberFor(error, SystemStep::Listing), failureSubject(system, {}));
+        raiseFailure(system, error, SystemStep::Listing, {});
     }
     if (cells.empty()) raiseError(53);
     return cells;
@@ -90,6 +90,6 @@ std::vector<std::string> matchingCells(FileSystem& system, const std::string& fo
 std::int64_t freeBytes(FileSystem& system, const std::string& folder) {
     std::int64_t bytes = 0;
     if (SystemError error = system.freeSpace(folder, bytes); error != SystemError::None)
-        raiseFileError(errorNumberFor(error, SystemStep::Listing), failureSubject(system, {}));
+        raiseFailure(system, error, SystemStep::Listing, {});
     return bytes;
 }

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "files/fat_file.h"
-#include "files/fat_folder.h"
-#include "files/fat_volume.h"
+#include "fat/fat_file.h"
+#include "fat/fat_folder.h"
+#include "fat/fat_volume.h"
 #include "files/standard_streams.h"
 #include "tx16w/voice_layout.h"
 

@@ -52,9 +52,9 @@ void requireRegularFile(FileSystem& system, FileHandle handle, const std::string
     FileStatus status;
     SystemError error = system.status(handle, status);
     if (error == SystemError::None && status.kind == FileKind::Regular) return;
-    const std::string subject = failureSubject(system, about);
     system.close(handle);
-    raiseFileError(error != SystemError::None ? errorNumberFor(error, SystemStep::RecordOpening) : 75, subject);
+    if (error != SystemError::None) raiseFailure(system, error, SystemStep::RecordOpening, about);
+    raiseFileError(75, about);
 }
 
 // Steps common to both openings: the name, then the channel number.
@@ -104,7 +104,7 @@ void closeChannel(Files& files, int channel) {
         SystemError closed = files.system.close(open.handle);
         open.handle = -1;
         if (closed != SystemError::None)
-            raiseFileError(errorNumberFor(closed, SystemStep::Closing), failureSubject(files.system, open.about));
+            raiseFailure(files.system, closed, SystemStep::Closing, open.about);
     });
     freeChannel(files, channel);
 }
@@ -160,7 +160,7 @@ void readIntoBuffer(FileSystem& system, FileChannel& channel) {
         SystemError error = system.readAt(channel.handle, channel.recordBuffer.data() + got, length - got,
                                          position + static_cast<std::int64_t>(got), arrived);
         if (error != SystemError::None)
-            raiseFileError(errorNumberFor(error, SystemStep::Reading), failureSubject(system, channel.about));
+            raiseFailure(system, error, SystemStep::Reading, channel.about);
         if (arrived == 0) break;  // the end of the file: the rest reads as zero bytes
         got += arrived;
     }
@@ -206,7 +206,7 @@ void openRecordFile(Files& files, std::string_view name, int channel, std::optio
         if (!isRefusal(error)) break;
     }
     if (error != SystemError::None)
-        raiseFileError(errorNumberFor(error, SystemStep::RecordOpening), failureSubject(files.system, about));
+        raiseFailure(files.system, error, SystemStep::RecordOpening, about);
     requireRegularFile(files.system, handle, about);
     opened.handle = handle;
     installChannel(files, channel, std::move(opened));

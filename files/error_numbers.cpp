@@ -34,6 +34,7 @@ constexpr ErrorMapping errorMappings[] = {
     {SystemError::NoMedium, 71, nullptr, "no disk in the drive"},
     {SystemError::UnknownMedium, 72, nullptr, nullptr},
     {SystemError::NoDrive, 68, nullptr, nullptr},
+    {SystemError::Changed, 70, nullptr, nullptr},
     {SystemError::Other, byStep, "not a regular file", nullptr},
 };
 
@@ -46,6 +47,10 @@ const ErrorMapping* mappingOf(SystemError error) {
 }  // namespace
 
 int errorNumberFor(SystemError error, SystemStep step) {
+    if (step == SystemStep::SavingImage) {
+        if (error == SystemError::NoSpace || error == SystemError::TooLarge) return 61;
+        return isRefusal(error) || error == SystemError::Changed ? 70 : 57;
+    }
     const ErrorMapping* mapping = mappingOf(error);
     if (mapping != nullptr && mapping->number == handleShortage) return step == SystemStep::OutputOpening ? 67 : 75;
     if (mapping != nullptr && mapping->number != byStep) return mapping->number;
@@ -62,9 +67,16 @@ std::string folderReasonFor(SystemError error) {
     return mapping != nullptr && mapping->folderReason != nullptr ? mapping->folderReason : "cannot be entered";
 }
 
-std::string failureSubject(const FileSystem& system, std::string_view name) {
-    std::string image = system.failedImageFile();
-    return image.empty() ? std::string(name) : image;
+NumberedError failureOf(const FileSystem& system, SystemError error, SystemStep step, std::string_view name) {
+    std::string medium = system.mediumName();
+    const bool mediums = step == SystemStep::SavingImage || isMediumFailure(error);
+    if (!mediums || medium.empty()) return fileError(errorNumberFor(error, step), name);
+    if (error == SystemError::Changed) medium += " changed on disk";
+    return fileError(errorNumberFor(error, step), medium);
+}
+
+void raiseFailure(const FileSystem& system, SystemError error, SystemStep step, std::string_view name) {
+    throw failureOf(system, error, step, name);
 }
 
 bool isRefusal(SystemError error) {

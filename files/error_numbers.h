@@ -5,12 +5,15 @@
 
 #include <string>
 
+#include "files/errors.h"
 #include "files/seam_errors.h"
 #include "files/system.h"
 
 // Which operation met a system error: decides the number of the few codes
 // whose meaning depends on it, and of codes the table does not know.
-enum class SystemStep { RecordOpening, OutputOpening, Reading, WritingOut, Closing, Listing };
+// SavingImage: a floppy image's file getting its commits (61 for a full
+// medium, a quota or a file-size limit, 70 for any refusal, 57 otherwise).
+enum class SystemStep { RecordOpening, OutputOpening, Reading, WritingOut, Closing, Listing, SavingImage };
 
 // The numbered error for `error` met at `step`.
 int errorNumberFor(SystemError error, SystemStep step);
@@ -22,9 +25,14 @@ std::string imageReasonFor(SystemError error);
 // error tells it.
 std::string folderReasonFor(SystemError error);
 
-// What a failure that `system` reported on the file named `name` is about:
-// the disk image file where the failure was its own, else `name`.
-std::string failureSubject(const FileSystem& system, std::string_view name);
+// The numbered error for `error`, which `system` returned at `step` for the
+// file named `name`, and what it is about: the medium (a floppy image's file
+// as given) where the failure was the medium's own or a save's, "... changed
+// on disk" where another program changed it, else `name`.
+NumberedError failureOf(const FileSystem& system, SystemError error, SystemStep step, std::string_view name);
+
+// Raises `failureOf(system, error, step, name)`. Never returns.
+[[noreturn]] void raiseFailure(const FileSystem& system, SystemError error, SystemStep step, std::string_view name);
 
 // A refusal of the access asked for, a lock or busy file included: a lesser
 // access may still be granted, and a disk image is then write-protected.

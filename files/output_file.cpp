@@ -15,9 +15,6 @@ bool isPermissionRefusal(SystemError error) {
     return error == SystemError::AccessDenied || error == SystemError::NotPermitted;
 }
 
-[[noreturn]] void refuse(FileSystem& system, int number, const std::string& about) {
-    raiseFileError(number, failureSubject(system, about));
-}
 
 // Opens an existing regular file for writing as a test of its protection
 // (and for the fallback in place); a name swapped for something else in
@@ -25,13 +22,13 @@ bool isPermissionRefusal(SystemError error) {
 FileHandle openExistingForWriting(FileSystem& system, const std::string& path, const std::string& about) {
     FileHandle handle = -1;
     if (SystemError error = system.open(path, OpenAccess::WriteOnly, handle); error != SystemError::None)
-        refuse(system, errorNumberFor(error, SystemStep::OutputOpening), about);
+        raiseFailure(system, error, SystemStep::OutputOpening, about);
     FileStatus status;
     SystemError error = system.status(handle, status);
     if (error == SystemError::None && status.kind == FileKind::Regular) return handle;
-    const std::string subject = failureSubject(system, about);
     system.close(handle);
-    refuse(system, error != SystemError::None ? errorNumberFor(error, SystemStep::OutputOpening) : 75, subject);
+    if (error != SystemError::None) raiseFailure(system, error, SystemStep::OutputOpening, about);
+    raiseFileError(75, about);
 }
 
 }  // namespace
@@ -55,8 +52,8 @@ OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, st
     if (lookedUp == SystemError::NotFound)
         found.kind = FileKind::Missing;
     else if (lookedUp != SystemError::None)
-        refuse(system, errorNumberFor(lookedUp, SystemStep::OutputOpening), output.about);
-    if (found.kind == FileKind::Folder || found.kind == FileKind::Other) refuse(system, 75, output.about);
+        raiseFailure(system, lookedUp, SystemStep::OutputOpening, output.about);
+    if (found.kind == FileKind::Folder || found.kind == FileKind::Other) raiseFileError(75, output.about);
 
     FileHandle existing = -1;
     if (found.kind == FileKind::Regular) existing = openExistingForWriting(system, file.finalPath, output.about);
@@ -72,9 +69,8 @@ OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, st
         output.truncatePending = true;
         return output;
     }
-    const std::string subject = failureSubject(system, output.about);
     if (existing >= 0) system.close(existing);
-    refuse(system, errorNumberFor(created, SystemStep::OutputOpening), subject);
+    raiseFailure(system, created, SystemStep::OutputOpening, output.about);
 }
 
 void writeOutput(FileSystem& system, OutputFile& output, std::string_view bytes) {
@@ -86,17 +82,14 @@ void writeOutput(FileSystem& system, OutputFile& output, std::string_view bytes)
     if (error == SystemError::None && !bytes.empty())
         error = system.write(output.file.handle, bytes.data(), bytes.size());
     if (error == SystemError::None) return;
-    // Asked before the clean-up, whose calls would answer for themselves.
-    const std::string subject = failureSubject(system, output.about);
     abandonOutput(system, output);
-    raiseFileError(errorNumberFor(error, SystemStep::WritingOut), subject);
+    raiseFailure(system, error, SystemStep::WritingOut, output.about);
 }
 
 void finishOutput(FileSystem& system, OutputFile& output) {
     auto fail = [&](SystemError error, SystemStep step) {
-        const std::string subject = failureSubject(system, output.about);
         abandonOutput(system, output);
-        raiseFileError(errorNumberFor(error, step), subject);
+        raiseFailure(system, error, step, output.about);
     };
     writeOutput(system, output, {});
     if (output.inPlace) {
@@ -111,7 +104,7 @@ void finishOutput(FileSystem& system, OutputFile& output) {
     // The new file is in place; a folder that cannot be flushed leaves it
     // there but is still reported.
     if (failed == ReplaceStep::FlushingFolder)
-        raiseFileError(errorNumberFor(error, SystemStep::Closing), failureSubject(system, output.about));
+        raiseFailure(system, error, SystemStep::Closing, output.about);
     fail(error, failed == ReplaceStep::Flushing ? SystemStep::WritingOut : SystemStep::Closing);
 }
 

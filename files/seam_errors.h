@@ -28,8 +28,16 @@ enum class SystemError {
     UnknownMedium,   // the medium cannot be recognised
     Exists,          // an exclusive creation met an existing name
     NoDrive,         // a drive letter the platform does not have
+    Changed,         // the file is no longer the one read or last saved: another program changed it
     Other,
 };
+
+// Whether `error` is the medium's own failure rather than the file's: its
+// contents cannot be recognised, it may not be written, it changed under the
+// program. On a floppy image, the image file's.
+constexpr bool isMediumFailure(SystemError error) {
+    return error == SystemError::UnknownMedium || error == SystemError::ReadOnly || error == SystemError::Changed;
+}
 
 // One row of a platform's table from its own error codes to the seam's.
 template <typename Code>

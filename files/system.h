@@ -141,11 +141,11 @@ public:
     // `folder` names something else than a folder, NotFound when nothing is
     // there.
     virtual SystemError enterWorkingFolder(const std::string& folder) = 0;
-    // The disk image file, by the path it was given, when the last call that
-    // failed failed on it rather than on the file it named (contents that are
-    // no floppy's, a file that may not be written, the disk holding it full);
-    // empty otherwise, and on a file system that is no image.
-    virtual std::string failedImageFile() const = 0;
+    // The name of the medium, for the failures that are its own rather than a
+    // file's (seam_errors.h: isMediumFailure): a floppy image's file as it was
+    // given. Empty for the platform's file systems, whose failures are said of
+    // the file named.
+    virtual std::string mediumName() const { return {}; }
     // The platform's folder separator in full paths ('/' or '\\'); both
     // separators are accepted in typed names everywhere.
     virtual char separator() const = 0;

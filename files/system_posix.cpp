@@ -299,6 +299,4 @@ SystemError PosixFileSystem::enterWorkingFolder(const std::string& folder) {
     return ::chdir(folder.c_str()) == 0 ? SystemError::None : failure();
 }
 
-std::string PosixFileSystem::failedImageFile() const { return {}; }
-
 char PosixFileSystem::separator() const { return '/'; }

@@ -29,7 +29,6 @@ public:
     SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
-    std::string failedImageFile() const override;
     char separator() const override;
 
 private:

@@ -529,5 +529,4 @@ SystemError WindowsFileSystem::freeSpace(const std::string& path, std::int64_t& 
     return freeSpaceOf(path, bytes);
 }
 SystemError WindowsFileSystem::enterWorkingFolder(const std::string& folder) { return enterFolder(folder); }
-std::string WindowsFileSystem::failedImageFile() const { return {}; }
 char WindowsFileSystem::separator() const { return '\\'; }

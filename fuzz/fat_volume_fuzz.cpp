@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "files/fat_check.h"
-#include "files/fat_file.h"
-#include "files/fat_folder.h"
-#include "files/fat_volume.h"
+#include "fat/fat_check.h"
+#include "fat/fat_file.h"
+#include "fat/fat_folder.h"
+#include "fat/fat_volume.h"
+#include "fat/system_disk_image.h"
 #include "files/system.h"
-#include "files/system_disk_image.h"
 #include "support/memory_file_system.h"
 
 namespace {
@@ -165,9 +165,10 @@ public:
 void useAsDrive(const std::vector<std::uint8_t>& image) {
     CheckingHost host;
     host.addFile(imagePath, std::string(image.begin(), image.end()));
-    std::unique_ptr<FileSystem> opened;
-    require(openDiskImage(imagePath, host, opened) == SystemError::None);
-    FileSystem& drive = *opened;
+    ImageOpening opened = openDiskImage(imagePath, host);
+    require(opened.image != nullptr);
+    // Saved after each change, as the dialogue saves.
+    DiskImage& drive = *opened.image;
     std::vector<std::string> names;
     checked(drive.readFolder("A:\\", [&](const FolderEntry& entry) {
         names.emplace_back(entry.name);
@@ -182,16 +183,20 @@ void useAsDrive(const std::vector<std::uint8_t>& image) {
         checked(drive.truncate(handle, 0));
         checked(drive.write(handle, "group", 5));
         checked(drive.close(handle));
+        checked(drive.save());
     }
     FileHandle handle = -1;
     if (checked(drive.createExclusive("A:\\MISSING.S01", handle)) == SystemError::None) checked(drive.close(handle));
+    checked(drive.save());
     std::string temporary;
     if (checked(drive.createTemporary("A:\\", handle, temporary)) == SystemError::None) {
         checked(drive.write(handle, "replaced", 8));
         checked(drive.close(handle));
         checked(drive.replace(temporary, "A:\\" + (names.empty() ? std::string("NEW.O01") : names.back())));
+        checked(drive.save());
     }
     if (!names.empty()) checked(drive.remove("A:\\" + names.front()));
+    checked(drive.save());
     std::int64_t bytes = 0;
     checked(drive.freeSpace("A:\\", bytes));
     // The image file keeps its size; nothing else is left on the host.

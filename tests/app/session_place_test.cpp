@@ -47,12 +47,12 @@ TEST(SessionPlace, ThePathArgumentIsEnteredThroughTheFileSystem) {
         if (c.entering != SystemError::None) system.fail(FileOperation::EnterWorkingFolder, c.entering);
         CommandLine commandLine;
         commandLine.path = c.path;
-        std::unique_ptr<FileSystem> image;
+        AttachedImage image;
         testing::internal::CaptureStderr();
         const bool usable = enterSessionPlace(system, commandLine, image);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors);
         EXPECT_EQ(usable, c.usable);
-        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(image.disk, nullptr);
         EXPECT_EQ(memory.directories[0], c.currentDirectory);
         EXPECT_EQ(system.callsOf(FileOperation::EnterWorkingFolder).size(), c.path.empty() ? 0u : 1u);
     }

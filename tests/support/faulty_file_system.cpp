@@ -156,7 +156,7 @@ SystemError FaultyFileSystem::freeSpace(const std::string& path, std::int64_t& b
     return inner.freeSpace(path, bytes);
 }
 
-std::string FaultyFileSystem::failedImageFile() const { return inner.failedImageFile(); }
+std::string FaultyFileSystem::mediumName() const { return inner.mediumName(); }
 
 SystemError FaultyFileSystem::enterWorkingFolder(const std::string& folder) {
     if (auto error = ask(named(FileOperation::EnterWorkingFolder, folder, folder)); error != SystemError::None)

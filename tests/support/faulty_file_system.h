@@ -63,7 +63,7 @@ public:
     SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
-    std::string failedImageFile() const override;
+    std::string mediumName() const override;
     char separator() const override { return inner.separator(); }
 
 private:

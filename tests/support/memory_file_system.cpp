@@ -274,6 +274,5 @@ SystemError MemoryFileSystem::enterWorkingFolder(const std::string& folder) {
     return SystemError::None;
 }
 
-std::string MemoryFileSystem::failedImageFile() const { return imageFile; }
 
 char MemoryFileSystem::separator() const { return folderSeparator; }

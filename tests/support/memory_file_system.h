@@ -33,7 +33,6 @@ public:
     // False: `identify` gives no identity, as the page's file system.
     bool identities = true;
     std::vector<std::string> calls;  // "open", "readFolder", ... in order
-    std::string imageFile;           // what failedImageFile tells: a test's stand-in for an image's own file
 
     // Adds a file (its folders too); returns its full path.
     std::string addFile(const std::string& path, std::string bytes = {}, unsigned attributes = 0);
@@ -66,7 +65,6 @@ public:
     SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
-    std::string failedImageFile() const override;
     char separator() const override;
 
 private:

@@ -1,14 +1,14 @@
 // Mounting: the geometry comes from the BIOS parameter block when it is
 // plausible, else from the image size of a standard floppy; the FAT type
 // follows from the cluster count alone, as the type string may lie.
-#include "files/fat_volume.h"
+#include "fat/fat_volume.h"
 
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
-#include "files/fat_check.h"
-#include "files/fat_table.h"
+#include "fat/fat_check.h"
+#include "fat/fat_table.h"
 
 namespace {
 

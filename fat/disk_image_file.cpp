@@ -1,7 +1,7 @@
-#include "files/disk_image_file.h"
+#include "fat/disk_image_file.h"
 
+#include "fat/fat_volume.h"
 #include "files/error_numbers.h"
-#include "files/fat_volume.h"
 #include "files/safe_replace.h"
 
 namespace {
@@ -69,8 +69,7 @@ SystemError checkUnchanged(DiskImageFile& file) {
     }
     if (same) return SystemError::None;
     if (error != SystemError::None && !isAnotherFile(error)) return error;
-    file.changedOnDisk = true;
-    return SystemError::ReadOnly;
+    return SystemError::Changed;
 }
 
 }  // namespace
@@ -96,7 +95,6 @@ SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskIma
 SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image) {
     if (image == file.saved) return SystemError::None;
     if (!file.writable) return SystemError::ReadOnly;
-    file.changedOnDisk = false;
     if (auto error = checkUnchanged(file); error != SystemError::None) return error;
     FileSystem& host = *file.host;
     Replacement replacement;

@@ -5,15 +5,17 @@
 #include <filesystem>
 #include <memory>
 
+#include "fat/system_disk_image.h"
 #include "files/platform_system.h"
-#include "files/system_disk_image.h"
 #include "support/program_run.h"
 
 TEST(DiskImageFolder, AFolderIsNoImageFileAndIsNamedAFolder) {
     TempDir folder;
     std::filesystem::create_directory(folder.path / "floppy.img");
     PlatformFileSystem host;
-    std::unique_ptr<FileSystem> drives;
-    EXPECT_EQ(openDiskImage((folder.path / "floppy.img").string(), host, drives), SystemError::IsAFolder);
-    EXPECT_EQ(openDiskImage((folder.path / "none.img").string(), host, drives), SystemError::NotFound);
+    const ImageOpening folderOpened = openDiskImage((folder.path / "floppy.img").string(), host);
+    EXPECT_EQ(folderOpened.error, SystemError::IsAFolder);
+    EXPECT_EQ(folderOpened.problem, ImageProblem::Unreadable);
+    EXPECT_EQ(folderOpened.image, nullptr);
+    EXPECT_EQ(openDiskImage((folder.path / "none.img").string(), host).error, SystemError::NotFound);
 }

@@ -5,17 +5,17 @@
 #pragma once
 
 #include <map>
-#include <memory>
 
 #include "files/system.h"
 
 // A file system whose drive A: (and every path without a drive letter, and
 // the current drive) is `driveA`'s, and whose other drives are `host`'s, each
 // one only when `host` tells its current directory (NoDrive otherwise).
-// Handles from either come out as handles of the joined one.
+// Handles from either come out as handles of the joined one. Both must
+// outlive it.
 class OtherDrives : public FileSystem {
 public:
-    OtherDrives(std::unique_ptr<FileSystem> driveA, FileSystem& host);
+    OtherDrives(FileSystem& driveA, FileSystem& host);
 
     SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
     SystemError createExclusive(const std::string& path, FileHandle& handle) override;
@@ -38,11 +38,8 @@ public:
     SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
-    std::string failedImageFile() const override;
+    std::string mediumName() const override;
     char separator() const override;
-
-    // The file system that serves drive A:.
-    FileSystem& firstDrive() { return *driveA; }
 
 private:
     struct OpenHandle {
@@ -50,7 +47,7 @@ private:
         FileHandle inner = -1;
     };
 
-    std::unique_ptr<FileSystem> driveA;
+    FileSystem& driveA;
     FileSystem& host;
     std::map<FileHandle, OpenHandle> handles;
     FileHandle nextHandle = 0;

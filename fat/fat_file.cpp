@@ -1,11 +1,11 @@
 // A file's bytes lie in its chain, cluster after cluster; the size in its
 // entry says how many of them count.
-#include "files/fat_file.h"
+#include "fat/fat_file.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "files/fat_table.h"
+#include "fat/fat_table.h"
 
 namespace {
 

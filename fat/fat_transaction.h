@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/fat_volume.h"
+#include "fat/fat_volume.h"
 
 // The image at the last commit is the volume's image with its written
 // blocks put back (fat_volume.h).

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "files/fat_check.h"
-#include "files/fat_file.h"
-#include "files/fat_folder.h"
-#include "files/fat_table.h"
-#include "files/fat_volume.h"
+#include "fat/fat_check.h"
+#include "fat/fat_file.h"
+#include "fat/fat_folder.h"
+#include "fat/fat_table.h"
+#include "fat/fat_volume.h"
 #include "support/disk_tools.h"
 #include "support/program_run.h"
 

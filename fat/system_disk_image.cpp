@@ -1,7 +1,7 @@
 // Paths here are "A:\FOLDER\NAME.EXT"; both separators are taken. Handles
 // name a directory entry by where it is stored, so that they see every change
 // made through another handle.
-#include "files/system_disk_image.h"
+#include "fat/system_disk_image.h"
 
 #include <algorithm>
 #include <ctime>
@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "files/disk_image_file.h"
+#include "fat/disk_image_file.h"
+#include "fat/fat_file.h"
+#include "fat/fat_folder.h"
+#include "fat/fat_transaction.h"
+#include "fat/fat_volume.h"
+#include "files/error_numbers.h"
 #include "files/errors.h"
-#include "files/fat_file.h"
-#include "files/fat_folder.h"
-#include "files/fat_transaction.h"
-#include "files/fat_volume.h"
-#include "files/other_drives.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct OpenFile {
     OpenAccess access = OpenAccess::ReadOnly;
     std::int64_t position = 0;  // where the next write goes
     bool temporary = false;     // reaches the image file with its replace, not before
-    std::uint64_t operation = 0;  // the operation it was made or written in; 0 for none under way
+    std::uint64_t operation = 0;  // the operation or unsaved commit it was made, opened or written in; 0 for none
     bool dead = false;            // that operation was abandoned: every use is an error
 };
 
@@ -43,25 +43,26 @@ struct LastRead {
     std::vector<std::uint32_t> chain;
 };
 
-struct DiskImage {
+}  // namespace
+
+struct ImageState {
     DiskImageFile file;
     SystemError mountError = SystemError::None;
-    // Whether the last failure was the image file's own (its contents, its
-    // protection), not a file's inside it; a failed save raises its own.
-    mutable bool imageFileFailed = false;
     FatVolume volume;
     std::map<FileHandle, OpenFile> files;
     FileHandle nextHandle = 0;
     unsigned nextTemporary = 0;
     // One operation, one commit: a group file is put in place whole (its
     // temporary entry, its bytes and its replace), a missing name is created
-    // empty; the image file gets each commit, never a state between.
+    // empty; a save gives the image file the last commit, never a state
+    // between.
     FatTransaction transaction;
     std::vector<std::size_t> createdSlots;  // entries made by the operation under way
     std::string givenPath;                  // the image file as named on the command line
-    bool savesHeld = false;                 // a batch run saves once, when it asks
     mutable LastRead lastRead;
 };
+
+namespace {
 
 DosStamp localStamp() {
     const std::time_t now = std::time(nullptr);
@@ -91,7 +92,7 @@ void splitLast(const std::string& inner, std::string& folder, std::string& name)
     name = last == std::string::npos ? inner : inner.substr(last + 1);
 }
 
-SystemError findFolder(const DiskImage& disk, const std::string& path, std::uint32_t& folder) {
+SystemError findFolder(const ImageState& disk, const std::string& path, std::uint32_t& folder) {
     std::string inner;
     if (auto error = innerPath(path, inner); error != SystemError::None) return error;
     FatEntry entry;
@@ -102,7 +103,7 @@ SystemError findFolder(const DiskImage& disk, const std::string& path, std::uint
 }
 
 // The folder that holds `path` and the path's last name.
-SystemError findParent(const DiskImage& disk, const std::string& path, std::uint32_t& folder, std::string& name) {
+SystemError findParent(const ImageState& disk, const std::string& path, std::uint32_t& folder, std::string& name) {
     std::string inner;
     if (auto error = innerPath(path, inner); error != SystemError::None) return error;
     std::string folderPath;
@@ -110,7 +111,7 @@ SystemError findParent(const DiskImage& disk, const std::string& path, std::uint
     return findFolder(disk, folderPath, folder);
 }
 
-SystemError findFile(const DiskImage& disk, const std::string& path, FatEntry& entry) {
+SystemError findFile(const ImageState& disk, const std::string& path, FatEntry& entry) {
     std::string inner;
     if (auto error = innerPath(path, inner); error != SystemError::None) return error;
     if (auto error = findPath(disk.volume, inner, entry); error != SystemError::None) return error;
@@ -118,15 +119,14 @@ SystemError findFile(const DiskImage& disk, const std::string& path, FatEntry& e
 }
 
 // What may be done at all: the image must be known and, for a change, writable.
-SystemError usable(const DiskImage& disk, bool changes) {
+SystemError usable(const ImageState& disk, bool changes) {
     SystemError error = disk.mountError;
     if (error == SystemError::None && changes && !disk.file.writable) error = SystemError::ReadOnly;
-    disk.imageFileFailed = error != SystemError::None;
     return error;
 }
 
 // Every open file of operation `first` or a later one is dead.
-void killFilesFrom(DiskImage& disk, std::uint64_t first) {
+void killFilesFrom(ImageState& disk, std::uint64_t first) {
     for (auto& [handle, file] : disk.files) {
         if (file.operation >= first) file.dead = true;
     }
@@ -134,52 +134,35 @@ void killFilesFrom(DiskImage& disk, std::uint64_t first) {
 }
 
 // The operation under way failed: the image goes back to the last commit.
-void abandonOperation(DiskImage& disk) { killFilesFrom(disk, rollBack(disk.transaction, disk.volume)); }
+void abandonOperation(ImageState& disk) { killFilesFrom(disk, rollBack(disk.transaction, disk.volume)); }
 
-void commit(DiskImage& disk) {
+void commit(ImageState& disk) {
     commitOperation(disk.transaction, disk.volume);
     disk.createdSlots.clear();
 }
 
-// A failed save is the image file's own error, whatever the caller was doing:
-// a full medium, a quota or a file-size limit is 61, any refusal 70, anything
-// else 57, and the line names the image file as given. An image file that
-// another program changed is refused, and the line says so.
-[[noreturn]] void raiseSaveError(const DiskImage& disk, SystemError error) {
-    if (disk.file.changedOnDisk) throw NumberedError{70, disk.givenPath + " changed on disk"};
-    const int number = error == SystemError::NoSpace || error == SystemError::TooLarge ? 61
-                       : error == SystemError::ReadOnly                               ? 70
-                                                                                      : 57;
-    throw NumberedError{number, disk.givenPath};
-}
-
 // Brings the image file up to the last commit. When the host fails, the image
-// in memory goes back to what the file holds, every open file of a commit
-// that did not reach it is dead, and the host's error is raised.
-void saveImage(DiskImage& disk) {
-    // An image that was never understood is never written.
-    if (disk.mountError != SystemError::None || disk.savesHeld) return;
+// in memory goes back to what the file holds, and every open file of a commit
+// that did not reach it is dead.
+SystemError saveImage(ImageState& disk) {
+    // An image that was never understood is never written; nothing committed
+    // since the last save leaves nothing to write.
+    if (disk.mountError != SystemError::None || disk.transaction.lastCommitted == disk.transaction.lastSaved)
+        return SystemError::None;
     std::vector<std::uint8_t> copy;
     const SystemError error = saveDiskImageFile(disk.file, committedImage(disk.volume, copy));
     if (error == SystemError::None) {
         noteSaved(disk.transaction);
-        return;
+        return error;
     }
     killFilesFrom(disk, rollBackToSaved(disk.transaction, disk.volume, disk.file.saved));
-    raiseSaveError(disk, error);
-}
-
-// The image file gets what the operation under way made.
-SystemError commitAndSave(DiskImage& disk) {
-    commit(disk);
-    saveImage(disk);
-    return SystemError::None;
+    return error;
 }
 
 // Creates `name` in the folder starting at cluster `folder`; the image must
 // be usable for a change.
-SystemError createFileIn(DiskImage& disk, std::uint32_t folder, const std::string& name, unsigned attributes,
-                         FileHandle& handle, bool save) {
+SystemError createFileIn(ImageState& disk, std::uint32_t folder, const std::string& name, unsigned attributes,
+                         FileHandle& handle, bool commits) {
     FatEntry created;
     // A failed creation changes nothing.
     if (auto error = createEntry(disk.volume, folder, name, attributes, localStamp(), created);
@@ -189,39 +172,39 @@ SystemError createFileIn(DiskImage& disk, std::uint32_t folder, const std::strin
     noteChange(disk.transaction);
     disk.createdSlots.push_back(created.slot);
     std::uint64_t operation = disk.transaction.operation;
-    if (save) {
-        commitAndSave(disk);
-        operation = 0;
+    if (commits) {
+        commit(disk);
+        operation = disk.transaction.lastCommitted;
     }
     handle = disk.nextHandle++;
-    disk.files[handle] = OpenFile{created.folder, created.slot, OpenAccess::ReadWrite, 0, !save, operation, false};
+    disk.files[handle] = OpenFile{created.folder, created.slot, OpenAccess::ReadWrite, 0, !commits, operation, false};
     return SystemError::None;
 }
 
-SystemError createFile(DiskImage& disk, const std::string& path, unsigned attributes, FileHandle& handle,
-                       bool save) {
+SystemError createFile(ImageState& disk, const std::string& path, unsigned attributes, FileHandle& handle,
+                       bool commits) {
     if (auto error = usable(disk, true); error != SystemError::None) return error;
     std::uint32_t folder = 0;
     std::string name;
     if (auto error = findParent(disk, path, folder, name); error != SystemError::None) return error;
-    return createFileIn(disk, folder, name, attributes, handle, save);
+    return createFileIn(disk, folder, name, attributes, handle, commits);
 }
 
 // Null for a handle that is not open or is dead.
-OpenFile* openFile(DiskImage& disk, FileHandle handle) {
+OpenFile* openFile(ImageState& disk, FileHandle handle) {
     auto found = disk.files.find(handle);
     return found == disk.files.end() || found->second.dead ? nullptr : &found->second;
 }
 
 // A change through `file` joins the operation under way.
-void joinOperation(DiskImage& disk, OpenFile& file) {
+void joinOperation(ImageState& disk, OpenFile& file) {
     noteChange(disk.transaction);
     file.operation = disk.transaction.operation;
 }
 
 bool mayWrite(const OpenFile& file) { return file.access != OpenAccess::ReadOnly; }
 
-SystemError writeAt(DiskImage& disk, FileHandle handle, const char* bytes, std::size_t count) {
+SystemError writeAt(ImageState& disk, FileHandle handle, const char* bytes, std::size_t count) {
     OpenFile* file = openFile(disk, handle);
     if (file == nullptr || !mayWrite(*file)) return SystemError::BadHandle;
     if (auto error = usable(disk, true); error != SystemError::None) return error;
@@ -236,7 +219,7 @@ SystemError writeAt(DiskImage& disk, FileHandle handle, const char* bytes, std::
     return SystemError::None;
 }
 
-SystemError truncateTo(DiskImage& disk, FileHandle handle, std::int64_t length) {
+SystemError truncateTo(ImageState& disk, FileHandle handle, std::int64_t length) {
     OpenFile* file = openFile(disk, handle);
     if (file == nullptr || !mayWrite(*file) || length < 0) return SystemError::BadHandle;
     if (auto error = usable(disk, true); error != SystemError::None) return error;
@@ -253,7 +236,7 @@ SystemError truncateTo(DiskImage& disk, FileHandle handle, std::int64_t length) 
     return error;
 }
 
-SystemError removeFile(DiskImage& disk, const std::string& path) {
+SystemError removeFile(ImageState& disk, const std::string& path) {
     if (auto error = usable(disk, true); error != SystemError::None) return error;
     FatEntry entry;
     if (auto error = findFile(disk, path, entry); error != SystemError::None) return error;
@@ -269,10 +252,11 @@ SystemError removeFile(DiskImage& disk, const std::string& path) {
         abandonOperation(disk);
         return error;
     }
-    return commitAndSave(disk);
+    commit(disk);
+    return SystemError::None;
 }
 
-SystemError replaceFile(DiskImage& disk, const std::string& from, const std::string& to) {
+SystemError replaceFile(ImageState& disk, const std::string& from, const std::string& to) {
     if (auto error = usable(disk, true); error != SystemError::None) return error;
     FatEntry temporary;
     if (auto error = findFile(disk, from, temporary); error != SystemError::None) return error;
@@ -294,10 +278,11 @@ SystemError replaceFile(DiskImage& disk, const std::string& from, const std::str
         abandonOperation(disk);
         return error;
     }
-    return commitAndSave(disk);
+    commit(disk);
+    return SystemError::None;
 }
 
-SystemError openExisting(DiskImage& disk, const std::string& path, OpenAccess access, FileHandle& handle) {
+SystemError openExisting(ImageState& disk, const std::string& path, OpenAccess access, FileHandle& handle) {
     if (auto error = usable(disk, access != OpenAccess::ReadOnly); error != SystemError::None) return error;
     FatEntry entry;
     if (auto error = findFile(disk, path, entry); error != SystemError::None) return error;
@@ -306,13 +291,19 @@ SystemError openExisting(DiskImage& disk, const std::string& path, OpenAccess ac
         return SystemError::AccessDenied;
     }
     handle = disk.nextHandle++;
-    // Opened on a state not yet committed, it goes with it.
-    const std::uint64_t operation = disk.transaction.changed ? disk.transaction.operation : 0;
+    // Opened on a state not yet committed, it goes with it; opened on a
+    // commit not yet saved, it goes with that commit if its save fails.
+    const FatTransaction& transaction = disk.transaction;
+    std::uint64_t operation = 0;
+    if (transaction.changed)
+        operation = transaction.operation;
+    else if (transaction.lastCommitted > transaction.lastSaved)
+        operation = transaction.lastCommitted;
     disk.files[handle] = OpenFile{entry.folder, entry.slot, access, 0, false, operation, false};
     return SystemError::None;
 }
 
-SystemError readAt(const DiskImage& disk, FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
+SystemError readAt(const ImageState& disk, FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                    std::size_t& got) {
     got = 0;
     auto found = disk.files.find(handle);
@@ -333,7 +324,7 @@ SystemError readAt(const DiskImage& disk, FileHandle handle, char* buffer, std::
     return SystemError::None;
 }
 
-SystemError lookupName(const DiskImage& disk, const std::string& folderPath, std::string_view name,
+SystemError lookupName(const ImageState& disk, const std::string& folderPath, std::string_view name,
                        FoundEntry& found) {
     if (auto error = usable(disk, false); error != SystemError::None) return error;
     std::uint32_t folder = 0;
@@ -346,7 +337,7 @@ SystemError lookupName(const DiskImage& disk, const std::string& folderPath, std
     return SystemError::None;
 }
 
-SystemError readFolderOf(const DiskImage& disk, const std::string& folderPath,
+SystemError readFolderOf(const ImageState& disk, const std::string& folderPath,
                          const FolderVisitor& each) {
     if (auto error = usable(disk, false); error != SystemError::None) return error;
     std::uint32_t folder = 0;
@@ -357,208 +348,165 @@ SystemError readFolderOf(const DiskImage& disk, const std::string& folderPath,
 }
 
 // A file written in place (not a temporary one) ends its operation when it is
-// flushed or closed; one that changed nothing saves only the last commit,
-// never the operation under way.
-SystemError finishWrites(DiskImage& disk, const OpenFile& file) {
-    if (disk.transaction.changed && file.operation == disk.transaction.operation) return commitAndSave(disk);
-    saveImage(disk);
+// flushed or closed.
+SystemError finishWrites(ImageState& disk, const OpenFile& file) {
+    if (disk.transaction.changed && file.operation == disk.transaction.operation) commit(disk);
     return SystemError::None;
 }
 
-// Drive A: over the image; the paths here never name another drive.
-class DiskImageSystem : public FileSystem {
-public:
-    DiskImage disk;
-
-    SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
-    SystemError createExclusive(const std::string& path, FileHandle& handle) override;
-    SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
-    SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
-                       std::size_t& got) override;
-    std::uint64_t readMark(FileHandle handle) override;
-    SystemError write(FileHandle handle, const char* bytes, std::size_t count) override;
-    SystemError truncate(FileHandle handle, std::int64_t length) override;
-    SystemError flush(FileHandle handle) override;
-    SystemError close(FileHandle handle) override;
-    SystemError status(FileHandle handle, FileStatus& status) override;
-    SystemError remove(const std::string& path) override;
-    SystemError lookup(const std::string& folder, std::string_view name, FoundEntry& found) override;
-    SystemError readFolder(const std::string& folder, const FolderVisitor& each) override;
-    SystemError replace(const std::string& from, const std::string& to) override;
-    SystemError flushFolder(const std::string& folder) override;
-    SystemError currentDirectory(char drive, std::string& path) override;
-    SystemError resolveLinks(const std::string& path, std::string& target) override;
-    SystemError identify(const std::string& path, FileIdentity& identity) override;
-    SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
-    SystemError enterWorkingFolder(const std::string& folder) override;
-    std::string failedImageFile() const override;
-    char separator() const override;
-};
-
 }  // namespace
 
-SystemError DiskImageSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
-    return openExisting(disk, path, access, handle);
+DiskImage::DiskImage(std::unique_ptr<ImageState> made) : state(std::move(made)) {}
+
+DiskImage::~DiskImage() = default;
+
+SystemError DiskImage::open(const std::string& path, OpenAccess access, FileHandle& handle) {
+    return openExisting(*state, path, access, handle);
 }
 
-SystemError DiskImageSystem::createExclusive(const std::string& path, FileHandle& handle) {
-    return createFile(disk, path, fileAttributes, handle, true);
+SystemError DiskImage::createExclusive(const std::string& path, FileHandle& handle) {
+    return createFile(*state, path, fileAttributes, handle, true);
 }
 
 // The folder is found once; each name tried goes to it as it is, and only
 // the one created is put together into a path.
-SystemError DiskImageSystem::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
-    if (auto error = usable(disk, true); error != SystemError::None) return error;
+SystemError DiskImage::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
+    if (auto error = usable(*state, true); error != SystemError::None) return error;
     std::uint32_t cluster = 0;
-    if (auto error = findFolder(disk, folder, cluster); error != SystemError::None) return error;
+    if (auto error = findFolder(*state, folder, cluster); error != SystemError::None) return error;
     const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
     for (int tries = 0; tries < 1000; ++tries) {
-        const std::string name = "TX2V" + std::to_string(10000 + disk.nextTemporary++ % 10000).substr(1) + ".TMP";
+        const std::string name = "TX2V" + std::to_string(10000 + state->nextTemporary++ % 10000).substr(1) + ".TMP";
         // Not saved yet: it reaches the image file with the replace.
-        const SystemError error = createFileIn(disk, cluster, name, temporaryAttributes, handle, false);
+        const SystemError error = createFileIn(*state, cluster, name, temporaryAttributes, handle, false);
         if (error == SystemError::None) path = folder + (separated ? "" : "\\") + name;
         if (error != SystemError::Exists) return error;
     }
     return SystemError::Exists;
 }
 
-SystemError DiskImageSystem::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
-                                    std::size_t& got) {
-    return ::readAt(disk, handle, buffer, count, offset, got);
+SystemError DiskImage::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
+                              std::size_t& got) {
+    return ::readAt(*state, handle, buffer, count, offset, got);
 }
 
 // The image reads the same while no operation is under way and nothing was
 // written since (each commit or rollback starts the next operation, and
 // kills handles only then); the two counts only grow, so their sum names the
 // state.
-std::uint64_t DiskImageSystem::readMark(FileHandle handle) {
-    const OpenFile* file = openFile(disk, handle);
-    if (file == nullptr || file->access == OpenAccess::WriteOnly || disk.transaction.changed) return 0;
-    return disk.transaction.operation + disk.volume.writes;
+std::uint64_t DiskImage::readMark(FileHandle handle) {
+    const OpenFile* file = openFile(*state, handle);
+    if (file == nullptr || file->access == OpenAccess::WriteOnly || state->transaction.changed) return 0;
+    return state->transaction.operation + state->volume.writes;
 }
 
-SystemError DiskImageSystem::write(FileHandle handle, const char* bytes, std::size_t count) {
-    return writeAt(disk, handle, bytes, count);
+SystemError DiskImage::write(FileHandle handle, const char* bytes, std::size_t count) {
+    return writeAt(*state, handle, bytes, count);
 }
 
-SystemError DiskImageSystem::truncate(FileHandle handle, std::int64_t length) {
-    return truncateTo(disk, handle, length);
+SystemError DiskImage::truncate(FileHandle handle, std::int64_t length) {
+    return truncateTo(*state, handle, length);
 }
 
-SystemError DiskImageSystem::flush(FileHandle handle) {
-    const OpenFile* file = openFile(disk, handle);
+SystemError DiskImage::flush(FileHandle handle) {
+    const OpenFile* file = openFile(*state, handle);
     if (file == nullptr) return SystemError::BadHandle;
-    return file->temporary ? SystemError::None : finishWrites(disk, *file);
+    return file->temporary ? SystemError::None : finishWrites(*state, *file);
 }
 
-SystemError DiskImageSystem::close(FileHandle handle) {
-    const OpenFile* file = openFile(disk, handle);
+SystemError DiskImage::close(FileHandle handle) {
+    const OpenFile* file = openFile(*state, handle);
     if (file == nullptr) {
         // A dead handle is closed all the same.
-        disk.files.erase(handle);
+        state->files.erase(handle);
         return SystemError::BadHandle;
     }
     const OpenFile closed = *file;
-    disk.files.erase(handle);
-    return closed.temporary ? SystemError::None : finishWrites(disk, closed);
+    state->files.erase(handle);
+    return closed.temporary ? SystemError::None : finishWrites(*state, closed);
 }
 
-SystemError DiskImageSystem::status(FileHandle handle, FileStatus& status) {
-    OpenFile* file = openFile(disk, handle);
+SystemError DiskImage::status(FileHandle handle, FileStatus& status) {
+    OpenFile* file = openFile(*state, handle);
     if (file == nullptr) return SystemError::BadHandle;
     status.kind = FileKind::Regular;
-    status.size = readEntry(disk.volume, file->folder, file->slot).size;
+    status.size = readEntry(state->volume, file->folder, file->slot).size;
     return SystemError::None;
 }
 
-SystemError DiskImageSystem::remove(const std::string& path) { return removeFile(disk, path); }
+SystemError DiskImage::remove(const std::string& path) { return removeFile(*state, path); }
 
-SystemError DiskImageSystem::lookup(const std::string& folder, std::string_view name, FoundEntry& found) {
-    return lookupName(disk, folder, name, found);
+SystemError DiskImage::lookup(const std::string& folder, std::string_view name, FoundEntry& found) {
+    return lookupName(*state, folder, name, found);
 }
 
-SystemError DiskImageSystem::readFolder(const std::string& folder, const FolderVisitor& each) {
-    return readFolderOf(disk, folder, each);
+SystemError DiskImage::readFolder(const std::string& folder, const FolderVisitor& each) {
+    return readFolderOf(*state, folder, each);
 }
 
-SystemError DiskImageSystem::replace(const std::string& from, const std::string& to) {
-    return replaceFile(disk, from, to);
+SystemError DiskImage::replace(const std::string& from, const std::string& to) {
+    return replaceFile(*state, from, to);
 }
 
-SystemError DiskImageSystem::flushFolder(const std::string&) {
-    saveImage(disk);
-    return SystemError::None;
-}
+// The folder's entries reach the image file with the next save.
+SystemError DiskImage::flushFolder(const std::string&) { return SystemError::None; }
 
-SystemError DiskImageSystem::currentDirectory(char drive, std::string& path) {
+SystemError DiskImage::currentDirectory(char drive, std::string& path) {
     if (drive != 0 && drive != 'A' && drive != 'a') return SystemError::NoDrive;
     path = "A:\\";
     return SystemError::None;
 }
 
-SystemError DiskImageSystem::resolveLinks(const std::string& path, std::string& target) {
+SystemError DiskImage::resolveLinks(const std::string& path, std::string& target) {
     target = path;
     return SystemError::None;
 }
 
 // Only the image file itself is watched for other programs' changes.
-SystemError DiskImageSystem::identify(const std::string&, FileIdentity& identity) {
+SystemError DiskImage::identify(const std::string&, FileIdentity& identity) {
     identity = FileIdentity{};
     return SystemError::None;
 }
 
-SystemError DiskImageSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
-    if (auto error = usable(disk, false); error != SystemError::None) return error;
+SystemError DiskImage::freeSpace(const std::string& path, std::int64_t& bytes) {
+    if (auto error = usable(*state, false); error != SystemError::None) return error;
     std::string inner;
     if (auto error = innerPath(path, inner); error != SystemError::None) return error;
-    bytes = freeBytes(disk.volume);
+    bytes = freeBytes(state->volume);
     return SystemError::None;
 }
 
 // The image's current directory is its root for the whole session: the path
 // argument names either a folder or an image, never a folder inside one.
-SystemError DiskImageSystem::enterWorkingFolder(const std::string&) { return SystemError::NotPermitted; }
+SystemError DiskImage::enterWorkingFolder(const std::string&) { return SystemError::NotPermitted; }
 
-std::string DiskImageSystem::failedImageFile() const { return disk.imageFileFailed ? disk.givenPath : std::string(); }
+std::string DiskImage::mediumName() const { return state->givenPath; }
 
-char DiskImageSystem::separator() const { return '\\'; }
+char DiskImage::separator() const { return '\\'; }
 
-SystemError openDiskImage(const std::string& imagePath, FileSystem& host, std::unique_ptr<FileSystem>& system,
-                          ImageSaving saving) {
-    auto image = std::make_unique<DiskImageSystem>();
-    image->disk.savesHeld = saving == ImageSaving::whenAsked;
-    if (auto error = loadDiskImageFile(imagePath, host, image->disk.file); error != SystemError::None) return error;
-    image->disk.mountError = mountVolume(image->disk.file.saved, image->disk.volume);
-    startTransactions(image->disk.transaction, image->disk.volume);
-    image->disk.givenPath = imagePath;
-    // The other drive letters stay the host's, where it has drives.
-    system = std::make_unique<OtherDrives>(std::move(image), host);
-    return SystemError::None;
+SystemError DiskImage::save() { return saveImage(*state); }
+
+bool DiskImage::damaged() const { return state->mountError == SystemError::None && state->volume.damaged; }
+
+ImageOpening openDiskImage(const std::string& imagePath, FileSystem& host) {
+    ImageOpening opening;
+    auto state = std::make_unique<ImageState>();
+    opening.error = loadDiskImageFile(imagePath, host, state->file);
+    if (opening.error != SystemError::None) {
+        opening.problem = ImageProblem::Unreadable;
+        return opening;
+    }
+    state->mountError = mountVolume(state->file.saved, state->volume);
+    startTransactions(state->transaction, state->volume);
+    state->givenPath = imagePath;
+    const bool floppy = state->mountError == SystemError::None;
+    opening.image = std::make_unique<DiskImage>(std::move(state));
+    if (!floppy) opening.problem = ImageProblem::NotAFloppy;
+    else if (opening.image->damaged()) opening.problem = ImageProblem::Damaged;
+    return opening;
 }
 
-namespace {
-
-// The image beneath the drives that openDiskImage made, or null.
-DiskImageSystem* imageOf(FileSystem& system) {
-    auto* joined = dynamic_cast<OtherDrives*>(&system);
-    return joined == nullptr ? nullptr : dynamic_cast<DiskImageSystem*>(&joined->firstDrive());
-}
-
-}  // namespace
-
-bool isDamagedImage(FileSystem& system) {
-    DiskImageSystem* image = imageOf(system);
-    return image != nullptr && image->disk.mountError == SystemError::None && image->disk.volume.damaged;
-}
-
-void saveHeldImage(FileSystem& system) {
-    DiskImageSystem* image = imageOf(system);
-    if (image == nullptr) return;
-    image->disk.savesHeld = false;
-    // Held again afterwards, whether the save went through or was refused.
-    struct HoldAgain {
-        DiskImage& disk;
-        ~HoldAgain() { disk.savesHeld = true; }
-    } holdAgain{image->disk};
-    saveImage(image->disk);
+void saveOrRaise(DiskImage& image) {
+    if (const SystemError error = image.save(); error != SystemError::None)
+        throw failureOf(image, error, SystemStep::SavingImage, {});
 }

@@ -19,7 +19,6 @@ struct DiskImageFile {
     bool writable = true;             // false when the host refused writing it
     std::vector<std::uint8_t> saved;  // what the file holds now
     FileIdentity identity;            // the file loaded or last saved
-    bool changedOnDisk = false;       // a save was refused: another program changed the file
 };
 
 // Opens `path` through `host` (following a link to its file) and reads it
@@ -29,8 +28,7 @@ struct DiskImageFile {
 SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskImageFile& file);
 
 // Replaces the file's contents with `image` when they differ. ReadOnly when
-// the host refuses, or when the file is no longer the one loaded or last
-// saved (another identity, or where the host gives none, other bytes; then
-// `changedOnDisk` too); the host's error otherwise. The file is then as
-// before.
+// the host refuses, Changed when the file is no longer the one loaded or last
+// saved (another identity, or where the host gives none, other bytes); the
+// host's error otherwise. The file is then as before.
 SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image);

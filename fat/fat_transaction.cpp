@@ -1,7 +1,7 @@
 // No copy of the image is kept: the blocks written since the last commit keep
 // what they held before (fat_volume.h), a commit forgets it and a rollback
 // puts it back.
-#include "files/fat_transaction.h"
+#include "fat/fat_transaction.h"
 
 void startTransactions(FatTransaction& transaction, FatVolume& volume) {
     transaction = FatTransaction{};

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "fat/fat_file.h"
+#include "fat/fat_folder.h"
+#include "fat/fat_volume.h"
+#include "fat/system_disk_image.h"
 #include "files/channels.h"
 #include "files/errors.h"
-#include "files/fat_file.h"
-#include "files/fat_folder.h"
-#include "files/fat_volume.h"
 #include "files/files.h"
 #include "files/platform_system.h"
-#include "files/system_disk_image.h"
 #include "support/memory_file_system.h"
 #include "support/program_run.h"
 
@@ -41,7 +41,7 @@ NumberedError failureOf(const std::function<void()>& action) {
 class ImageChangedTest : public ::testing::TestWithParam<bool> {
 protected:
     MemoryFileSystem host{"/disk"};
-    std::unique_ptr<FileSystem> drives;
+    std::unique_ptr<DiskImage> drives;
     std::optional<Files> files;
 
     void SetUp() override {
@@ -53,7 +53,8 @@ protected:
     void startSession() {
         host.addFile(imagePath, bytesOf(formatFloppyImage(368640)));
         files.reset();
-        ASSERT_EQ(openDiskImage(imagePath, host, drives), SystemError::None);
+        drives = openDiskImage(imagePath, host).image;
+        ASSERT_NE(drives, nullptr);
         files.emplace(Files{*drives, {}});
     }
 
@@ -66,10 +67,13 @@ protected:
 
     std::string& imageFile() { return host.find(imagePath)->bytes; }
 
+    // As the dialogue writes a group file: the image saved after it.
     void writeThrough(const std::string& name, const std::string& bytes) {
-        openOutputFile(*files, name, 2);
-        writeBytes(*files, 2, bytes);
-        closeChannels(*files, {2});
+        savingAfter(drives.get(), [&] {
+            openOutputFile(*files, name, 2);
+            writeBytes(*files, 2, bytes);
+            closeChannels(*files, {2});
+        });
     }
 
     // Another program puts a file into the image file's root, in place.
@@ -151,13 +155,15 @@ TEST(ImageChangedOnThePlatform, AnImageFileWrittenInPlaceIsNotSavedOver) {
     const std::string image = (folder.path / "floppy.img").string();
     writeFile(image, bytesOf(formatFloppyImage(368640)));
     PlatformFileSystem host;
-    std::unique_ptr<FileSystem> drives;
-    ASSERT_EQ(openDiskImage(image, host, drives), SystemError::None);
+    std::unique_ptr<DiskImage> drives = openDiskImage(image, host).image;
+    ASSERT_NE(drives, nullptr);
     Files files{*drives, {}};
     const auto writeThrough = [&](const std::string& name) {
-        openOutputFile(files, name, 2);
-        writeBytes(files, 2, name);
-        closeChannels(files, {2});
+        savingAfter(drives.get(), [&] {
+            openOutputFile(files, name, 2);
+            writeBytes(files, 2, name);
+            closeChannels(files, {2});
+        });
     };
     writeThrough("ONE.O01");
     writeThrough("TWO.O01");

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
+#include "fat/system_disk_image.h"
 #include "files/channels.h"
-#include "files/system_disk_image.h"
+#include "files/file_fixture.h"
 #include "files/system_posix.h"
 #include "support/disk_tools.h"
 
@@ -25,7 +25,7 @@ protected:
     std::filesystem::path image = folder.path / "disk.img";
     PosixFileSystem real;
     FaultyFileSystem host{real};
-    std::unique_ptr<FileSystem> drives;
+    std::unique_ptr<DiskImage> drives;
     std::optional<Files> files;
 
     void SetUp() override {
@@ -46,24 +46,33 @@ protected:
 
     void useImage(const std::string& path) {
         files.reset();
-        ASSERT_EQ(openDiskImage(path, host, drives), SystemError::None);
+        ImageOpening opening = openDiskImage(path, host);
+        ASSERT_EQ(opening.error, SystemError::None);
+        drives = std::move(opening.image);
         files.emplace(Files{*drives, {}});
     }
 
+    // Steps as the dialogue takes them: the image saved after each (a
+    // missing name read is made empty).
     std::string readThrough(const std::string& name, int length) {
-        openRecordFile(*files, name, 1, length, RecordAccess::Read);
-        FieldRef field;
-        bindFields(*files, 1, {{length, &field}});
-        readNextRecord(*files, 1);
-        std::string bytes = fieldValue(*files, field);
-        closeChannels(*files, {1});
+        std::string bytes;
+        savingAfter(drives.get(), [&] {
+            openRecordFile(*files, name, 1, length, RecordAccess::Read);
+            FieldRef field;
+            bindFields(*files, 1, {{length, &field}});
+            readNextRecord(*files, 1);
+            bytes = fieldValue(*files, field);
+            closeChannels(*files, {1});
+        });
         return bytes;
     }
 
     void writeThrough(const std::string& name, const std::string& bytes) {
-        openOutputFile(*files, name, 2);
-        writeBytes(*files, 2, bytes);
-        closeChannels(*files, {2});
+        savingAfter(drives.get(), [&] {
+            openOutputFile(*files, name, 2);
+            writeBytes(*files, 2, bytes);
+            closeChannels(*files, {2});
+        });
     }
 
     std::vector<std::string> folderEntries() {
@@ -140,6 +149,8 @@ TEST_F(DiskImageTest, TheSafeReplaceIsARenameOfAHiddenEntryAndReachesTheImageFil
     });
     EXPECT_NE(temporaryAttributes & attributeHidden, 0u);
     ASSERT_EQ(drives->replace(temporary, "A:\\GROUPO~1.O01"), SystemError::None);
+    EXPECT_TRUE(loadImage(image) == before);  // until it is saved
+    ASSERT_EQ(drives->save(), SystemError::None);
     EXPECT_EQ(copyOutOfImage(image, "GROUPO~1.O01"), bytes);
     EXPECT_EQ(fsckComplaints(image), "");
     const auto listing = runTool("mattrib -i " + quoted(image.string()) + " ::GROUPO~1.O01").output;
@@ -200,6 +211,7 @@ TEST_F(DiskImageTest, ALinkIsFollowedAndItsFileReplaced) {
 
 TEST_F(DiskImageTest, AnUnrecognisedImageStartsAndItsFirstAccessRaises72) {
     writeFile(image, std::string(5000, 'x'));
+    EXPECT_EQ(openDiskImage(image.string(), host).problem, ImageProblem::NotAFloppy);
     useImage();
     EXPECT_EQ(errorOf([&] { readThrough("SETUP.S01", 1); }), 72);
     std::int64_t bytes = 0;
@@ -207,6 +219,7 @@ TEST_F(DiskImageTest, AnUnrecognisedImageStartsAndItsFirstAccessRaises72) {
     FileHandle handle = -1;
     EXPECT_EQ(drives->createExclusive("A:\\NEW.S01", handle), SystemError::UnknownMedium);
     drives->flushFolder("A:\\");
+    EXPECT_EQ(drives->save(), SystemError::None);
     EXPECT_EQ(readFile(image), std::string(5000, 'x'));
 }
 
@@ -226,8 +239,9 @@ TEST_F(DiskImageTest, OnlyARegularFileOfAtMost32MiBIsAnImage) {
         {large.string(), SystemError::TooLarge},
     };
     for (const auto& refusal : refusals) {
-        std::unique_ptr<FileSystem> refused;
-        EXPECT_EQ(openDiskImage(refusal.path, host, refused), refusal.error) << refusal.path;
+        const ImageOpening refused = openDiskImage(refusal.path, host);
+        EXPECT_EQ(refused.error, refusal.error) << refusal.path;
+        EXPECT_EQ(refused.image, nullptr) << refusal.path;
     }
 }
 

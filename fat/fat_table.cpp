@@ -1,5 +1,5 @@
 // FAT12 packs two entries into three bytes; FAT16 stores each in two.
-#include "files/fat_table.h"
+#include "fat/fat_table.h"
 
 #include <algorithm>
 

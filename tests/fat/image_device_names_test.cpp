@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
+#include "fat/fat_file.h"
+#include "fat/fat_folder.h"
+#include "fat/fat_volume.h"
+#include "fat/system_disk_image.h"
 #include "files/channels.h"
-#include "files/fat_file.h"
-#include "files/fat_folder.h"
-#include "files/fat_volume.h"
+#include "files/file_fixture.h"
 #include "files/platform_system.h"
-#include "files/system_disk_image.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ protected:
     TempDir folder;
     std::filesystem::path image = folder.path / "disk.img";
     PlatformFileSystem host;
-    std::unique_ptr<FileSystem> drives;
+    std::unique_ptr<DiskImage> drives;
     std::optional<Files> files;
 
     // A 360K floppy holding CON.S01 (written as XON.S01, then renamed in the bytes).
@@ -36,7 +36,8 @@ protected:
         ASSERT_EQ(writeFatFile(volume, file, 0, "device-named", 12), SystemError::None);
         volume.image[file.slot] = 'C';
         writeFile(image, std::string(volume.image.begin(), volume.image.end()));
-        ASSERT_EQ(openDiskImage(image.string(), host, drives), SystemError::None);
+        drives = openDiskImage(image.string(), host).image;
+        ASSERT_NE(drives, nullptr);
         files.emplace(Files{*drives, {}});
     }
 

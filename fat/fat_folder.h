@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/fat_volume.h"
+#include "fat/fat_volume.h"
 
 // One short-name entry. `folder` and `slot` say where it is stored, so that a
 // later change finds it again.

@@ -1,13 +1,13 @@
 // Folder entries are 32-byte slots: the root folder's lie in a fixed area,
 // a sub-folder's in its cluster chain.
-#include "files/fat_folder.h"
+#include "fat/fat_folder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "files/fat_table.h"
+#include "fat/fat_table.h"
 #include "files/text.h"
 
 namespace {

@@ -1,15 +1,14 @@
-#include "files/other_drives.h"
+#include "fat/other_drives.h"
 
 #include "files/text.h"
 
-OtherDrives::OtherDrives(std::unique_ptr<FileSystem> first, FileSystem& others)
-    : driveA(std::move(first)), host(others) {}
+OtherDrives::OtherDrives(FileSystem& first, FileSystem& others) : driveA(first), host(others) {}
 
 // Which file system serves `path`: the host for a letter other than A that it
 // has (it can tell the drive's current directory), NoDrive for a letter
 // neither has.
 SystemError OtherDrives::route(const std::string& path, FileSystem*& serving) {
-    serving = driveA.get();
+    serving = &driveA;
     if (path.size() < 2 || path[1] != ':' || upperLetter(path[0]) == 'A') return SystemError::None;
     std::string ignored;
     if (host.currentDirectory(upperLetter(path[0]), ignored) != SystemError::None) return SystemError::NoDrive;
@@ -26,7 +25,7 @@ SystemError OtherDrives::keep(bool onHost, FileHandle innerHandle, FileHandle& h
 SystemError OtherDrives::inner(FileHandle handle, FileSystem*& serving, FileHandle& innerHandle) {
     const auto found = handles.find(handle);
     if (found == handles.end()) return SystemError::BadHandle;
-    serving = found->second.onHost ? &host : driveA.get();
+    serving = found->second.onHost ? &host : &driveA;
     innerHandle = found->second.inner;
     return SystemError::None;
 }
@@ -141,7 +140,7 @@ SystemError OtherDrives::flushFolder(const std::string& folder) {
 
 SystemError OtherDrives::currentDirectory(char drive, std::string& path) {
     const char letter = upperLetter(drive);
-    if (letter == 0 || letter == 'A') return driveA->currentDirectory(drive, path);
+    if (letter == 0 || letter == 'A') return driveA.currentDirectory(drive, path);
     return host.currentDirectory(letter, path);
 }
 
@@ -170,6 +169,6 @@ SystemError OtherDrives::enterWorkingFolder(const std::string& folder) {
 }
 
 // Only drive A: can be an image; the host's drives are its own.
-std::string OtherDrives::failedImageFile() const { return driveA->failedImageFile(); }
+std::string OtherDrives::mediumName() const { return driveA.mediumName(); }
 
-char OtherDrives::separator() const { return driveA->separator(); }
+char OtherDrives::separator() const { return driveA.separator(); }

@@ -1,12 +1,12 @@
 // Each cluster may belong to one chain only: one mark per cluster finds a
 // cross-link, a loop and a folder that holds one above it alike, and bounds
 // the walk by the cluster count.
-#include "files/fat_check.h"
+#include "fat/fat_check.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "files/fat_table.h"
+#include "fat/fat_table.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
+#include "fat/fat_folder.h"
+#include "fat/fat_table.h"
+#include "fat/fat_volume.h"
+#include "fat/system_disk_image.h"
 #include "files/channels.h"
-#include "files/fat_folder.h"
-#include "files/fat_table.h"
-#include "files/fat_volume.h"
-#include "files/system_disk_image.h"
+#include "files/file_fixture.h"
 #include "files/system_posix.h"
 #include "support/disk_tools.h"
 #include "support/error_of.h"
@@ -57,8 +57,9 @@ protected:
     fs::path image = folder.path / "disk.img";
     CheckedHost real;
     FaultyFileSystem host{real};
-    std::unique_ptr<FileSystem> drives;
+    std::unique_ptr<DiskImage> drives;
     std::optional<Files> files;
+    bool savesHeld = false;  // a batch run's way: one save, when it asks
 
     void SetUp() override {
         formatFloppy(image, 720);
@@ -78,22 +79,35 @@ protected:
     int saves() const { return static_cast<int>(host.callsOf(FileOperation::Replace).size()); }
 
     // The image named `path` becomes drive A:.
-    void useImage(const std::string& path) {
+    void useImage(const std::string& path, bool held = false) {
         files.reset();
-        ASSERT_EQ(openDiskImage(path, host, drives), SystemError::None);
+        ImageOpening opening = openDiskImage(path, host);
+        ASSERT_EQ(opening.error, SystemError::None);
+        drives = std::move(opening.image);
+        savesHeld = held;
         files.emplace(Files{*drives, {}});
     }
     void useImage() { useImage(image.string()); }
 
+    // A step of the dialogue's: the image saved after it, also when it fails.
+    template <typename Step>
+    void savingAfter(Step&& step) {
+        ::savingAfter(savesHeld ? nullptr : drives.get(), step);
+    }
+
     void writeThrough(const std::string& name, const std::string& bytes) {
-        openOutputFile(*files, name, 2);
-        writeBytes(*files, 2, bytes);
-        closeChannels(*files, {2});
+        savingAfter([&] {
+            openOutputFile(*files, name, 2);
+            writeBytes(*files, 2, bytes);
+            closeChannels(*files, {2});
+        });
     }
 
     void openMissing(const std::string& name) {
-        openRecordFile(*files, name, 1, 1, RecordAccess::Read);
-        closeChannels(*files, {1});
+        savingAfter([&] {
+            openRecordFile(*files, name, 1, 1, RecordAccess::Read);
+            closeChannels(*files, {1});
+        });
     }
 
     // Every start file but `changed` as it was, `changed` as given; the image sound.
@@ -109,6 +123,7 @@ protected:
 
 TEST_F(ImageCommitTest, EachChangeIsSavedOnceAndNeverWithATemporaryEntry) {
     useImage();
+    EXPECT_FALSE(drives->damaged());
     writeThrough("GRAND_PN.O01", "replaced");  // an existing group file
     EXPECT_EQ(saves(), 1);
     writeThrough("SUB\\NEW.O01", "new");
@@ -165,25 +180,24 @@ TEST_F(ImageCommitTest, AFailedSaveIsTheImageFilesErrorAndKeepsTheLastSave) {
 // A batch run holds the saves: its commits reach the image file in one save,
 // when it asks, and a failed one leaves the file as it was.
 TEST_F(ImageCommitTest, HeldSavesReachTheImageFileOnceWhenAsked) {
-    ASSERT_EQ(openDiskImage(image.string(), host, drives, ImageSaving::whenAsked), SystemError::None);
-    files.emplace(Files{*drives, {}});
+    useImage(image.string(), true);
     const auto before = loadImage(image);
     writeThrough("GRAND_PN.O01", "replaced");
     writeThrough("SUB\\NEW.O01", "new");
     openMissing("MISSING.S01");
     EXPECT_EQ(saves(), 0);
     EXPECT_TRUE(loadImage(image) == before);
-    saveHeldImage(*drives);
+    saveOrRaise(*drives);
     EXPECT_EQ(saves(), 1);
     expectFiles({{"GRAND_PN.O01", "replaced"}, {"SUB/NEW.O01", "new"}, {"MISSING.S01", ""}});
     // Nothing new: nothing saved.
-    saveHeldImage(*drives);
+    saveOrRaise(*drives);
     EXPECT_EQ(saves(), 1);
 
     const auto saved = loadImage(image);
     writeThrough("LATER.O01", "later");
     host.fail(FileOperation::Write, SystemError::NoSpace, 1);
-    EXPECT_EQ(errorOf([&] { saveHeldImage(*drives); }), 61);
+    EXPECT_EQ(errorOf([&] { saveOrRaise(*drives); }), 61);
     EXPECT_TRUE(loadImage(image) == saved);
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"disk.img"});
 }
@@ -192,11 +206,10 @@ TEST_F(ImageCommitTest, HeldSavesReachTheImageFileOnceWhenAsked) {
 // for byte, with the blocks that the commits before it wrote kept: it leaves
 // nothing to save, and the next commit saves with none of it.
 TEST_F(ImageCommitTest, AFailedOperationAmongHeldCommitsGoesBackToTheLastOne) {
-    ASSERT_EQ(openDiskImage(image.string(), host, drives, ImageSaving::whenAsked), SystemError::None);
-    files.emplace(Files{*drives, {}});
+    useImage(image.string(), true);
     writeThrough("GRAND_PN.O01", patternBytes(3000, 8));  // its clusters freed and taken again
     writeThrough("FIRST.O01", patternBytes(5000, 9));
-    saveHeldImage(*drives);
+    saveOrRaise(*drives);
     EXPECT_EQ(saves(), 1);
     const auto before = loadImage(image);
     std::int64_t freeBefore = 0;
@@ -206,11 +219,11 @@ TEST_F(ImageCommitTest, AFailedOperationAmongHeldCommitsGoesBackToTheLastOne) {
     std::int64_t freeAfter = 0;
     ASSERT_EQ(drives->freeSpace("A:\\", freeAfter), SystemError::None);
     EXPECT_EQ(freeAfter, freeBefore);
-    saveHeldImage(*drives);
+    saveOrRaise(*drives);
     EXPECT_EQ(saves(), 1);
     EXPECT_TRUE(loadImage(image) == before);
     writeThrough("SUB\\LATER.O01", patternBytes(2500, 10));
-    saveHeldImage(*drives);
+    saveOrRaise(*drives);
     EXPECT_EQ(saves(), 2);
     expectFiles({{"GRAND_PN.O01", patternBytes(3000, 8)},
                  {"FIRST.O01", patternBytes(5000, 9)},
@@ -235,9 +248,12 @@ TEST_F(ImageCommitTest, AfterAFailedSaveTheFilesOfTheLostCommitAreDead) {
     std::string temporary;
     ASSERT_EQ(drive.createTemporary("A:\\", handle, temporary), SystemError::None);
     ASSERT_EQ(drive.write(handle, "group", 5), SystemError::None);
-    EXPECT_EQ(errorOf([&] { drive.createExclusive("A:\\EMPTY.S01", handle); }), 61);
+    FileHandle empty = -1;
+    EXPECT_EQ(drive.createExclusive("A:\\EMPTY.S01", empty), SystemError::None);
+    EXPECT_EQ(errorOf([&] { saveOrRaise(*drives); }), 61);
     EXPECT_TRUE(loadImage(image) == before);
-    // Space is back; the handle of the lost state writes nowhere.
+    // Space is back; the handles of the lost state write nowhere.
+    EXPECT_EQ(drive.write(empty, "empty", 5), SystemError::BadHandle);
     EXPECT_EQ(drive.write(handle, "group", 5), SystemError::BadHandle);
     EXPECT_EQ(drive.truncate(handle, 0), SystemError::BadHandle);
     EXPECT_EQ(drive.flush(handle), SystemError::BadHandle);
@@ -301,7 +317,9 @@ TEST_F(ImageCommitTest, ADamagedImageRefusesTheFirstWriteAndStaysByteForByte) {
         ASSERT_EQ(mountVolume(made, volume), SystemError::None);
         damage.apply(volume);
         saveImage(image, volume.image);
+        EXPECT_EQ(openDiskImage(image.string(), host).problem, ImageProblem::Damaged);
         useImage();
+        EXPECT_TRUE(drives->damaged());
         const auto before = loadImage(image);
         EXPECT_EQ(errorOf([&] { writeThrough("GRAND_PN.O01", patternBytes(3000, 6)); }), 57);
         EXPECT_EQ(errorOf([&] { openMissing("MISSING.S01"); }), 57);
@@ -330,8 +348,8 @@ TEST_F(ImageCommitTest, AFolderThatTheHostRefusesToOpenIsNamedAFolder) {
     // Windows opens a folder as a file with "access denied".
     fs::create_directory(folder.path / "folder.img");
     host.fail(FileOperation::Open, SystemError::AccessDenied, 0, "folder.img");
-    EXPECT_EQ(openDiskImage((folder.path / "folder.img").string(), host, drives), SystemError::IsAFolder);
-    EXPECT_EQ(openDiskImage((folder.path / "none.img").string(), host, drives), SystemError::NotFound);
+    EXPECT_EQ(openDiskImage((folder.path / "folder.img").string(), host).error, SystemError::IsAFolder);
+    EXPECT_EQ(openDiskImage((folder.path / "none.img").string(), host).error, SystemError::NotFound);
 }
 
 // The image file is replaced as any file: its bits and (as root) its owner

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/fat_folder.h"
+#include "fat/fat_folder.h"
 
 // Reads up to `count` bytes at `offset`, never past the file's size; `got` is
 // 0 at the end. DeviceFault when the size reaches beyond the chain.

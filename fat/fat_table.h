@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/fat_volume.h"
+#include "fat/fat_volume.h"
 
 // The value stored for `cluster` (which must lie in 0 .. clusterCount + 1).
 std::uint32_t readFatEntry(const FatVolume& volume, std::uint32_t cluster);

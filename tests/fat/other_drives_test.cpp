@@ -12,10 +12,11 @@
 
 #include "console/console.h"
 #include "console/listing.h"
+#include "fat/fat_volume.h"
+#include "fat/other_drives.h"
+#include "fat/system_disk_image.h"
 #include "files/channels.h"
 #include "files/files.h"
-#include "files/fat_volume.h"
-#include "files/system_disk_image.h"
 #include "support/error_of.h"
 #include "support/memory_file_system.h"
 #include "support/memory_host.h"
@@ -31,12 +32,14 @@ enum class HostDrives { DriveC, CurrentOnly, Unknown };
 class OtherDrivesTest : public ::testing::Test {
 protected:
     MemoryFileSystem host{"C:\\WORK", '\\'};
-    std::unique_ptr<FileSystem> drives;
+    std::unique_ptr<DiskImage> image;
+    std::unique_ptr<OtherDrives> joined;
+    FileSystem* drives = nullptr;  // the joined drives, or the image alone
     std::optional<Files> files;
 
     void SetUp() override {
-        const auto image = formatFloppyImage(737280);
-        host.addFile(imagePath, std::string(image.begin(), image.end()));
+        const auto bytes = formatFloppyImage(737280);
+        host.addFile(imagePath, std::string(bytes.begin(), bytes.end()));
         host.addFile("C:\\WORK\\DATA.S01", "host bytes");
         host.freeBytes = 123456;
     }
@@ -49,11 +52,17 @@ protected:
         attachConsole(memoryHost("", nullptr));
     }
 
-    void useImage(HostDrives kind) {
+    // The image's drives as the program makes them where the host has drive
+    // letters; with `alone`, the image by itself, as where it has none.
+    void useImage(HostDrives kind, bool alone = false) {
         if (kind == HostDrives::CurrentOnly) host.directories.erase('C');
         if (kind == HostDrives::Unknown) host.directories.clear();
         files.reset();
-        ASSERT_EQ(openDiskImage(imagePath, host, drives), SystemError::None);
+        joined.reset();
+        image = openDiskImage(imagePath, host).image;
+        ASSERT_NE(image, nullptr);
+        if (!alone) joined = std::make_unique<OtherDrives>(*image, host);
+        drives = joined ? static_cast<FileSystem*>(joined.get()) : image.get();
         files.emplace(Files{*drives, {}});
     }
 
@@ -82,10 +91,13 @@ protected:
         return fieldValue(*files, field);
     }
 
+    // As the dialogue writes a group file: the image saved after it.
     void writeThrough(const std::string& name, const std::string& bytes) {
-        openOutputFile(*files, name, 3);
-        writeBytes(*files, 3, bytes);
-        closeChannels(*files, {3});
+        savingAfter(image.get(), [&] {
+            openOutputFile(*files, name, 3);
+            writeBytes(*files, 3, bytes);
+            closeChannels(*files, {3});
+        });
     }
 };
 
@@ -139,9 +151,10 @@ TEST_F(OtherDrivesTest, TheListingOfAnotherDriveShowsItsDirectoryAndFreeSpace) {
 }
 
 TEST_F(OtherDrivesTest, AHostWithoutDriveLettersHasNoOtherDrive) {
-    for (HostDrives kind : {HostDrives::CurrentOnly, HostDrives::Unknown}) {
-        SCOPED_TRACE(static_cast<int>(kind));
-        useImage(kind);
+    for (const auto& [kind, alone] : {std::pair{HostDrives::CurrentOnly, false}, std::pair{HostDrives::Unknown, false},
+                                      std::pair{HostDrives::DriveC, true}}) {
+        SCOPED_TRACE(static_cast<int>(kind) + (alone ? 10 : 0));
+        useImage(kind, alone);
         std::string path;
         EXPECT_EQ(drives->currentDirectory('C', path), SystemError::NoDrive);
         EXPECT_EQ(drives->currentDirectory(0, path), SystemError::None);

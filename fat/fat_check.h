@@ -4,7 +4,7 @@
 // freed.
 #pragma once
 
-#include "files/fat_volume.h"
+#include "fat/fat_volume.h"
 
 // Whether `volume` is damaged: a cluster in two chains (or twice in one), a
 // chain through a cluster the FAT marks free or off the disk, a chain shorter
