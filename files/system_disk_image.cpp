@@ -390,6 +390,9 @@ public:
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    SystemError kindAt(const std::string& path, FileKind& kind) override;
+    SystemError folderPath(const std::string& folder, std::string& path) override;
+    SystemError makeFolders(const std::string& folder) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
     std::string failedImageFile() const override;
     char separator() const override;
@@ -514,6 +517,11 @@ SystemError DiskImageSystem::freeSpace(const std::string& path, std::int64_t& by
     bytes = freeBytes(disk.volume);
     return SystemError::None;
 }
+
+// A batch reads an image in place: it is no folder of the computer's.
+SystemError DiskImageSystem::kindAt(const std::string&, FileKind&) { return SystemError::NotPermitted; }
+SystemError DiskImageSystem::folderPath(const std::string&, std::string&) { return SystemError::NotPermitted; }
+SystemError DiskImageSystem::makeFolders(const std::string&) { return SystemError::NotPermitted; }
 
 // The image's current directory is its root for the whole session: the path
 // argument names either a folder or an image, never a folder inside one.

@@ -23,7 +23,7 @@ std::vector<std::string> sorted(std::vector<std::string> cells) {
 class ListingEntriesTest : public ::testing::Test {
 protected:
     TempDir folder;
-    FolderFileSystem real{folder.path.string()};
+    PlatformFolder real{folder.path.string()};
     FaultyFileSystem system{real};
     std::string here() const { return folder.path.string(); }
 };
