@@ -14,6 +14,7 @@
 #include "files/files.h"
 #include "files/names.h"
 #include "files/system_disk_image.h"
+#include "files/text.h"
 #include "group/group_file.h"
 #include "group/group_image.h"
 #include "tx16w/setup_file.h"
@@ -127,7 +128,7 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
         const VoiceSplits splits = readVoiceSplits(voiceFile, v, {});
         const std::string image = composeGroupImage(work.voiceTemplate.header, splits, waves);
         const std::string name = groupFileName(voiceName);
-        const std::string created = groupFileNameOf(voiceName);
+        const std::string created = foldUpper(name);
         if (ClaimConflict conflict = findClaimConflict(work.claims, created); conflict.kind != ClaimConflict::none) {
             reportProblem(report, skippedLine(place.pathText, voice, created, conflict));
             return;

@@ -31,7 +31,7 @@ std::string currentFolder(FileSystem& system) {
 
 std::string nameInCurrentFolder(FileSystem& system, std::string_view name) {
     const ResolvedName resolved = resolveName(system, name, false);
-    return locateFolder(system, resolved) == currentFolder(system) ? foldedFileName(resolved.last) : "";
+    return locateFolder(system, resolved) == currentFolder(system) ? foldUpper(resolved.last) : "";
 }
 
 std::vector<std::string> listedSetupFiles(FileSystem& system) {

@@ -11,6 +11,7 @@
 #include "console/listing.h"
 #include "console/program_end.h"
 #include "files/errors.h"
+#include "files/text.h"
 #include "tx16w/voice_file.h"
 #include "tx16w/voice_layout.h"
 
@@ -115,9 +116,7 @@ std::string errorSummary(const NumberedError& error) {
     std::string line = "tx2velkara: ";
     line += errorText(error.number);
     if (!error.about.empty()) {
-        line += " (";
-        for (char c : error.about) line += c >= ' ' && c <= '~' ? c : '?';
-        line += ")";
+        line += " (" + printableText(error.about) + ")";
     }
     return line;
 }
