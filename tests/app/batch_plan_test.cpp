@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/text.h"
-#include "group/group_file.h"
+#include "app/voice_steps.h"
 #include "support/error_of.h"
 
 namespace {
@@ -38,8 +37,11 @@ TEST(BatchPlan, SetupFilesInTheOrderOfTheirUpperCasedNames) {
               (std::vector<std::string>{"a.s01", "A.S02", "B.S00", "b.s01", "SETUP.S01", "_X.S01"}));
 }
 
-// The name a voice's group file is created under.
-std::string createdName(std::string_view voice) { return foldUpper(groupFileName(voice)); }
+// The name a voice's group file is created under, as the dialogue and the
+// batch compose it.
+std::string createdName(std::string_view voice) {
+    return composeGroupFile(std::string(240, '\0'), VoiceSplits{}, WaveNameTable{}, voice).created;
+}
 
 TEST(BatchPlan, GroupFileNamesAreTheDialoguesInUpperCase) {
     const std::pair<std::string, std::string> cases[] = {
