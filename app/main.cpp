@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/arguments.h"
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/driver.h"
@@ -74,7 +75,7 @@ int endWithLineShown(int status) {
 int main(int argc, char** argv) {
     // Options answer, and the folder or image is settled, before the terminal
     // is touched.
-    CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+    CommandLine commandLine = parseCommandLine(programArguments(argc, argv));
     if (commandLine.action == CommandAction::usageError) return endWithLineShown(answerCommandLine(commandLine));
     if (commandLine.action != CommandAction::runDialogue && commandLine.action != CommandAction::runBatch)
         return answerCommandLine(commandLine);
