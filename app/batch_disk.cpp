@@ -136,10 +136,9 @@ bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchRepo
         return false;
     } else if (!openImage(run, path, place, report)) {
         return false;
-    } else if (run.platform.resolveLinks(absolute, realPath) != SystemError::None) {
-        realPath = absolute;
     }
     if (!run.outFolder.empty()) {
+        if (place.image && run.platform.resolveLinks(absolute, realPath) != SystemError::None) realPath = absolute;
         const std::string separators = std::string(1, run.platform.separator()) + "/";
         const std::string base = outputBaseName(path.path, lastComponent(run.platform, realPath), separators);
         place.outFolder = pathFrom(run.platform, run.outFolder, takeOutputBase(run.takenBases, base));
