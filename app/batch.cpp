@@ -1,18 +1,17 @@
 #include "app/batch.h"
 
-#include <system_error>
-
 #include "app/batch_disk.h"
 #include "app/batch_report.h"
 #include "app/large_blocks.h"
 
-int runBatch(FileSystem& platform, const BatchRequest& request) {
+int runBatch(FileSystem& platform, const BatchRequest& request, ReportSink errors) {
     keepLargeBlocksInHeap();
     BatchRun run{platform, request, {}, {}, {}};
-    std::error_code error;
-    run.startFolder = std::filesystem::current_path(error);
-    if (!request.outFolder.empty()) run.outFolder = run.startFolder / std::filesystem::path(request.outFolder);
-    BatchReport report = startReport(static_cast<int>(request.paths.size()));
+    // Where the run was started stays the process's working folder
+    // throughout: each disk and output folder is a file system of its own.
+    if (platform.currentDirectory(0, run.startFolder) != SystemError::None) run.startFolder.clear();
+    if (!request.outFolder.empty()) run.outFolder = pathFrom(platform, run.startFolder, request.outFolder);
+    BatchReport report = startReport(static_cast<int>(request.paths.size()), std::move(errors));
     for (const BatchPath& path : request.paths) {
         convertDisk(run, path, report);
         ++report.counts.disksDone;

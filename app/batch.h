@@ -5,9 +5,10 @@
 #pragma once
 
 #include "app/batch_command_line.h"
+#include "app/batch_report.h"
 
 class FileSystem;
 
-// Runs the batch on the computer's file system `platform`; returns the exit
-// status: 0 without a problem, else 1.
-int runBatch(FileSystem& platform, const BatchRequest& request);
+// Runs the batch on the computer's file system `platform`, its lines into
+// `errors`; returns the exit status: 0 without a problem, else 1.
+int runBatch(FileSystem& platform, const BatchRequest& request, ReportSink errors = standardErrors());

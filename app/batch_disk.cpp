@@ -3,33 +3,32 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "app/batch_files.h"
 #include "app/batch_template.h"
 #include "app/disk_image.h"
+#include "app/voice_steps.h"
 #include "files/channels.h"
 #include "files/error_numbers.h"
 #include "files/errors.h"
 #include "files/files.h"
+#include "files/folder_file_system.h"
 #include "files/names.h"
-#include "group/group_file.h"
-#include "group/group_image.h"
-#include "tx16w/setup_file.h"
+#include "files/text.h"
 #include "tx16w/voice_file.h"
 
 namespace {
 
 // Where a disk is read and where its group files go.
 struct DiskPlace {
-    std::string pathText;                     // PATH as given, for the lines
-    std::filesystem::path folder;             // a folder PATH, absolute
-    AttachedImage image;                      // an image PATH
-    std::optional<Files> disk;                // the disk's files and channels
-    std::filesystem::path outFolder;          // DIR/BASE under --out; empty: into the disk itself
-    std::optional<Files> out;                 // under --out: the computer's, in that folder
-    bool outFolderMade = false;
+    std::string pathText;                       // PATH as given, for the lines
+    std::unique_ptr<FileSystem> folder;         // a folder PATH, as the current one
+    AttachedImage image;                        // an image PATH
+    std::optional<Files> disk;                  // the disk's files and channels
+    std::string outFolder;                      // DIR/BASE under --out; empty: into the disk itself
+    std::unique_ptr<FileSystem> outSystem;      // under --out, once the folder is made: the computer's, in it
+    std::optional<Files> out;
 };
 
 // What a disk's conversion has so far.
@@ -40,29 +39,35 @@ struct DiskWork {
     int pendingFiles = 0;
 };
 
-void changeFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::current_path(folder, error);
-    if (error) throw NumberedError{76, {}};
+bool isSeparator(const FileSystem& system, char c) { return c == '/' || c == system.separator(); }
+
+// The last component of a full path.
+std::string lastComponent(const FileSystem& system, const std::string& path) {
+    std::size_t end = path.size();
+    while (end > 0 && isSeparator(system, path[end - 1])) --end;
+    std::size_t start = end;
+    while (start > 0 && !isSeparator(system, path[start - 1])) --start;
+    return path.substr(start, end - start);
 }
 
-// The disk's files, for reading it (and for writing into it without --out):
-// a folder is the current one while it is read, as in the dialogue.
-Files& enterDisk(DiskPlace& place) {
-    if (!place.image.disk) changeFolder(place.folder);
-    return *place.disk;
+// `folder` as the current directory of a file system of its own; 76 when it
+// cannot be entered.
+std::unique_ptr<FileSystem> folderAsCurrent(FileSystem& platform, const std::string& folder) {
+    std::string here;
+    if (platform.folderPath(folder, here) != SystemError::None) throw NumberedError{76, {}};
+    return std::make_unique<FolderFileSystem>(platform, here);
 }
 
-// Where the group files are written.
-Files& enterOutput(DiskPlace& place) {
-    if (!place.out) return enterDisk(place);
-    if (!place.outFolderMade) {
-        std::error_code error;
-        std::filesystem::create_directories(place.outFolder, error);
-        if (error) throw NumberedError{error == std::errc::permission_denied ? 70 : 75, place.outFolder.string()};
-        place.outFolderMade = true;
+// Where the group files are written; under --out its folder is made at the
+// first of them.
+Files& outputFiles(BatchRun& run, DiskPlace& place) {
+    if (place.outFolder.empty()) return *place.disk;
+    if (!place.out) {
+        const SystemError made = run.platform.makeFolders(place.outFolder);
+        if (made != SystemError::None) throw NumberedError{made == SystemError::AccessDenied ? 70 : 75, place.outFolder};
+        place.outSystem = folderAsCurrent(run.platform, place.outFolder);
+        place.out.emplace(Files{*place.outSystem, {}});
     }
-    changeFolder(place.outFolder);
     return *place.out;
 }
 
@@ -75,46 +80,69 @@ void closeAll(std::optional<Files>& files) {
     }
 }
 
-void leaveDisk(BatchRun& run, DiskPlace& place) {
+void leaveDisk(DiskPlace& place) {
     closeAll(place.disk);
     closeAll(place.out);
-    std::error_code ignored;
-    std::filesystem::current_path(run.startFolder, ignored);
+}
+
+// The image at PATH (as given: the lines name it so) opened for the batch,
+// saved only when asked; false after saying why it cannot serve.
+bool openImage(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchReport& report) {
+    ImageOpening opening = openDiskImage(path.path, run.platform);
+    if (opening.problem == ImageProblem::Unreadable) {
+        reportProblem(report, pathMessageLine(path.path, imageReasonFor(opening.error)));
+        return false;
+    }
+    if (opening.problem == ImageProblem::Damaged) {
+        // Every change would be refused: no voice of it is tried.
+        reportProblem(report, pathProblemLine(path.path, NumberedError{57, path.path}));
+        return false;
+    }
+    place.image = attachOpened(std::move(opening.image), run.platform);
+    place.disk.emplace(Files{place.image.system(), {}});
+    return true;
+}
+
+// Saves the image once, after its last voice; false after saying why not.
+bool saveImage(DiskPlace& place, BatchReport& report) {
+    try {
+        saveOrRaise(*place.image.disk);
+        return true;
+    } catch (const NumberedError& error) {
+        reportProblem(report, pathProblemLine(place.pathText, error));
+        return false;
+    }
 }
 
 // The folder or image that PATH names; false after saying why it cannot serve.
 bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchReport& report) {
     place.pathText = path.path;
-    const std::filesystem::path absolute = run.startFolder / std::filesystem::path(path.path);
-    std::error_code error;
-    const bool folder = std::filesystem::is_directory(absolute, error);
+    const std::string absolute = pathFrom(run.platform, run.startFolder, path.path);
+    FileKind kind = FileKind::Missing;
+    const bool folder = run.platform.kindAt(absolute, kind) == SystemError::None && kind == FileKind::Folder;
+    std::string realPath;
     if (folder && !path.image) {
-        place.folder = absolute;
-        place.disk.emplace(Files{run.platform, {}});
+        try {
+            place.folder = folderAsCurrent(run.platform, absolute);
+        } catch (const NumberedError& error) {
+            reportProblem(report, pathProblemLine(path.path, error));
+            return false;
+        }
+        place.folder->currentDirectory(0, realPath);
+        place.disk.emplace(Files{*place.folder, {}});
     } else if (folder) {
         // Named so on every platform (some refuse to open a folder as a file
         // with a word of their own).
         reportProblem(report, pathMessageLine(path.path, imageReasonFor(SystemError::IsAFolder)));
         return false;
-    } else if (ImageOpening opening = openDiskImage(path.path, run.platform);
-               opening.problem == ImageProblem::Unreadable) {
-        reportProblem(report, pathMessageLine(path.path, imageReasonFor(opening.error)));
+    } else if (!openImage(run, path, place, report)) {
         return false;
-    } else if (opening.problem == ImageProblem::Damaged) {
-        // Every change would be refused: no voice of it is tried.
-        reportProblem(report, pathProblemLine(path.path, NumberedError{57, path.path}));
-        return false;
-    } else {
-        place.image = attachOpened(std::move(opening.image), run.platform);
-        place.disk.emplace(Files{place.image.system(), {}});
     }
     if (!run.outFolder.empty()) {
-        std::error_code ignored;
-        const std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ignored);
-        const std::string base =
-            outputBaseName(path.path, real.filename().string(), std::string(1, run.platform.separator()) + "/");
-        place.outFolder = run.outFolder / takeOutputBase(run.takenBases, base);
-        place.out.emplace(Files{run.platform, {}});
+        if (place.image.disk && run.platform.resolveLinks(absolute, realPath) != SystemError::None) realPath = absolute;
+        const std::string separators = std::string(1, run.platform.separator()) + "/";
+        const std::string base = outputBaseName(path.path, lastComponent(run.platform, realPath), separators);
+        place.outFolder = pathFrom(run.platform, run.outFolder, takeOutputBase(run.takenBases, base));
     }
     return true;
 }
@@ -126,17 +154,16 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
     const std::string voice = voiceText(setupName, v, voiceName);
     try {
         const VoiceSplits splits = readVoiceSplits(voiceFile, v, {});
-        const std::string image = composeGroupImage(work.voiceTemplate.header, splits, waves);
-        const std::string name = groupFileName(voiceName);
-        const std::string created = groupFileNameOf(voiceName);
-        if (ClaimConflict conflict = findClaimConflict(work.claims, created); conflict.kind != ClaimConflict::none) {
-            reportProblem(report, skippedLine(place.pathText, voice, created, conflict));
+        const GroupFile group = composeGroupFile(work.voiceTemplate.header, splits, waves, voiceName);
+        if (ClaimConflict conflict = findClaimConflict(work.claims, group.created);
+            conflict.kind != ClaimConflict::none) {
+            reportProblem(report, skippedLine(place.pathText, voice, group.created, conflict));
             return;
         }
-        writeGroupFile(enterOutput(place), name, image);
-        claimGroupFile(work.claims, created, voice);
-        const std::string wrote = wroteLine(place.pathText, created, voice);
-        if (place.image.disk && !place.out) {
+        writeGroupFile(outputFiles(run, place), group);
+        claimGroupFile(work.claims, group.created, voice);
+        const std::string wrote = wroteLine(place.pathText, group.created, voice);
+        if (place.image.disk && place.outFolder.empty()) {
             // Counted once the image holding it is saved.
             ++work.pendingFiles;
             if (run.request.verbose) work.pendingLines.push_back(wrote);
@@ -158,21 +185,15 @@ void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std
     VoiceFile voiceFile;
     VoiceNameTable names;
     try {
-        Files& disk = enterDisk(place);
-        const SetupFile setup = openSetupFile(disk, setupName);
-        for (int wave = 0; wave < waveCount; ++wave) {
-            waves.names[static_cast<std::size_t>(wave)] = readWaveName(setup, wave);
-            skipWaveData(setup);
-        }
-        closeSetupFile(setup);
+        Files& disk = *place.disk;
+        waves = readSetupWaves(disk, setupName);
         const std::string voiceFileNamed = voiceFileName(setupName);
         // The dialogue would make the missing voice file empty. A name the
         // program made is named in full, as the dialogue's line names it.
         if (!nameExists(disk.system, voiceFileNamed)) {
             throw NumberedError{53, resolveName(disk.system, voiceFileNamed, false).path};
         }
-        voiceFile = openVoiceFile(disk, voiceFileNamed);
-        names = readVoiceNames(voiceFile);
+        names = readVoiceFileNames(disk, voiceFileNamed, voiceFile);
     } catch (const NumberedError& error) {
         reportProblem(report, pathProblemLine(place.pathText, error));
         closeAll(place.disk);
@@ -191,17 +212,18 @@ void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std
 bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<std::string>& setupNames,
                  BatchReport& report) {
     try {
-        Files& disk = enterDisk(place);
+        Files& disk = *place.disk;
         // The listing first: a disk that cannot be read says so as the
         // dialogue's first listing would.
         setupNames = listedSetupFiles(disk.system);
         TemplateProblem problem;
-        if (!readBatchTemplate(disk, run.request.templateName, run.startFolder, work.voiceTemplate, problem)) {
+        if (!readBatchTemplate(disk, run.platform, run.request.templateName, run.startFolder, work.voiceTemplate,
+                               problem)) {
             reportProblem(report, pathMessageLine(place.pathText, problem.message));
             return false;
         }
         // Under --out nothing in the disk is replaced, the template neither.
-        if (!place.out) work.claims.templateName = work.voiceTemplate.nameOnDisk;
+        if (place.outFolder.empty()) work.claims.templateName = work.voiceTemplate.nameOnDisk;
         return true;
     } catch (const NumberedError& error) {
         reportProblem(report, pathProblemLine(place.pathText, error));
@@ -209,20 +231,31 @@ bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<st
     }
 }
 
-// An image is saved once, after its last voice; its voices count once it is.
+// An image's voices count once it is saved.
 void finishImage(DiskPlace& place, DiskWork& work, BatchReport& report) {
-    if (!place.image.disk) return;
-    try {
-        saveOrRaise(*place.image.disk);
-    } catch (const NumberedError& error) {
-        reportProblem(report, pathProblemLine(place.pathText, error));
-        return;
-    }
+    if (!place.image.disk || !saveImage(place, report)) return;
     report.counts.filesWritten += work.pendingFiles;
     for (const std::string& line : work.pendingLines) reportLine(report, line);
 }
 
 }  // namespace
+
+std::string pathFrom(const FileSystem& system, const std::string& folder, const std::string& path) {
+    if (folder.empty() || path.empty()) return path;
+    const char separator = system.separator();
+    const bool fromRoot = isSeparator(system, path[0]);
+    if (separator == '/') return fromRoot ? path : appendName(separator, folder, path);
+    if (hasDrivePrefix(path)) {
+        // Another drive's name, or a full one, stands as it is.
+        if ((path.size() > 2 && isSeparator(system, path[2])) || !hasDrivePrefix(folder) ||
+            upperLetter(path[0]) != upperLetter(folder[0])) {
+            return path;
+        }
+        return appendName(separator, folder, path.substr(2));
+    }
+    if (fromRoot) return hasDrivePrefix(folder) ? folder.substr(0, 2) + path : path;
+    return appendName(separator, folder, path);
+}
 
 void convertDisk(BatchRun& run, const BatchPath& path, BatchReport& report) {
     DiskPlace place;
@@ -232,5 +265,5 @@ void convertDisk(BatchRun& run, const BatchPath& path, BatchReport& report) {
         for (const std::string& setupName : setupNames) convertSetupFile(run, place, work, setupName, report);
         finishImage(place, work, report);
     }
-    leaveDisk(run, place);
+    leaveDisk(place);
 }

@@ -4,7 +4,6 @@
 // writer. What happens is said through the report; nothing is asked.
 #pragma once
 
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -14,13 +13,17 @@
 
 // What holds for the whole run.
 struct BatchRun {
-    FileSystem& platform;               // the computer's own file system
+    FileSystem& platform;              // the computer's own file system
     BatchRequest request;
-    std::filesystem::path startFolder;  // where relative PATHs, --out and a template's fallback start
-    std::filesystem::path outFolder;    // --out DIR made absolute; empty without it
-    std::set<std::string> takenBases;   // the folders under --out that PATHs took
+    std::string startFolder;           // where relative PATHs, --out and a template's fallback start
+    std::string outFolder;             // --out DIR from the start folder; empty without it
+    std::set<std::string> takenBases;  // the folders under --out that PATHs took
 };
 
+// `path` taken from `folder` as a relative name is taken from the current
+// directory: a full path as it is, one with another drive's prefix as it is,
+// one from the root on `folder`'s drive. An empty `folder` leaves it as given.
+std::string pathFrom(const FileSystem& system, const std::string& folder, const std::string& path);
+
 // Converts the disk `path`; its problems and files are counted in `report`.
-// Returns with the start folder current again.
 void convertDisk(BatchRun& run, const BatchPath& path, BatchReport& report);

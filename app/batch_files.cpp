@@ -12,8 +12,6 @@
 namespace {
 
 constexpr std::string_view setupPattern = "*.S??";
-constexpr std::size_t nameWidth = 8;
-constexpr std::size_t extensionWidth = 4;  // the dot included
 
 }  // namespace
 
@@ -31,7 +29,7 @@ std::string currentFolder(FileSystem& system) {
 
 std::string nameInCurrentFolder(FileSystem& system, std::string_view name) {
     const ResolvedName resolved = resolveName(system, name, false);
-    return locateFolder(system, resolved) == currentFolder(system) ? foldedFileName(resolved.last) : "";
+    return locateFolder(system, resolved) == currentFolder(system) ? foldUpper(resolved.last) : "";
 }
 
 std::vector<std::string> listedSetupFiles(FileSystem& system) {
@@ -42,12 +40,12 @@ std::vector<std::string> listedSetupFiles(FileSystem& system) {
                                   ? std::string(setupPattern) + " in " + folder
                                   : std::string(setupPattern);
     std::vector<std::string> names;
-    // The listing's own cells: what it shows is what the dialogue offers.
-    for (const std::string& cell :
-         namingErrors(about, [&] { return matchingCells(system, currentFolder(system), setupPattern); })) {
-        if (cell.compare(nameWidth + extensionWidth, 5, "<DIR>") == 0) continue;
-        std::string name =
-            trimTrailingBlanks(cell.substr(0, nameWidth)) + trimTrailingBlanks(cell.substr(nameWidth, extensionWidth));
+    // The listing's own entries, by the names it shows: what it shows is
+    // what the dialogue offers.
+    for (const ListingEntry& entry :
+         namingErrors(about, [&] { return matchingEntries(system, currentFolder(system), setupPattern); })) {
+        if (entry.folder) continue;
+        std::string name = shownName(entry);
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     if (names.empty()) raiseFileError(53, about);

@@ -3,24 +3,16 @@
 #include <algorithm>
 
 #include "files/text.h"
-#include "group/group_file.h"
 
 namespace {
 
 bool endsWithFolded(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && foldedFileName(text.substr(text.size() - tail.size())) == tail;
+    return text.size() >= tail.size() && foldUpper(text.substr(text.size() - tail.size())) == tail;
 }
 
 std::string linePrefix(std::string_view path) { return "tx2velkara: " + printableText(path) + ": "; }
 
 }  // namespace
-
-std::string printableText(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (char c : bytes) text += c >= ' ' && c <= '~' ? c : '?';
-    return text;
-}
 
 bool isEmptySlot(std::string_view voiceName) {
     return voiceName.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
@@ -37,20 +29,12 @@ std::vector<int> voicesToConvert(const std::vector<std::string>& voiceNames) {
 
 std::vector<std::string> setupFileOrder(std::vector<std::string> setupNames) {
     std::stable_sort(setupNames.begin(), setupNames.end(), [](const std::string& a, const std::string& b) {
-        const std::string foldedA = foldedFileName(a);
-        const std::string foldedB = foldedFileName(b);
+        const std::string foldedA = foldUpper(a);
+        const std::string foldedB = foldUpper(b);
         return foldedA != foldedB ? foldedA < foldedB : a < b;
     });
     return setupNames;
 }
-
-std::string foldedFileName(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) c = upperLetter(c);
-    return folded;
-}
-
-std::string groupFileNameOf(std::string_view voiceName) { return foldedFileName(groupFileName(voiceName)); }
 
 std::string voiceText(std::string_view setupName, int voice, std::string_view voiceName) {
     return printableText(setupName) + " voice " + std::to_string(voice) + " (" + printableText(trimTrailingBlanks(voiceName)) +
@@ -58,8 +42,8 @@ std::string voiceText(std::string_view setupName, int voice, std::string_view vo
 }
 
 ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName) {
-    const std::string folded = foldedFileName(fileName);
-    if (!claims.templateName.empty() && folded == foldedFileName(claims.templateName)) {
+    const std::string folded = foldUpper(fileName);
+    if (!claims.templateName.empty() && folded == foldUpper(claims.templateName)) {
         return {ClaimConflict::isTemplate, ""};
     }
     if (auto earlier = claims.written.find(folded); earlier != claims.written.end()) {
@@ -69,7 +53,7 @@ ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view 
 }
 
 void claimGroupFile(GroupFileClaims& claims, std::string_view fileName, const std::string& voice) {
-    claims.written.emplace(foldedFileName(fileName), voice);  // the first one wins
+    claims.written.emplace(foldUpper(fileName), voice);  // the first one wins
 }
 
 std::string outputBaseName(std::string_view path, std::string_view resolvedFolderName, std::string_view separators) {
@@ -85,8 +69,8 @@ std::string outputBaseName(std::string_view path, std::string_view resolvedFolde
 
 std::string takeOutputBase(std::set<std::string>& taken, const std::string& base) {
     std::string name = base;
-    for (int n = 2; taken.count(foldedFileName(name)) != 0; ++n) name = base + "-" + std::to_string(n);
-    taken.insert(foldedFileName(name));
+    for (int n = 2; taken.count(foldUpper(name)) != 0; ++n) name = base + "-" + std::to_string(n);
+    taken.insert(foldUpper(name));
     return name;
 }
 

@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "files/errors.h"
-
-// Every byte outside printable ASCII shown as "?", as the error line does.
-std::string printableText(std::string_view bytes);
+#include "files/text.h"
 
 // A voice whose name is only blanks or zero bytes is an empty slot: skipped
 // without a word.
@@ -27,14 +25,6 @@ std::vector<int> voicesToConvert(const std::vector<std::string>& voiceNames);
 // Setup file names in the order of their upper-cased names (the same folded
 // name: byte order of the names as listed).
 std::vector<std::string> setupFileOrder(std::vector<std::string> setupNames);
-
-// The group file's name as it is created: the dialogue's name for the voice
-// (group/group_file.h: groupFileName, which raises its refusals) with letters
-// folded to upper case, as name resolution creates it.
-std::string groupFileNameOf(std::string_view voiceName);
-
-// Names compared as file names are: a to z folded to upper case.
-std::string foldedFileName(std::string_view name);
 
 // A voice as the lines name it: "SETUP.S01 voice 3 (GRAND PNO)", the setup
 // file's name as listed and the voice's name without trailing blanks, both

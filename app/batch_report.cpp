@@ -4,27 +4,30 @@
 
 namespace {
 
-void writeErrors(std::string_view bytes) { writeStandard(StandardStream::Errors, bytes); }
-
 void eraseProgress(BatchReport& report) {
     if (report.progressShown == 0) return;
-    writeErrors(progressRedraw("", report.progressShown));
+    report.sink.write(progressRedraw("", report.progressShown));
     report.progressShown = 0;
 }
 
 }  // namespace
 
-BatchReport startReport(int disks) {
+ReportSink standardErrors() {
+    return ReportSink{[](std::string_view bytes) { writeStandard(StandardStream::Errors, bytes); }, errorsAreTerminal()};
+}
+
+BatchReport startReport(int disks, ReportSink sink) {
     BatchReport report;
+    report.sink = std::move(sink);
     report.counts.disks = disks;
-    report.showProgress = errorsAreTerminal();
+    report.showProgress = report.sink.terminal;
     reportProgress(report);
     return report;
 }
 
 void reportLine(BatchReport& report, std::string_view line) {
     eraseProgress(report);
-    writeErrors(line);
+    report.sink.write(line);
     reportProgress(report);
 }
 
@@ -36,12 +39,12 @@ void reportProblem(BatchReport& report, std::string_view line) {
 void reportProgress(BatchReport& report) {
     if (!report.showProgress) return;
     const std::string text = progressText(report.counts);
-    writeErrors(progressRedraw(text, report.progressShown));
+    report.sink.write(progressRedraw(text, report.progressShown));
     report.progressShown = text.size();
 }
 
 int finishReport(BatchReport& report) {
     eraseProgress(report);
-    writeErrors(summaryLine(report.counts));
+    report.sink.write(summaryLine(report.counts));
     return batchExitStatus(report.counts);
 }

@@ -4,19 +4,30 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "app/batch_plan.h"
 
+// Where the report's bytes go: standard error, or a test's text.
+struct ReportSink {
+    std::function<void(std::string_view bytes)> write;
+    bool terminal = false;  // progress is drawn only on a terminal
+};
+
+// Standard error, with progress when it is a terminal.
+ReportSink standardErrors();
+
 struct BatchReport {
+    ReportSink sink;
     BatchCounts counts;
-    bool showProgress = false;    // standard error is a terminal
+    bool showProgress = false;    // the sink is a terminal
     std::size_t progressShown = 0;  // characters of the progress line on the screen
 };
 
-// A report of `disks` PATHs, with progress when standard error is a terminal.
-BatchReport startReport(int disks);
+// A report of `disks` PATHs into `sink`.
+BatchReport startReport(int disks, ReportSink sink = standardErrors());
 
 // Writes one line (ending in "\n") above the progress line.
 void reportLine(BatchReport& report, std::string_view line);

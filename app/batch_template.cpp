@@ -1,39 +1,44 @@
 #include "app/batch_template.h"
 
-#include <fstream>
-#include <iterator>
-#include <system_error>
-
+#include "app/batch_disk.h"
 #include "app/batch_files.h"
 #include "app/batch_plan.h"
 #include "files/files.h"
+#include "files/text.h"
 #include "group/group_image.h"
 #include "group/template_choice.h"
 
 namespace {
 
-// The first 240 bytes of a file on the computer, filled up with zero bytes
-// as the reader fills a short file; false when it cannot be read.
-bool readComputerTemplate(const std::filesystem::path& file, std::string& header) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+// The first 240 bytes of a regular file on the computer, filled up with zero
+// bytes as the reader fills a short file; false when it cannot be read.
+bool readComputerTemplate(FileSystem& platform, const std::string& path, std::string& header) {
+    FileKind kind = FileKind::Missing;
+    if (platform.kindAt(path, kind) != SystemError::None || kind != FileKind::Regular) return false;
+    FileHandle handle = -1;
+    if (platform.open(path, OpenAccess::ReadOnly, handle) != SystemError::None) return false;
     header.assign(templateHeaderLength, '\0');
-    in.read(header.data(), templateHeaderLength);
-    return !in.bad();
+    std::size_t at = 0;
+    SystemError error = SystemError::None;
+    for (std::size_t got = 1; at < header.size() && got > 0 && error == SystemError::None; at += got) {
+        got = 0;
+        error = platform.readAt(handle, header.data() + at, header.size() - at, static_cast<std::int64_t>(at), got);
+    }
+    platform.close(handle);
+    return error == SystemError::None;
 }
 
 }  // namespace
 
-bool readBatchTemplate(Files& files, const std::string& name, const std::filesystem::path& startFolder,
+bool readBatchTemplate(Files& files, FileSystem& platform, const std::string& name, const std::string& startFolder,
                        BatchTemplate& found, TemplateProblem& problem) {
     const std::string wanted = name.empty() ? std::string(defaultTemplateName) : name;
     const std::string shown = " (" + printableText(wanted) + ")";
     if (nameExists(files.system, wanted)) {
         found.header = readTemplateHeader(files, wanted);
         found.nameOnDisk = nameInCurrentFolder(files.system, wanted);
-    } else if (name.empty() || !readComputerTemplate(startFolder / std::filesystem::path(name), found.header)) {
+    } else if (name.empty() ||
+               !readComputerTemplate(platform, pathFrom(platform, startFolder, name), found.header)) {
         problem.message = "File not found" + shown;
         return false;
     }

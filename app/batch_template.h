@@ -3,10 +3,10 @@
 // or for a name of the user's own, a file of that name on the computer.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 struct Files;
+class FileSystem;
 
 struct BatchTemplate {
     std::string header;  // its first 240 bytes, with the signature
@@ -19,8 +19,9 @@ struct TemplateProblem {
 };
 
 // Reads the template `name` (empty: the dialogue's default, which has no
-// fallback on the computer) in the disk of `files`; `startFolder` is where a
-// relative fallback is found. Returns false with `problem` set when there is
-// no usable template; a numbered error of the reader passes through.
-bool readBatchTemplate(Files& files, const std::string& name, const std::filesystem::path& startFolder,
+// fallback on the computer) in the disk of `files`, else from the computer's
+// file system `platform`, where a relative name starts at `startFolder`.
+// Returns false with `problem` set when there is no usable template; a
+// numbered error of the reader passes through.
+bool readBatchTemplate(Files& files, FileSystem& platform, const std::string& name, const std::string& startFolder,
                        BatchTemplate& found, TemplateProblem& problem);

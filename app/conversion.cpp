@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "app/voice_steps.h"
 #include "console/console.h"
 #include "files/channels.h"
 #include "files/text.h"
 #include "files/errors.h"
-#include "group/group_file.h"
 #include "group/group_image.h"
 #include "group/template_choice.h"
 
@@ -23,7 +23,7 @@ void convertVoice(Files& files, const DialogueState& state, int v) {
     // What the image refuses (a wave number beyond a byte) is the voice's.
     const std::string voice = "voice " + std::to_string(v) + " (" + trimTrailingBlanks(voiceName) + ") of " +
                               channelFileName(files, state.voiceFile.byte.channel);
-    std::string image = namingErrors(voice, [&] { return composeGroupImage(header, state.splits, state.waves); });
-    std::string name = groupFileName(voiceName);
-    writeGroupFile(files, name, image);
+    const GroupFile group =
+        namingErrors(voice, [&] { return composeGroupFile(header, state.splits, state.waves, voiceName); });
+    writeGroupFile(files, group);
 }

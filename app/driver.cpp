@@ -12,6 +12,7 @@
 #include "console/program_end.h"
 #include "fat/system_disk_image.h"
 #include "files/errors.h"
+#include "files/text.h"
 #include "tx16w/voice_file.h"
 #include "tx16w/voice_layout.h"
 
@@ -116,9 +117,7 @@ std::string errorSummary(const NumberedError& error) {
     std::string line = "tx2velkara: ";
     line += errorText(error.number);
     if (!error.about.empty()) {
-        line += " (";
-        for (char c : error.about) line += c >= ' ' && c <= '~' ? c : '?';
-        line += ")";
+        line += " (" + printableText(error.about) + ")";
     }
     return line;
 }

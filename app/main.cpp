@@ -1,11 +1,14 @@
-// The program's entry: attach the console to the terminal, run the dialogue,
-// and on every way out close the channels and give the terminal back as it
-// was. The exit status: 0 after a normal end, 1 when the run ended on the
+// The program itself, after its platform's entry (entry.h): attach the
+// console to the terminal, run the dialogue, and on every way out close the
+// channels and give the terminal back as it was. The exit status: 0 after a normal end, 1 when the run ended on the
 // error screen or standard output failed, 128 + n after signal n.
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "app/entry.h"
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/driver.h"
@@ -70,10 +73,10 @@ int endWithLineShown(int status) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runProgram(const std::vector<std::string>& arguments) {
     // Options answer, and the folder or image is settled, before the terminal
     // is touched.
-    CommandLine commandLine = parseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+    CommandLine commandLine = parseCommandLine(arguments);
     if (commandLine.action == CommandAction::usageError) return endWithLineShown(answerCommandLine(commandLine));
     if (commandLine.action != CommandAction::runDialogue && commandLine.action != CommandAction::runBatch)
         return answerCommandLine(commandLine);

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "app/voice_steps.h"
 #include "console/console.h"
 #include "files/errors.h"
 #include "files/text.h"
 #include "tx16w/listed_waves.h"
-#include "tx16w/setup_file.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void showVersionMark(char mark) {
 }
 
 // A numbered list entry: the number, "-", the name in its zone.
-void showEntry(int number, std::string_view name) {
+void showEntry(int number, const std::string& name) {
     printInteger(number);
     printText("-");
     printZoned(name);
@@ -27,17 +27,14 @@ void showEntry(int number, std::string_view name) {
 }  // namespace
 
 void showSetupFile(Files& files, DialogueState& state) {
-    SetupFile setup = openSetupFile(files, state.setupName);
-    showVersionMark(setup.versionMark);
-    printLine("Waves Used:");
-    printLine("");
-    for (int wave = 0; wave < waveCount; ++wave) {
-        std::string& name = state.waves.names[static_cast<std::size_t>(wave)];
-        name = readWaveName(setup, wave);
-        if (!name.empty()) showEntry(wave, name);
-        skipWaveData(setup);
-    }
-    closeSetupFile(setup);
+    ReadingSeen seen;
+    seen.opened = [](char mark) {
+        showVersionMark(mark);
+        printLine("Waves Used:");
+        printLine("");
+    };
+    seen.waveName = showEntry;
+    state.waves = readSetupWaves(files, state.setupName, seen);
     printLine("");
     printLine("");
 }
@@ -46,9 +43,9 @@ void showVoiceFile(Files& files, DialogueState& state) {
     // A setup name that no voice file's name can be made from is the fault.
     std::string name = namingErrors(state.setupName, [&] { return voiceFileName(state.setupName); });
     printZoned(name);
-    state.voiceFile = openVoiceFile(files, name);
-    showVersionMark(state.voiceFile.versionMark);
-    state.voiceNames = readVoiceNames(state.voiceFile);
+    ReadingSeen seen;
+    seen.opened = showVersionMark;
+    state.voiceNames = readVoiceFileNames(files, name, state.voiceFile, seen);
 }
 
 void listVoices(const DialogueState& state) {

@@ -24,8 +24,8 @@ void listDirectory(Files& files, std::string_view pattern) {
     // A listing's failures (nothing found, a folder that cannot be read) are
     // about the pattern in the folder of the listing's line.
     namingErrors(wanted + " in " + workingDirectory, [&] {
-        for (const std::string& cell : matchingCells(files.system, folder, wanted)) {
-            printText(cell);
+        for (const ListingEntry& entry : matchingEntries(files.system, folder, wanted)) {
+            printText(listingCell(entry));
             if (consoleColumn() + listingCellWidth >= consoleWidth) printLine("");
         }
         printLine("");

@@ -70,12 +70,21 @@ bool isListedEntry(std::string_view name) {
     return !name.empty() && name.front() != '.' && isResolvableName(name);
 }
 
-std::vector<std::string> matchingCells(FileSystem& system, const std::string& folder, std::string_view pattern) {
-    std::vector<std::string> cells;
+std::string listingCell(const ListingEntry& entry) { return listingCell(entry.name, entry.folder); }
+
+std::string shownName(const ListingEntry& entry) {
+    const auto dot = entry.name.find('.');
+    const std::string_view name = entry.name;
+    return trimTrailingBlanks(foldUpper(name.substr(0, dot))) +
+           (dot == std::string::npos ? std::string() : trimTrailingBlanks(foldUpper(name.substr(dot))));
+}
+
+std::vector<ListingEntry> matchingEntries(FileSystem& system, const std::string& folder, std::string_view pattern) {
+    std::vector<ListingEntry> cells;
     SystemError error = system.readFolder(folder, [&](const FolderEntry& entry) {
         if (entry.attributes & (attributeHidden | attributeSystem | attributeVolumeLabel)) return true;
         if (matchesPattern(pattern, entry.name) && isListedEntry(entry.name))
-            cells.push_back(listingCell(entry.name, entry.attributes == attributeDirectory));
+            cells.push_back(ListingEntry{std::string(entry.name), entry.attributes == attributeDirectory});
         return true;
     });
     if (error != SystemError::None) {

@@ -1,5 +1,5 @@
 // What the directory listing shows, apart from the printing: which entries
-// match, and the cell of each.
+// match, and the cell the printer makes of each.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +25,24 @@ bool matchesPattern(std::string_view pattern, std::string_view name);
 // only names that can be typed back unchanged as one 8.3 name are listed.
 bool isListedEntry(std::string_view name);
 
-// The cells of the entries of `folder` that match `pattern`, in the order the
-// folder yields them. Entries marked hidden or system and the volume label
-// are left out; "<DIR> " goes to an entry whose only attribute is the
-// directory. Raises 53 when none matches or the folder does not
-// exist, and the numbered error of any other fault.
-std::vector<std::string> matchingCells(FileSystem& system, const std::string& folder, std::string_view pattern);
+// One entry the listing shows.
+struct ListingEntry {
+    std::string name;     // as the folder holds it
+    bool folder = false;  // shown as a folder ("<DIR> "): the directory is its only attribute
+};
+
+// The cell of a listed entry.
+std::string listingCell(const ListingEntry& entry);
+
+// The name a listed entry is shown under, as it can be typed back: upper
+// case, without the blanks that fill its cell's fields.
+std::string shownName(const ListingEntry& entry);
+
+// The entries of `folder` that match `pattern`, in the order the folder
+// yields them. Entries marked hidden or system and the volume label are left
+// out. Raises 53 when none matches or the folder does not exist, and the
+// numbered error of any other fault.
+std::vector<ListingEntry> matchingEntries(FileSystem& system, const std::string& folder, std::string_view pattern);
 
 // Bytes free to the user on the file system that holds `folder`.
 std::int64_t freeBytes(FileSystem& system, const std::string& folder);

@@ -162,6 +162,24 @@ SystemError OtherDrives::freeSpace(const std::string& path, std::int64_t& bytes)
     return serving->freeSpace(path, bytes);
 }
 
+SystemError OtherDrives::kindAt(const std::string& path, FileKind& kind) {
+    FileSystem* serving = nullptr;
+    if (auto error = route(path, serving); error != SystemError::None) return error;
+    return serving->kindAt(path, kind);
+}
+
+SystemError OtherDrives::folderPath(const std::string& folder, std::string& path) {
+    FileSystem* serving = nullptr;
+    if (auto error = route(folder, serving); error != SystemError::None) return error;
+    return serving->folderPath(folder, path);
+}
+
+SystemError OtherDrives::makeFolders(const std::string& folder) {
+    FileSystem* serving = nullptr;
+    if (auto error = route(folder, serving); error != SystemError::None) return error;
+    return serving->makeFolders(folder);
+}
+
 SystemError OtherDrives::enterWorkingFolder(const std::string& folder) {
     FileSystem* serving = nullptr;
     if (auto error = route(folder, serving); error != SystemError::None) return error;

@@ -37,6 +37,9 @@ public:
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    SystemError kindAt(const std::string& path, FileKind& kind) override;
+    SystemError folderPath(const std::string& folder, std::string& path) override;
+    SystemError makeFolders(const std::string& folder) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
     std::string mediumName() const override;
     char separator() const override;

@@ -476,6 +476,11 @@ SystemError DiskImage::freeSpace(const std::string& path, std::int64_t& bytes) {
     return SystemError::None;
 }
 
+// A batch reads an image in place: it is no folder of the computer's.
+SystemError DiskImage::kindAt(const std::string&, FileKind&) { return SystemError::NotPermitted; }
+SystemError DiskImage::folderPath(const std::string&, std::string&) { return SystemError::NotPermitted; }
+SystemError DiskImage::makeFolders(const std::string&) { return SystemError::NotPermitted; }
+
 // The image's current directory is its root for the whole session: the path
 // argument names either a folder or an image, never a folder inside one.
 SystemError DiskImage::enterWorkingFolder(const std::string&) { return SystemError::NotPermitted; }

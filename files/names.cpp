@@ -15,14 +15,6 @@ constexpr std::size_t longestContribution = 129;
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 bool isWildcard(char c) { return c == '*' || c == '?'; }
 
-
-// Letters a to z folded to upper case, nothing else changed.
-std::string foldUpper(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) c = upperLetter(c);
-    return folded;
-}
-
 // 64 for a control character, a byte from 127 up, or a forbidden character.
 bool isForbidden(char c) {
     auto code = static_cast<unsigned char>(c);
@@ -60,10 +52,6 @@ std::string joinPath(char separator, const std::string& root, const std::vector<
         path += folders[i];
     }
     return path;
-}
-
-std::string appendName(char separator, const std::string& folder, const std::string& entry) {
-    return !folder.empty() && folder.back() == separator ? folder + entry : folder + separator + entry;
 }
 
 // The current directory of the drive that `name` names (its prefix taken off
@@ -109,6 +97,10 @@ std::string resolveComponent(std::string_view component) {
 }
 
 }  // namespace
+
+std::string appendName(char separator, const std::string& folder, const std::string& entry) {
+    return !folder.empty() && folder.back() == separator ? folder + entry : folder + separator + entry;
+}
 
 bool hasDrivePrefix(std::string_view name) { return name.size() >= 2 && name[1] == ':'; }
 

@@ -29,6 +29,10 @@ struct ResolvedName {
 // rules (wildcards are allowed only when `forListing`).
 ResolvedName resolveName(FileSystem& system, std::string_view name, bool forListing);
 
+// `entry` in `folder`, both in the platform's form: one separator between
+// them, none added after a root ("/", "A:\\").
+std::string appendName(char separator, const std::string& folder, const std::string& entry);
+
 // Whether `name` starts with a drive prefix such as "A:" (any byte before
 // the colon: what it names is the resolution's concern).
 bool hasDrivePrefix(std::string_view name);

@@ -6,11 +6,6 @@
 
 namespace {
 
-// In the platform's own form, as the names are resolved.
-std::string joinPath(char separator, const std::string& folder, const std::string& entry) {
-    return !folder.empty() && folder.back() == separator ? folder + entry : folder + separator + entry;
-}
-
 bool isPermissionRefusal(SystemError error) {
     return error == SystemError::AccessDenied || error == SystemError::NotPermitted;
 }
@@ -47,7 +42,7 @@ OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, st
         finalName = findOtherSpelling(system, file.folder, resolved.last);
         if (finalName != resolved.last) lookedUp = system.lookup(file.folder, finalName, found);
     }
-    file.finalPath = joinPath(system.separator(), file.folder, finalName);
+    file.finalPath = appendName(system.separator(), file.folder, finalName);
 
     if (lookedUp == SystemError::NotFound)
         found.kind = FileKind::Missing;

@@ -134,6 +134,18 @@ public:
     virtual SystemError identify(const std::string& path, FileIdentity& identity) = 0;
     // Bytes free to the user on the medium holding `path`.
     virtual SystemError freeSpace(const std::string& path, std::int64_t& bytes) = 0;
+    // The kind of the file `path` names, links followed; NotFound when
+    // nothing is there.
+    virtual SystemError kindAt(const std::string& path, FileKind& kind) = 0;
+    // The full path that the folder `folder` has as a current directory (what
+    // currentDirectory gives once it is entered: on POSIX with every link
+    // followed), without entering it: a batch reads many folders, each as
+    // if it were the current one. NotAFolder when `folder` names something
+    // else, AccessDenied when it may not be entered.
+    virtual SystemError folderPath(const std::string& folder, std::string& path) = 0;
+    // Makes the folder `folder` and every folder missing on the way to it;
+    // None when it is a folder already.
+    virtual SystemError makeFolders(const std::string& folder) = 0;
     // Makes `folder` the current directory, once before the session (the
     // path argument), as if the program had been started there; on a platform
     // with drive letters its drive becomes the current drive, and the drive

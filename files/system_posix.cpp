@@ -295,6 +295,44 @@ SystemError PosixFileSystem::freeSpace(const std::string& path, std::int64_t& by
     return SystemError::None;
 }
 
+SystemError PosixFileSystem::kindAt(const std::string& path, FileKind& kind) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) < 0) return failure();
+    kind = kindOf(info.st_mode);
+    return SystemError::None;
+}
+
+// What getcwd would give after a chdir: the path with every link followed,
+// and entering needs the right to search the folder.
+SystemError PosixFileSystem::folderPath(const std::string& folder, std::string& path) {
+    std::string resolved;
+    if (auto error = resolveLinks(folder, resolved); error != SystemError::None) return error;
+    struct stat info {};
+    if (::stat(resolved.c_str(), &info) < 0) return failure();
+    if (!S_ISDIR(info.st_mode)) return SystemError::NotAFolder;
+    if (::access(resolved.c_str(), X_OK) < 0) return failure();
+    path = std::move(resolved);
+    return SystemError::None;
+}
+
+// Each folder on the way, from the root down; one that is there already
+// (made by another program meanwhile too) is passed.
+SystemError PosixFileSystem::makeFolders(const std::string& folder) {
+    for (std::size_t end = folder.find_first_not_of('/'); end != std::string::npos && end <= folder.size();) {
+        end = folder.find('/', end);
+        const std::string part = folder.substr(0, end);
+        if (::mkdir(part.c_str(), 0777) < 0) {
+            const int code = errno;
+            struct stat info {};
+            if (code != EEXIST || ::stat(part.c_str(), &info) < 0) return errorOf(code);
+            if (!S_ISDIR(info.st_mode)) return end == std::string::npos ? SystemError::Exists : SystemError::NotAFolder;
+        }
+        if (end == std::string::npos) break;
+        end = folder.find_first_not_of('/', end);
+    }
+    return SystemError::None;
+}
+
 SystemError PosixFileSystem::enterWorkingFolder(const std::string& folder) {
     return ::chdir(folder.c_str()) == 0 ? SystemError::None : failure();
 }

@@ -528,5 +528,51 @@ SystemError WindowsFileSystem::identify(const std::string& path, FileIdentity& i
 SystemError WindowsFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
     return freeSpaceOf(path, bytes);
 }
+SystemError WindowsFileSystem::kindAt(const std::string& path, FileKind& kind) {
+    const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return failure();
+    kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder : FileKind::Regular;
+    return SystemError::None;
+}
+// The full path as SetCurrentDirectoryW would keep it: "." and ".." taken
+// apart, backslashes, no separator at the end but at a root.
+SystemError WindowsFileSystem::folderPath(const std::string& folder, std::string& path) {
+    const std::wstring wide = systemPath(folder);
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+        const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (length == 0) return failure();
+        if (length < buffer.size()) break;
+        buffer.resize(length + 1);
+    }
+    const DWORD attributes = GetFileAttributesW(buffer.data());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return failure();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return SystemError::NotAFolder;
+    path = fromSystemPath(buffer.data());
+    return SystemError::None;
+}
+// Each folder on the way, from the drive or share down; one that is there
+// already is passed.
+SystemError WindowsFileSystem::makeFolders(const std::string& folder) {
+    const std::wstring wide = systemPath(folder);
+    // A share's \\server\share, or the long form's \\?\ with its drive, is no
+    // folder to make.
+    const std::size_t firstMade = wide.starts_with(L"\\\\") ? 3 : 0;
+    std::size_t separators = 0;
+    for (std::size_t end = 0; end != std::wstring::npos;) {
+        end = wide.find(L'\\', end + 1);
+        const std::wstring part = wide.substr(0, end);
+        if (separators++ < firstMade) continue;
+        if (part.empty() || part.back() == L':' || part.back() == L'\\' || part == L"\\\\?") continue;
+        if (CreateDirectoryW(part.c_str(), nullptr)) continue;
+        const SystemError error = failure();
+        const DWORD attributes = GetFileAttributesW(part.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return error;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return end == std::wstring::npos ? SystemError::Exists : SystemError::NotAFolder;
+        }
+    }
+    return SystemError::None;
+}
 SystemError WindowsFileSystem::enterWorkingFolder(const std::string& folder) { return enterFolder(folder); }
 char WindowsFileSystem::separator() const { return '\\'; }

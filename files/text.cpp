@@ -36,3 +36,16 @@ std::string characterText(int code) {
 }
 
 char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string foldUpper(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = upperLetter(c);
+    return folded;
+}
+
+std::string printableText(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (char c : bytes) text += c >= ' ' && c <= '~' ? c : '?';
+    return text;
+}

@@ -30,3 +30,11 @@ std::string characterText(int code);
 // The letters a to z in upper case, every other byte as it is: the folding of
 // names, which leaves bytes beyond ASCII alone.
 char upperLetter(char c);
+
+// `text` with the letters a to z in upper case: names compared as file names
+// are compared so.
+std::string foldUpper(std::string_view text);
+
+// Every byte outside printable ASCII shown as "?", as the lines on standard
+// error show a name.
+std::string printableText(std::string_view bytes);

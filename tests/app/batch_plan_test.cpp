@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/voice_steps.h"
 #include "support/error_of.h"
 
 namespace {
@@ -36,17 +37,23 @@ TEST(BatchPlan, SetupFilesInTheOrderOfTheirUpperCasedNames) {
               (std::vector<std::string>{"a.s01", "A.S02", "B.S00", "b.s01", "SETUP.S01", "_X.S01"}));
 }
 
+// The name a voice's group file is created under, as the dialogue and the
+// batch compose it.
+std::string createdName(std::string_view voice) {
+    return composeGroupFile(std::string(240, '\0'), VoiceSplits{}, WaveNameTable{}, voice).created;
+}
+
 TEST(BatchPlan, GroupFileNamesAreTheDialoguesInUpperCase) {
     const std::pair<std::string, std::string> cases[] = {
         {"GRAND PNO ", "GRAND_PN.O01"}, {"STRINGS   ", "STRINGS.O01"}, {"A B       ", "A_B.O01"},
         {"pad mix   ", "PAD_MIX.O01"},  {"  lead    ", "__LEAD.O01"},  {"demo      ", "DEMO.O01"},
         {"LONGNAME\x07X", "LONGNAME.O01"},  // the cut drops what lies beyond eight bytes
     };
-    for (const auto& [voice, file] : cases) EXPECT_EQ(groupFileNameOf(voice), file) << voice;
+    for (const auto& [voice, file] : cases) EXPECT_EQ(createdName(voice), file) << voice;
     // The dialogue's refusals come through as its errors.
-    EXPECT_EQ(errorOf([] { groupFileNameOf("          "); }), 64);
-    EXPECT_EQ(errorOf([] { groupFileNameOf("A/B       "); }), 64);
-    EXPECT_EQ(errorOf([] { groupFileNameOf("C:X       "); }), 68);
+    EXPECT_EQ(errorOf([] { createdName("          "); }), 64);
+    EXPECT_EQ(errorOf([] { createdName("A/B       "); }), 64);
+    EXPECT_EQ(errorOf([] { createdName("C:X       "); }), 68);
 }
 
 TEST(BatchPlan, VoiceTextNamesTheSetupTheNumberAndTheName) {

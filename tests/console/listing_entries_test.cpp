@@ -7,6 +7,7 @@
 #include "console/listing_entries.h"
 #include "files/errors.h"
 #include "files/system.h"
+#include "files/text.h"
 #include "support/error_of.h"
 #include "support/faulty_file_system.h"
 #include "support/folder_file_system.h"
@@ -14,6 +15,13 @@
 #include "support/program_run.h"
 
 namespace {
+
+// What the listing's printer shows of each entry.
+std::vector<std::string> cellsOf(const std::vector<ListingEntry>& entries) {
+    std::vector<std::string> cells;
+    for (const ListingEntry& entry : entries) cells.push_back(listingCell(entry));
+    return cells;
+}
 
 std::vector<std::string> sorted(std::vector<std::string> cells) {
     std::sort(cells.begin(), cells.end());
@@ -23,7 +31,7 @@ std::vector<std::string> sorted(std::vector<std::string> cells) {
 class ListingEntriesTest : public ::testing::Test {
 protected:
     TempDir folder;
-    FolderFileSystem real{folder.path.string()};
+    PlatformFolder real{folder.path.string()};
     FaultyFileSystem system{real};
     std::string here() const { return folder.path.string(); }
 };
@@ -48,6 +56,18 @@ TEST(ListingCell, EighteenCharactersInThreeFields) {
     for (const auto& c : cases) {
         EXPECT_EQ(listingCell(c.name, c.isDirectory), c.cell) << c.name;
         EXPECT_EQ(listingCell(c.name, c.isDirectory).size(), 18u);
+    }
+}
+
+TEST(ListingCell, AnEntryIsShownUnderTheNameItsCellShows) {
+    const std::vector<std::pair<ListingEntry, std::string>> cases{
+        {{"VOICES.S01", false}, "VOICES.S01"}, {{"setup.s01", false}, "SETUP.S01"}, {{"A B .S0 ", false}, "A B.S0"},
+        {{"FOO.S01", true}, "FOO.S01"},         {{"README", false}, "README"},       {{"x.s", false}, "X.S"},
+    };
+    for (const auto& [entry, shown] : cases) {
+        EXPECT_EQ(shownName(entry), shown) << entry.name;
+        const std::string cell = listingCell(entry);
+        EXPECT_EQ(shown, trimTrailingBlanks(cell.substr(0, 8)) + trimTrailingBlanks(cell.substr(8, 4))) << entry.name;
     }
 }
 
@@ -84,16 +104,16 @@ TEST_F(ListingEntriesTest, MatchingCellsOfARealFolder) {
     writeFile(folder.path / ".HIDDEN.S01", "");
     writeFile(folder.path / "TOOLONGNAME.S01", "");
     std::filesystem::create_directory(folder.path / "FOO.S01");
-    EXPECT_EQ(sorted(matchingCells(system, here(), "*.S??")),
+    EXPECT_EQ(sorted(cellsOf(matchingEntries(system, here(), "*.S??"))),
               sorted({"SETUP   .S01      ", "SETUP   .S02      ", "A       .S        ", "FOO     .S01<DIR> "}));
-    EXPECT_EQ(matchingCells(system, here(), "*.O??"), std::vector<std::string>{"DEMO    .O01      "});
+    EXPECT_EQ(cellsOf(matchingEntries(system, here(), "*.O??")), std::vector<std::string>{"DEMO    .O01      "});
 }
 
 TEST_F(ListingEntriesTest, NothingMatchingIsFileNotFound) {
     writeFile(folder.path / "DEMO.O01", "");
-    EXPECT_EQ(errorOf([&] { matchingCells(system, here(), "*.S??"); }), 53);
-    EXPECT_EQ(errorOf([&] { matchingCells(system, here() + "/NOSUCH", "*.*"); }), 53);
-    EXPECT_EQ(errorOf([&] { matchingCells(system, here() + "/DEMO.O01", "*.*"); }), 53);
+    EXPECT_EQ(errorOf([&] { cellsOf(matchingEntries(system, here(), "*.S??")); }), 53);
+    EXPECT_EQ(errorOf([&] { cellsOf(matchingEntries(system, here() + "/NOSUCH", "*.*")); }), 53);
+    EXPECT_EQ(errorOf([&] { cellsOf(matchingEntries(system, here() + "/DEMO.O01", "*.*")); }), 53);
 }
 
 TEST_F(ListingEntriesTest, FaultsOfTheDriveGiveTheirNumbers) {
@@ -104,7 +124,7 @@ TEST_F(ListingEntriesTest, FaultsOfTheDriveGiveTheirNumbers) {
         system.clearFaults();
         system.fail(FileOperation::ReadFolder, code);
         system.fail(FileOperation::FreeSpace, code);
-        EXPECT_EQ(errorOf([&] { matchingCells(system, here(), "*.*"); }), error) << static_cast<int>(code);
+        EXPECT_EQ(errorOf([&] { cellsOf(matchingEntries(system, here(), "*.*")); }), error) << static_cast<int>(code);
         EXPECT_EQ(errorOf([&] { freeBytes(system, here()); }), error) << static_cast<int>(code);
     }
 }

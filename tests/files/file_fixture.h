@@ -20,7 +20,7 @@
 class FileTest : public ::testing::Test {
 protected:
     TempDir folder;
-    FolderFileSystem real{folder.path.string()};
+    PlatformFolder real{folder.path.string()};
     FaultyFileSystem system{real};
     Files files{system, {}};
 

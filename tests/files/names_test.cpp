@@ -136,7 +136,7 @@ TEST_F(NameTest, ReportsTheLastComponentAndWildcards) {
     EXPECT_EQ(file.hostFolders, 3u);
     EXPECT_EQ(resolveName(system, "", true).last, "");
     // Resolution never touches a file: it only asks for the working directory.
-    EXPECT_EQ(system.calls, std::vector<std::string>(3, "currentDirectory"));
+    EXPECT_EQ(operationsOf(system.calls), std::vector<FileOperation>(3, FileOperation::CurrentDirectory));
 }
 
 TEST_F(NameTest, TheWorkingDirectoryIsTakenAsItIs) {

@@ -152,3 +152,35 @@ for seed in demo 3; do
   echo "--all ($seed) under wine: the same group files in the folder and the image, the same lines"
   rm -rf "$work/all-linux" "$work/all-windows"
 done
+
+# Names beyond ASCII as the argument: a folder and an image named with "é"
+# reach the file system as typed (the arguments are taken in UTF-16, not in
+# the ANSI code page), in the session and as PATHs of --all, whose lines are
+# the Linux ones.
+for side in session linux windows; do
+  mkdir -p "$work/accent-$side"
+  "$linux/make-demo-disk" "$work/accent-$side/José disk" >/dev/null
+  "$linux/make-demo-disk" --image "$work/accent-$side/José.img" >/dev/null
+done
+for name in "José disk" "José.img"; do
+  (cd "$work/accent-session" && printf "$session" | LC_ALL=C.UTF-8 "$wine" "$windows/tx2velkara.exe" "$name" >"$work/accent.out")
+  grep -q '^Waves in STRINGS' "$work/accent.out" || { echo "the session on $name did not start"; cat "$work/accent.out"; exit 1; }
+done
+cmp "$work/linux/STRINGS.O01" "$work/accent-session/José disk/STRINGS.O01"
+MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/accent-session/José.img" ::STRINGS.O01 "$work/accent-image.O01"
+cmp "$work/linux/STRINGS.O01" "$work/accent-image.O01"
+(cd "$work/accent-linux" && "$linux/tx2velkara" --all --verbose "José disk" "José.img" 2>"$work/accent-linux.errors" </dev/null)
+(cd "$work/accent-windows" &&
+  LC_ALL=C.UTF-8 "$wine" "$windows/tx2velkara.exe" --all --verbose "José disk" "José.img" 2>"$work/accent-windows.errors" </dev/null)
+if ! diff -a "$work/accent-linux.errors" "$work/accent-windows.errors"; then
+  echo "--all on names with é: the lines differ"
+  exit 1
+fi
+grep -q 'José.img: wrote ' <(sed 's/Jos??/José/' "$work/accent-windows.errors") || { echo "--all wrote nothing into José.img"; exit 1; }
+diff -r "$work/accent-linux/José disk" "$work/accent-windows/José disk"
+for side in linux windows; do
+  mkdir -p "$work/accent-$side/image"
+  MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/accent-$side/José.img" '::*' "$work/accent-$side/image/"
+done
+diff -r "$work/accent-linux/image" "$work/accent-windows/image"
+echo "a folder and an image named with é as the argument under wine: the session and --all"

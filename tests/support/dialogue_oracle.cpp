@@ -24,7 +24,7 @@ bool isSetupFileName(const std::string& name) {
 const std::string* findFile(const std::map<std::string, std::string>& files, const std::string& name) {
     if (auto exact = files.find(name); exact != files.end()) return &exact->second;
     for (const auto& [file, bytes] : files)
-        if (foldedFileName(file) == foldedFileName(name)) return &bytes;
+        if (foldUpper(file) == foldUpper(name)) return &bytes;
     return nullptr;
 }
 

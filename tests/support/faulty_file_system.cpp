@@ -25,10 +25,7 @@ void FaultyFileSystem::failOpenings(SystemError error) {
 }
 
 std::vector<FileCall> FaultyFileSystem::callsOf(FileOperation operation) const {
-    std::vector<FileCall> found;
-    for (const FileCall& call : calls)
-        if (call.operation == operation) found.push_back(call);
-    return found;
+    return ::callsOf(calls, operation);
 }
 
 SystemError FaultyFileSystem::ask(FileCall call) {
@@ -155,6 +152,22 @@ SystemError FaultyFileSystem::freeSpace(const std::string& path, std::int64_t& b
     if (auto error = ask(named(FileOperation::FreeSpace, path, path)); error != SystemError::None) return error;
     return inner.freeSpace(path, bytes);
 }
+
+SystemError FaultyFileSystem::kindAt(const std::string& path, FileKind& kind) {
+    if (auto error = ask(named(FileOperation::KindAt, path, path)); error != SystemError::None) return error;
+    return inner.kindAt(path, kind);
+}
+
+SystemError FaultyFileSystem::folderPath(const std::string& folder, std::string& path) {
+    if (auto error = ask(named(FileOperation::FolderPath, folder, folder)); error != SystemError::None) return error;
+    return inner.folderPath(folder, path);
+}
+
+SystemError FaultyFileSystem::makeFolders(const std::string& folder) {
+    if (auto error = ask(named(FileOperation::MakeFolders, folder, folder)); error != SystemError::None) return error;
+    return inner.makeFolders(folder);
+}
+
 
 std::string FaultyFileSystem::mediumName() const { return inner.mediumName(); }
 

@@ -9,21 +9,7 @@
 #include <vector>
 
 #include "files/system.h"
-
-enum class FileOperation {
-    Open, CreateExclusive, CreateTemporary, ReadAt, Write, Truncate, Flush, Close, Status, Remove, Lookup,
-    ReadFolder, Replace, FlushFolder, CurrentDirectory, ResolveLinks, Identify, FreeSpace, EnterWorkingFolder,
-};
-
-// One call as it was asked.
-struct FileCall {
-    FileOperation operation = FileOperation::Open;
-    std::string name;  // the path; for a handle, the name it was opened under
-    std::string path;  // the path as given: a temporary file's folder, a replace's source
-    OpenAccess access = OpenAccess::ReadOnly;
-    std::int64_t offset = 0;
-    std::size_t count = 0;
-};
+#include "support/file_calls.h"
 
 class FaultyFileSystem : public FileSystem {
 public:
@@ -62,6 +48,9 @@ public:
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    SystemError kindAt(const std::string& path, FileKind& kind) override;
+    SystemError folderPath(const std::string& folder, std::string& path) override;
+    SystemError makeFolders(const std::string& folder) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
     std::string mediumName() const override;
     char separator() const override { return inner.separator(); }

@@ -44,8 +44,42 @@ void MemoryFileSystem::make(MemoryEntry entry) {
 
 MemoryEntry* MemoryFileSystem::find(const std::string& path) { return findEntry(path); }
 
-int MemoryFileSystem::callCount(const std::string& operation) const {
-    return static_cast<int>(std::count(calls.begin(), calls.end(), operation));
+int MemoryFileSystem::callCount(FileOperation operation) const {
+    return static_cast<int>(callsOf(calls, operation).size());
+}
+
+void MemoryFileSystem::record(FileOperation operation, std::string name) {
+    FileCall call;
+    call.operation = operation;
+    call.name = std::move(name);
+    calls.push_back(std::move(call));
+}
+
+std::string MemoryFileSystem::nameOf(FileHandle handle) const {
+    const auto found = handles.find(handle);
+    return found == handles.end() ? std::string{} : found->second.path;
+}
+
+std::string MemoryFileSystem::fullPath(const std::string& path) const {
+    const bool full = folderSeparator == '/' ? path.starts_with('/') : path.size() >= 2 && path[1] == ':';
+    const std::string joined = full ? path : join(directories.at(0), path);
+    // "." and ".." taken apart, as the platforms take them.
+    const std::size_t rootLength = folderSeparator == '/' ? 1 : 3;
+    std::vector<std::string> parts;
+    for (std::size_t from = rootLength; from <= joined.size();) {
+        std::size_t to = joined.find_first_of(folderSeparator == '/' ? "/" : "\\/", from);
+        if (to == std::string::npos) to = joined.size();
+        const std::string part = joined.substr(from, to - from);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        from = to + 1;
+    }
+    std::string result = joined.substr(0, rootLength);
+    for (const std::string& part : parts) result = join(result, part);
+    return result;
 }
 
 void MemoryFileSystem::addFolder(const std::string& path) {
@@ -82,7 +116,7 @@ MemoryEntry* MemoryFileSystem::fileOf(FileHandle handle, OpenFile*& open) {
 }
 
 SystemError MemoryFileSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
-    calls.push_back("open");
+    record(FileOperation::Open, path);
     MemoryEntry* entry = findEntry(path);
     if (entry == nullptr) return SystemError::NotFound;
     if (entry->kind == FileKind::Folder && access != OpenAccess::ReadOnly) return SystemError::IsAFolder;
@@ -92,7 +126,7 @@ SystemError MemoryFileSystem::open(const std::string& path, OpenAccess access, F
 }
 
 SystemError MemoryFileSystem::createExclusive(const std::string& path, FileHandle& handle) {
-    calls.push_back("createExclusive");
+    record(FileOperation::CreateExclusive, path);
     if (findEntry(path) != nullptr) return SystemError::Exists;
     MemoryEntry* parent = findEntry(parentOf(path));
     if (parent == nullptr) return SystemError::NotFound;
@@ -102,7 +136,7 @@ SystemError MemoryFileSystem::createExclusive(const std::string& path, FileHandl
 }
 
 SystemError MemoryFileSystem::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
-    calls.push_back("createTemporary");
+    record(FileOperation::CreateTemporary, folder);
     MemoryEntry* parent = findEntry(folder);
     if (parent == nullptr) return SystemError::NotFound;
     if (parent->kind != FileKind::Folder) return SystemError::NotAFolder;
@@ -113,7 +147,7 @@ SystemError MemoryFileSystem::createTemporary(const std::string& folder, FileHan
 
 SystemError MemoryFileSystem::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                                      std::size_t& got) {
-    calls.push_back("readAt");
+    record(FileOperation::ReadAt, nameOf(handle));
     OpenFile* open = nullptr;
     MemoryEntry* entry = fileOf(handle, open);
     if (entry == nullptr || offset < 0) return SystemError::BadHandle;
@@ -123,7 +157,7 @@ SystemError MemoryFileSystem::readAt(FileHandle handle, char* buffer, std::size_
 }
 
 SystemError MemoryFileSystem::write(FileHandle handle, const char* bytes, std::size_t count) {
-    calls.push_back("write");
+    record(FileOperation::Write, nameOf(handle));
     OpenFile* open = nullptr;
     MemoryEntry* entry = fileOf(handle, open);
     if (entry == nullptr) return SystemError::BadHandle;
@@ -135,7 +169,7 @@ SystemError MemoryFileSystem::write(FileHandle handle, const char* bytes, std::s
 }
 
 SystemError MemoryFileSystem::truncate(FileHandle handle, std::int64_t length) {
-    calls.push_back("truncate");
+    record(FileOperation::Truncate, nameOf(handle));
     OpenFile* open = nullptr;
     MemoryEntry* entry = fileOf(handle, open);
     if (entry == nullptr || length < 0) return SystemError::BadHandle;
@@ -145,17 +179,17 @@ SystemError MemoryFileSystem::truncate(FileHandle handle, std::int64_t length) {
 }
 
 SystemError MemoryFileSystem::flush(FileHandle handle) {
-    calls.push_back("flush");
+    record(FileOperation::Flush, nameOf(handle));
     return handles.count(handle) != 0 ? SystemError::None : SystemError::BadHandle;
 }
 
 SystemError MemoryFileSystem::close(FileHandle handle) {
-    calls.push_back("close");
+    record(FileOperation::Close, nameOf(handle));
     return handles.erase(handle) == 1 ? SystemError::None : SystemError::BadHandle;
 }
 
 SystemError MemoryFileSystem::status(FileHandle handle, FileStatus& status) {
-    calls.push_back("status");
+    record(FileOperation::Status, nameOf(handle));
     OpenFile* open = nullptr;
     MemoryEntry* entry = fileOf(handle, open);
     if (entry == nullptr) return SystemError::BadHandle;
@@ -165,7 +199,7 @@ SystemError MemoryFileSystem::status(FileHandle handle, FileStatus& status) {
 }
 
 SystemError MemoryFileSystem::remove(const std::string& path) {
-    calls.push_back("remove");
+    record(FileOperation::Remove, path);
     MemoryEntry* entry = findEntry(path);
     if (entry == nullptr) return SystemError::NotFound;
     if (entry->kind == FileKind::Folder) return SystemError::IsAFolder;
@@ -174,7 +208,7 @@ SystemError MemoryFileSystem::remove(const std::string& path) {
 }
 
 SystemError MemoryFileSystem::lookup(const std::string& folder, std::string_view name, FoundEntry& found) {
-    calls.push_back("lookup");
+    record(FileOperation::Lookup, folder);
     if (name.empty()) return SystemError::NotFound;
     MemoryEntry* parent = findEntry(folder);
     if (parent == nullptr) return SystemError::NotFound;
@@ -188,7 +222,7 @@ SystemError MemoryFileSystem::lookup(const std::string& folder, std::string_view
 }
 
 SystemError MemoryFileSystem::readFolder(const std::string& folder, const FolderVisitor& each) {
-    calls.push_back("readFolder");
+    record(FileOperation::ReadFolder, folder);
     MemoryEntry* parent = findEntry(folder);
     if (parent == nullptr) return SystemError::NotFound;
     if (parent->kind != FileKind::Folder) return SystemError::NotAFolder;
@@ -204,7 +238,7 @@ SystemError MemoryFileSystem::readFolder(const std::string& folder, const Folder
 }
 
 SystemError MemoryFileSystem::replace(const std::string& from, const std::string& to) {
-    calls.push_back("replace");
+    record(FileOperation::Replace, to);
     MemoryEntry* source = findEntry(from);
     if (source == nullptr) return SystemError::NotFound;
     MemoryEntry moved = *source;
@@ -221,13 +255,13 @@ SystemError MemoryFileSystem::replace(const std::string& from, const std::string
     return SystemError::None;
 }
 
-SystemError MemoryFileSystem::flushFolder(const std::string&) {
-    calls.push_back("flushFolder");
+SystemError MemoryFileSystem::flushFolder(const std::string& folder) {
+    record(FileOperation::FlushFolder, folder);
     return SystemError::None;
 }
 
 SystemError MemoryFileSystem::currentDirectory(char drive, std::string& path) {
-    calls.push_back("currentDirectory");
+    record(FileOperation::CurrentDirectory, std::string(1, drive));
     const auto found = directories.find(drive);
     if (found == directories.end()) return SystemError::NoDrive;
     path = found->second;
@@ -235,13 +269,13 @@ SystemError MemoryFileSystem::currentDirectory(char drive, std::string& path) {
 }
 
 SystemError MemoryFileSystem::resolveLinks(const std::string& path, std::string& target) {
-    calls.push_back("resolveLinks");
+    record(FileOperation::ResolveLinks, path);
     target = path;
     return SystemError::None;
 }
 
 SystemError MemoryFileSystem::identify(const std::string& path, FileIdentity& identity) {
-    calls.push_back("identify");
+    record(FileOperation::Identify, path);
     identity = FileIdentity{};
     const MemoryEntry* entry = findEntry(path);
     if (entry == nullptr) return SystemError::NotFound;
@@ -253,8 +287,8 @@ SystemError MemoryFileSystem::identify(const std::string& path, FileIdentity& id
     return SystemError::None;
 }
 
-SystemError MemoryFileSystem::freeSpace(const std::string&, std::int64_t& bytes) {
-    calls.push_back("freeSpace");
+SystemError MemoryFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
+    record(FileOperation::FreeSpace, path);
     bytes = freeBytes;
     return SystemError::None;
 }
@@ -262,7 +296,7 @@ SystemError MemoryFileSystem::freeSpace(const std::string&, std::int64_t& bytes)
 // A relative folder is taken from the current one; with drive letters, the
 // folder's drive becomes the current drive and keeps the folder as its own.
 SystemError MemoryFileSystem::enterWorkingFolder(const std::string& folder) {
-    calls.push_back("enterWorkingFolder");
+    record(FileOperation::EnterWorkingFolder, folder);
     const bool full = folderSeparator == '/' ? folder.starts_with('/') : folder.size() >= 2 && folder[1] == ':';
     std::string path = full ? folder : join(directories[0], folder);
     while (path.size() > 1 && path.back() == folderSeparator && parentOf(path) != path) path.pop_back();
@@ -271,6 +305,34 @@ SystemError MemoryFileSystem::enterWorkingFolder(const std::string& folder) {
     if (entry->kind != FileKind::Folder) return SystemError::NotAFolder;
     directories[0] = entry->path;
     if (folderSeparator == '\\') directories[upperLetter(entry->path[0])] = entry->path;
+    return SystemError::None;
+}
+
+SystemError MemoryFileSystem::kindAt(const std::string& path, FileKind& kind) {
+    record(FileOperation::KindAt, path);
+    const MemoryEntry* entry = findEntry(fullPath(path));
+    if (entry == nullptr) return SystemError::NotFound;
+    kind = entry->kind;
+    return SystemError::None;
+}
+
+SystemError MemoryFileSystem::folderPath(const std::string& folder, std::string& path) {
+    record(FileOperation::FolderPath, folder);
+    const MemoryEntry* entry = findEntry(fullPath(folder));
+    if (entry == nullptr) return SystemError::NotFound;
+    if (entry->kind != FileKind::Folder) return SystemError::NotAFolder;
+    path = entry->path;
+    return SystemError::None;
+}
+
+SystemError MemoryFileSystem::makeFolders(const std::string& folder) {
+    record(FileOperation::MakeFolders, folder);
+    const std::string full = fullPath(folder);
+    for (std::string on = full; parentOf(on) != on; on = parentOf(on)) {
+        if (const MemoryEntry* entry = findEntry(on); entry != nullptr && entry->kind != FileKind::Folder)
+            return on == full ? SystemError::Exists : SystemError::NotAFolder;
+    }
+    addFolder(full);
     return SystemError::None;
 }
 

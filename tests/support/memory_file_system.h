@@ -1,7 +1,7 @@
 // A file system in memory for the tests and the fuzz targets: entries by full
 // path, each with its kind, attributes and bytes, in the order they were
 // made; the current directory of each drive; the free space to report. Every
-// call is recorded by its operation's name.
+// call is recorded (support/file_calls.h).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/system.h"
+#include "support/file_calls.h"
 
 struct MemoryEntry {
     std::string path;  // full, in the file system's own form
@@ -32,7 +33,7 @@ public:
     std::int64_t freeBytes = 1 << 20;
     // False: `identify` gives no identity, as the page's file system.
     bool identities = true;
-    std::vector<std::string> calls;  // "open", "readFolder", ... in order
+    std::vector<FileCall> calls;     // in order, each by its operation and name
 
     // Adds a file (its folders too); returns its full path.
     std::string addFile(const std::string& path, std::string bytes = {}, unsigned attributes = 0);
@@ -43,7 +44,10 @@ public:
     // Changes the separator (before any entry of the other form is added).
     void useSeparator(char separator) { folderSeparator = separator; }
     // How many calls of `operation` were made.
-    int callCount(const std::string& operation) const;
+    int callCount(FileOperation operation) const;
+    // `path` as a full path: a relative one from the current directory,
+    // "." and ".." taken apart.
+    std::string fullPath(const std::string& path) const;
 
     SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
     SystemError createExclusive(const std::string& path, FileHandle& handle) override;
@@ -64,6 +68,9 @@ public:
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError identify(const std::string& path, FileIdentity& identity) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
+    SystemError kindAt(const std::string& path, FileKind& kind) override;
+    SystemError folderPath(const std::string& folder, std::string& path) override;
+    SystemError makeFolders(const std::string& folder) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
     char separator() const override;
 
@@ -80,6 +87,8 @@ private:
     std::uint64_t filesMade = 0;
 
     std::string join(const std::string& folder, std::string_view name) const;
+    void record(FileOperation operation, std::string name);
+    std::string nameOf(FileHandle handle) const;
     std::string parentOf(const std::string& path) const;
     bool sameName(std::string_view a, std::string_view b) const;
     MemoryEntry* findEntry(const std::string& path);
