@@ -26,10 +26,12 @@ bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 
 bool deriveGeometry(FatGeometry& g, std::size_t imageSize) {
     if (g.bytesPerSector < 512 || g.bytesPerSector > 4096 || !isPowerOfTwo(g.bytesPerSector)) return false;
     if (!isPowerOfTwo(g.sectorsPerCluster) || g.sectorsPerCluster > 128) return false;
-    if (g.reservedSectors == 0 || g.fatCount == 0 || g.fatCount > 4) return false;
+    if (g.reservedSectors == 0 || g.fatCount == 0 || g.fatCount > 2) return false;
     if (g.rootEntryCount == 0 || g.sectorsPerFat == 0 || g.totalSectors == 0) return false;
     const std::uint64_t sector = g.bytesPerSector;
-    const std::uint64_t rootSectors = (std::uint64_t{g.rootEntryCount} * 32 + sector - 1) / sector;
+    // The root folder fills whole sectors.
+    if (std::uint64_t{g.rootEntryCount} * 32 % sector != 0) return false;
+    const std::uint64_t rootSectors = std::uint64_t{g.rootEntryCount} * 32 / sector;
     const std::uint64_t metaSectors = g.reservedSectors + std::uint64_t{g.fatCount} * g.sectorsPerFat + rootSectors;
     if (metaSectors >= g.totalSectors) return false;
     if (std::uint64_t{g.totalSectors} * sector > imageSize) return false;
@@ -47,10 +49,11 @@ bool deriveGeometry(FatGeometry& g, std::size_t imageSize) {
     return true;
 }
 
+// No x86 jump is asked for at the start of the sector: mtools and fsck.fat
+// take a plausible block without one, and the standard layout guessed in its
+// place could put the data elsewhere than the block does.
 bool readParameterBlock(const std::vector<std::uint8_t>& image, FatGeometry& g) {
     if (image.size() < 512) return false;
-    // A boot sector starts with a jump.
-    if (image[0] != 0xEB && image[0] != 0xE9) return false;
     g.bytesPerSector = little16(image, 11);
     g.sectorsPerCluster = image[13];
     g.reservedSectors = little16(image, 14);
@@ -59,8 +62,10 @@ bool readParameterBlock(const std::vector<std::uint8_t>& image, FatGeometry& g) 
     g.totalSectors = little16(image, 19);
     if (g.totalSectors == 0) g.totalSectors = little32(image, 32);
     g.sectorsPerFat = little16(image, 22);
-    if (image[21] < 0xF0) return false;  // media descriptor
-    return deriveGeometry(g, image.size());
+    const std::uint8_t media = image[21];
+    if (media < 0xF0 || !deriveGeometry(g, image.size())) return false;
+    // The first FAT begins with the same media byte.
+    return image[g.fatStart] == media;
 }
 
 struct FloppyFormat {

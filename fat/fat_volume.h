@@ -53,10 +53,15 @@ struct FatVolume {
 // The largest image taken.
 constexpr std::size_t largestFatImage = 32u * 1024 * 1024;
 
-// Reads the geometry of `image` and keeps both in `volume`. UnknownMedium when
-// the image is neither a plausible FAT12/FAT16 volume nor a standard floppy
-// size with its media byte in place. A volume that fails the consistency walk
-// is mounted, and marked damaged.
+// Reads the geometry of `image` and keeps both in `volume`. It comes from the
+// boot sector's parameter block when that is plausible, with or without a
+// jump before it: sectors of 512 to 4096 bytes and clusters of sectors, both
+// powers of two; at least one reserved sector; one or two FATs, long enough
+// for the clusters; a root folder of whole sectors; no more sectors than the
+// image holds; a media byte of 0xF0 or more that the first FAT starts with.
+// Else from a standard floppy size with its media byte at the start of the
+// FAT. UnknownMedium when neither holds. A volume that fails the consistency
+// walk is mounted, and marked damaged.
 SystemError mountVolume(std::vector<std::uint8_t> image, FatVolume& volume);
 
 // An empty volume in the DOS format of a standard floppy of `imageSize`

@@ -130,6 +130,39 @@ TEST(DiskImageProgram, TheImageSessionMatchesTheFolderSession) {
     }
 }
 
+// Without the x86 jump the parameter block still holds, as mtools and
+// fsck.fat take it: 224 root entries put the data at sector 21, where the
+// standard 720K layout (whose media byte this image has) would put it at 14.
+TEST(DiskImageProgram, ABootSectorWithoutTheJumpIsReadByItsParameterBlock) {
+    TempDir work;
+    const fs::path folder = work.path / "folder";
+    const fs::path elsewhere = work.path / "elsewhere";
+    const fs::path image = work.path / "disk.img";
+    makeDemoFolder(folder);
+    fs::create_directory(elsewhere);
+    const auto made = runTool("mformat -C -f 720 -r 14 -m 0xF9 -i " + quoted(image.string()) + " ::");
+    ASSERT_EQ(made.exitStatus, 0) << made.output;
+    for (const auto& name : demoFiles) copyIntoImage(image, name, readFile(folder / name));
+    std::string bytes = readFile(image);
+    bytes.replace(0, 3, 3, '\0');
+    writeFile(image, bytes);
+    ASSERT_EQ(fsckComplaints(image), "");
+    ASSERT_EQ(copyOutOfImage(image, "SETUP.V01"), readFile(folder / "SETUP.V01"));
+
+    const CommandRun inFolder = runCommand(TX2VELKARA_BINARY, {}, folder, twoConversions);
+    const CommandRun onImage = runCommand(TX2VELKARA_BINARY, {"--disk", image.string()}, elsewhere, twoConversions);
+    EXPECT_EQ(inFolder.exitStatus, 0);
+    EXPECT_EQ(onImage.exitStatus, 0);
+    EXPECT_EQ(onImage.errors, "");
+    EXPECT_EQ(comparable(onImage.output, "A:\\"), comparable(inFolder.output, folder.string()));
+    const auto written = regularFilesIn(folder);
+    EXPECT_EQ(written.size(), demoFiles.size() + 2);
+    EXPECT_EQ(filesInImageRoot(image), written);
+    for (const auto& name : written) EXPECT_EQ(copyOutOfImage(image, name), readFile(folder / name)) << name;
+    EXPECT_EQ(fsckComplaints(image), "");
+    EXPECT_EQ(readFile(image).substr(0, 512), bytes.substr(0, 512));
+}
+
 TEST(DiskImageProgram, AnImageFileThatCannotServeIsRefusedBeforeTheTerminalIsTouched) {
     TempDir work;
     fs::create_directory(work.path / "folder");

@@ -144,6 +144,144 @@ TEST_F(FatVolumeTest, AnythingElseIsAnUnknownMedium) {
     EXPECT_EQ(mountVolume(noClusters, volume), SystemError::None);
 }
 
+namespace {
+
+// The fields of a boot sector's parameter block, by default a 720K floppy
+// with 224 root entries (data from sector 21, where the standard 720K layout
+// has it at 14) and no jump before it.
+struct BootSector {
+    std::size_t imageSize = 737280;
+    bool block = true;  // false: the sector is all zeros
+    std::vector<std::uint8_t> jump;
+    std::uint32_t bytesPerSector = 512;
+    std::uint32_t sectorsPerCluster = 2;
+    std::uint32_t reservedSectors = 1;
+    std::uint32_t fatCount = 2;
+    std::uint32_t rootEntryCount = 224;
+    std::uint32_t totalSectors16 = 1440;
+    std::uint32_t totalSectors32 = 0;
+    std::uint32_t sectorsPerFat = 3;
+    std::uint8_t media = 0xF9;
+    std::uint8_t fatMedia = 0xF9;  // the first byte of the block's first FAT and of the standard layout's
+};
+
+void putLittle(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::vector<std::uint8_t> imageWith(const BootSector& boot) {
+    std::vector<std::uint8_t> image(boot.imageSize, 0);
+    for (std::size_t fat : {std::size_t{512}, std::size_t{boot.reservedSectors} * boot.bytesPerSector}) {
+        if (fat < 64 || fat + 3 > image.size()) continue;
+        image[fat] = boot.fatMedia;
+        image[fat + 1] = image[fat + 2] = 0xFF;
+    }
+    if (!boot.block) return image;
+    std::copy(boot.jump.begin(), boot.jump.end(), image.begin());
+    putLittle(image, 11, boot.bytesPerSector, 2);
+    image[13] = static_cast<std::uint8_t>(boot.sectorsPerCluster);
+    putLittle(image, 14, boot.reservedSectors, 2);
+    image[16] = static_cast<std::uint8_t>(boot.fatCount);
+    putLittle(image, 17, boot.rootEntryCount, 2);
+    putLittle(image, 19, boot.totalSectors16, 2);
+    image[21] = boot.media;
+    putLittle(image, 22, boot.sectorsPerFat, 2);
+    putLittle(image, 32, boot.totalSectors32, 4);
+    return image;
+}
+
+enum class Layout { OfTheBlock, StandardForTheSize, None };
+
+struct BootCase {
+    const char* what;
+    std::function<void(BootSector&)> change;
+    Layout layout;
+    std::size_t dataSector;  // where cluster 2 starts, in 512-byte sectors, when mounted
+    std::uint32_t rootEntries;
+};
+
+// An image of `imageSize` with a zeroed boot sector, its FAT starting with `media`.
+std::function<void(BootSector&)> noBlock(std::size_t imageSize, std::uint8_t media) {
+    return [=](BootSector& b) { b.imageSize = imageSize, b.block = false, b.fatMedia = media; };
+}
+
+}  // namespace
+
+// A plausible parameter block is used whether or not a jump comes before it;
+// each rule it breaks leaves the standard layout of the image's size where the
+// FAT starts with that format's media byte, and nothing on any other size.
+TEST_F(FatVolumeTest, APlausibleParameterBlockIsUsedWithOrWithoutTheJump) {
+    const auto ofTheBlock = Layout::OfTheBlock;
+    const auto standard = Layout::StandardForTheSize;
+    const std::vector<BootCase> cases{
+        {"no jump", [](BootSector&) {}, ofTheBlock, 21, 224},
+        {"a short jump", [](BootSector& b) { b.jump = {0xEB, 0x3C, 0x90}; }, ofTheBlock, 21, 224},
+        {"a near jump", [](BootSector& b) { b.jump = {0xE9, 0x00, 0x00}; }, ofTheBlock, 21, 224},
+        {"total sectors in the 32-bit field", [](BootSector& b) { b.totalSectors16 = 0, b.totalSectors32 = 1440; },
+         ofTheBlock, 21, 224},
+        {"one FAT", [](BootSector& b) { b.fatCount = 1; }, ofTheBlock, 18, 224},
+        {"two reserved sectors", [](BootSector& b) { b.reservedSectors = 2; }, ofTheBlock, 22, 224},
+        {"media byte 0xF0", [](BootSector& b) { b.media = b.fatMedia = 0xF0; }, ofTheBlock, 21, 224},
+        {"4096-byte sectors",
+         [](BootSector& b) {
+             b.bytesPerSector = 4096, b.sectorsPerCluster = 1, b.rootEntryCount = 128, b.totalSectors16 = 180;
+             b.sectorsPerFat = 1;
+         },
+         ofTheBlock, 32, 128},
+        // Each of these breaks one rule alone: the rest of the block is made to fit.
+        {"256-byte sectors", [](BootSector& b) { b.bytesPerSector = 256, b.sectorsPerFat = 6; }, standard, 14, 112},
+        {"768-byte sectors",
+         [](BootSector& b) { b.bytesPerSector = 768, b.rootEntryCount = 240, b.totalSectors16 = 960; }, standard, 14,
+         112},
+        {"8192-byte sectors",
+         [](BootSector& b) {
+             b.bytesPerSector = 8192, b.sectorsPerCluster = 1, b.rootEntryCount = 256, b.totalSectors16 = 90;
+             b.sectorsPerFat = 1;
+         },
+         standard, 14, 112},
+        {"no sectors per cluster", [](BootSector& b) { b.sectorsPerCluster = 0; }, standard, 14, 112},
+        {"3 sectors per cluster", [](BootSector& b) { b.sectorsPerCluster = 3; }, standard, 14, 112},
+        {"no reserved sector (the FAT on the block, which starts with the media byte)",
+         [](BootSector& b) { b.reservedSectors = 0, b.jump = {0xF9, 0xFF, 0xFF}; }, standard, 14, 112},
+        {"no FAT", [](BootSector& b) { b.fatCount = 0; }, standard, 14, 112},
+        {"three FATs", [](BootSector& b) { b.fatCount = 3; }, standard, 14, 112},
+        {"no root entries", [](BootSector& b) { b.rootEntryCount = 0; }, standard, 14, 112},
+        {"a root folder of part of a sector", [](BootSector& b) { b.rootEntryCount = 220; }, standard, 14, 112},
+        {"FATs too short for the clusters", [](BootSector& b) { b.sectorsPerFat = 1; }, standard, 14, 112},
+        {"more sectors than the image", [](BootSector& b) { b.totalSectors16 = 2880, b.sectorsPerFat = 5; }, standard,
+         14, 112},
+        {"more sectors than the image in the 32-bit field",
+         [](BootSector& b) { b.totalSectors16 = 0, b.totalSectors32 = 2880, b.sectorsPerFat = 5; }, standard, 14, 112},
+        {"media byte below 0xF0, the FAT's too", [](BootSector& b) { b.media = b.fatMedia = 0xE5; }, Layout::None, 0,
+         0},
+        {"media byte not the FAT's", [](BootSector& b) { b.media = 0xF8; }, standard, 14, 112},
+        {"FAT's media byte not the format's", [](BootSector& b) { b.fatMedia = 0xF0; }, Layout::None, 0, 0},
+        {"no block, 360K", noBlock(368640, 0xFD), standard, 12, 112},
+        {"no block, 720K", noBlock(737280, 0xF9), standard, 14, 112},
+        {"no block, 1.2M", noBlock(1228800, 0xF9), standard, 29, 224},
+        {"no block, 1.44M", noBlock(1474560, 0xF0), standard, 33, 224},
+        {"no block, 2.88M", noBlock(2949120, 0xF0), standard, 34, 240},
+        {"no block, 720K, another media byte", noBlock(737280, 0xF0), Layout::None, 0, 0},
+    };
+    for (const auto& bootCase : cases) {
+        BootSector boot;
+        bootCase.change(boot);
+        // The same image grown to a size that no standard floppy has.
+        for (std::size_t grown : {0, 4096}) {
+            SCOPED_TRACE(std::string(bootCase.what) + (grown == 0 ? "" : ", grown"));
+            BootSector sized = boot;
+            sized.imageSize += grown;
+            const Layout layout = grown != 0 && bootCase.layout == standard ? Layout::None : bootCase.layout;
+            const SystemError mounted = mountVolume(imageWith(sized), volume);
+            EXPECT_EQ(mounted, layout == Layout::None ? SystemError::UnknownMedium : SystemError::None);
+            if (layout == Layout::None || mounted != SystemError::None) continue;
+            EXPECT_EQ(volume.geometry.dataStart, bootCase.dataSector * 512);
+            EXPECT_EQ(volume.geometry.rootEntryCount, bootCase.rootEntries);
+            EXPECT_FALSE(volume.damaged);
+        }
+    }
+}
+
 TEST_F(FatVolumeTest, ListsTheEntriesInTheirOrderWithTheirAttributes) {
     ASSERT_EQ(runTool("mformat -C -f 720 -v DEMODISK -i " + quoted(image.string()) + " ::").exitStatus, 0);
     copyIntoImage(image, "SETUP.S01", "a");
