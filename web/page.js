@@ -789,13 +789,27 @@ function showFiles() {
   showConvertAll();
 }
 
+// The new files as they go into the .zip of "Download all new files": the
+// folder's under their paths, the image's in a folder named after the image,
+// as the converted files go out, so that none of the image's names can hide
+// one of the folder's.
+function newFilesOut() {
+  const files = newFiles();
+  const imageFolder = files.some(([path]) => path.startsWith(inImagePrefix))
+    ? folderForImage(image, pathsAndFolders(folder.keys())) : null;
+  return files.map(([path, bytes]) => ({
+    path, bytes,
+    inZip: path.startsWith(inImagePrefix) ? imageFolder + '/' + path.slice(inImagePrefix.length) : path,
+  }));
+}
+
 element('download-new').addEventListener('click', () => {
+  const files = newFilesOut();
   const entries = {};
-  for (const [path, bytes] of newFiles()) {
-    entries[path.replace(inImagePrefix, '')] = bytes;
-    downloaded.set(path, bytes);
-  }
+  for (const { inZip, bytes } of files) entries[inZip] = bytes;
   download('tx2velkara-new-files.zip', fflate.zipSync(entries));
+  // Marked downloaded: only what the .zip holds as it stands.
+  for (const { path, inZip, bytes } of files) if (entries[inZip] === bytes) downloaded.set(path, bytes);
   showFiles();
 });
 

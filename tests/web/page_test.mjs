@@ -973,6 +973,79 @@ test('Convert all voices on the full demo disk, a floppy image and a broken fold
   }
 });
 
+// A folder and an image that both get the same group files: "Download all
+// new files" gives the image's in a folder named after it, beside the
+// folder's, and marks downloaded what the .zip holds.
+const collidingDownloads = [
+  { what: 'the image\'s name free', extra: {}, imageFolder: 'demo' },
+  { what: 'a folder of the image\'s name given', extra: { 'demo/NOTES.TXT': 'notes' }, imageFolder: 'demo-2' },
+];
+
+for (const colliding of collidingDownloads) {
+  test('Download all new files after Convert all voices on a folder and an image of the same voices, ' +
+       colliding.what + ': every new file in the .zip', async () => {
+    const folder = makeDisk('new-files-' + colliding.imageFolder);
+    const image = path.join(folder, 'demo.img');
+    execFileSync(demoGenerator, ['--image', image]);
+    for (const [name, text] of Object.entries(colliding.extra)) {
+      fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+      fs.writeFileSync(path.join(folder, name), text);
+    }
+    const linux = linuxConvertAll(folder, ['.', 'demo.img']);
+    const inImage = changedInImage(image, path.join(linux.copy, 'demo.img'));
+    const inFolder = Object.keys(linux.files).filter(name => name !== 'demo.img').sort();
+    check(inFolder.length > 0 && JSON.stringify(Object.keys(inImage).sort()) === JSON.stringify(inFolder),
+          'the names do not collide: ' + inFolder.join(' ') + ' beside ' + Object.keys(inImage).sort().join(' '));
+    const page = await openPage();
+    try {
+      await giveFiles(page, '#choose-zip', [asUpload('library.zip', fflate.zipSync(filesOf(folder)))]);
+      await endSession(page);
+      await page.click('#convert-all-button');
+      await page.waitForFunction(() => document.getElementById('convert-status').textContent.includes('written from'),
+                                 null, { timeout: 60000 });
+      const shown = await page.textContent('#convert-status');
+      check(shown === linux.lines.at(-1) + '.', 'the conversion ended with ' + JSON.stringify(shown));
+      // The image's files are read out of it after the conversion: listed, they are offered.
+      const newCount = 2 * inFolder.length + 1;
+      await page.waitForFunction(n => document.querySelectorAll('#file-list li[data-change]').length >= n, newCount,
+                                 { timeout: 10000 }).catch(() => { /* the checks below show the list */ });
+      const out = await downloadBytes(page, () => page.click('#download-new'));
+      check(out.name === 'tx2velkara-new-files.zip', 'the zip is named ' + out.name);
+      const files = fflate.unzipSync(out.bytes);
+      // Each name in the .zip, as the list of files names it.
+      const listedAs = name => (name.startsWith(colliding.imageFolder + '/')
+        ? 'A:\\' + name.slice(colliding.imageFolder.length + 1) : name);
+      const expected = [...inFolder, 'demo.img',
+                        ...Object.keys(inImage).map(name => colliding.imageFolder + '/' + name)];
+      check(JSON.stringify(Object.keys(files).sort()) === JSON.stringify(expected.sort()),
+            'the zip holds ' + Object.keys(files).sort().join(' ') + ', not ' + expected.join(' '));
+      for (const name of inFolder) {
+        check(sameBytes(files[name], linux.files[name]), name + ' differs from the Linux build\'s');
+      }
+      for (const [name, bytes] of Object.entries(inImage)) {
+        const inZip = colliding.imageFolder + '/' + name;
+        check(sameBytes(files[inZip], bytes), inZip + ' differs from the Linux build\'s');
+      }
+      const updated = path.join(work, 'new-files-' + colliding.imageFolder + '.img');
+      fs.writeFileSync(updated, files['demo.img']);
+      fsckClean(updated);
+      const inUpdated = changedInImage(image, updated);
+      check(JSON.stringify(Object.keys(inUpdated).sort()) === JSON.stringify(inFolder) &&
+            inFolder.every(name => sameBytes(inUpdated[name], inImage[name])),
+            'the image in the zip holds ' + Object.keys(inUpdated).sort().join(' '));
+      // Marked downloaded: exactly the files the .zip holds.
+      const marks = Object.fromEntries(await page.$$eval('#file-list li[data-change]', items => items.map(item =>
+        [item.querySelector('a').textContent, item.querySelector('.mark').textContent])));
+      const inZip = Object.keys(files).map(listedAs).sort();
+      check(JSON.stringify(Object.keys(marks).sort()) === JSON.stringify(inZip) &&
+            Object.values(marks).every(mark => mark === 'downloaded'),
+            'marked ' + JSON.stringify(marks) + ' after a zip of ' + inZip.join(' '));
+    } finally {
+      await page.context().close();
+    }
+  });
+}
+
 // ---- Floppy images dropped ----
 
 // The demo generator's 720K image: FAT12 at 512, two FATs of three sectors,
