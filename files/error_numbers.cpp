@@ -34,6 +34,7 @@ constexpr ErrorMapping errorMappings[] = {
     {SystemError::NoMedium, 71, nullptr, "no disk in the drive"},
     {SystemError::UnknownMedium, 72, nullptr, nullptr},
     {SystemError::NoDrive, 68, nullptr, nullptr},
+    {SystemError::AttributesRefused, 70, nullptr, nullptr},
     {SystemError::Other, byStep, "not a regular file", nullptr},
 };
 
@@ -69,5 +70,5 @@ std::string failureSubject(const FileSystem& system, std::string_view name) {
 
 bool isRefusal(SystemError error) {
     return error == SystemError::AccessDenied || error == SystemError::NotPermitted ||
-           error == SystemError::ReadOnly || error == SystemError::Locked;
+           error == SystemError::ReadOnly || error == SystemError::Locked || error == SystemError::AttributesRefused;
 }

@@ -28,6 +28,7 @@ enum class SystemError {
     UnknownMedium,   // the medium cannot be recognised
     Exists,          // an exclusive creation met an existing name
     NoDrive,         // a drive letter the platform does not have
+    AttributesRefused,  // what a replaced file hands on (its ACL) cannot be given to the new one
     Other,
 };
 

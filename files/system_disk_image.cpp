@@ -373,6 +373,7 @@ public:
     SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
     SystemError createExclusive(const std::string& path, FileHandle& handle) override;
     SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
+    SystemError finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) override;
     SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                        std::size_t& got) override;
     std::uint64_t readMark(FileHandle handle) override;
@@ -479,6 +480,12 @@ SystemError DiskImageSystem::lookup(const std::string& folder, std::string_view 
 
 SystemError DiskImageSystem::readFolder(const std::string& folder, const FolderVisitor& each) {
     return readFolderOf(disk, folder, each);
+}
+
+// A file on a floppy keeps nothing of the one it replaces, and the temporary
+// file has its name already.
+SystemError DiskImageSystem::finishTemporary(FileHandle, const std::string&, std::string&) {
+    return SystemError::None;
 }
 
 SystemError DiskImageSystem::replace(const std::string& from, const std::string& to) {
