@@ -48,10 +48,14 @@ bool createUnnamedFile(const std::string& folder, int& handle) {
         opened = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     } while (opened < 0 && errno == EINTR);
     if (opened < 0) return false;
-    struct stat own {};
-    struct stat reached {};
-    if (::fstat(opened, &own) != 0 || ::stat(procPath(opened).c_str(), &reached) != 0 || own.st_dev != reached.st_dev ||
-        own.st_ino != reached.st_ino) {
+    // Whether /proc reaches the process's files is asked once: it stays so.
+    static const bool procReaches = [opened] {
+        struct stat own {};
+        struct stat reached {};
+        return ::fstat(opened, &own) == 0 && ::stat(procPath(opened).c_str(), &reached) == 0 &&
+               own.st_dev == reached.st_dev && own.st_ino == reached.st_ino;
+    }();
+    if (!procReaches) {
         ::close(opened);
         return false;
     }

@@ -181,9 +181,11 @@ SystemError PosixFileSystem::finishTemporary(FileHandle handle, const std::strin
     openedStatus.erase(handle);
     struct stat created {};
     if (::fstat(handle, &created) < 0) return failure();
-    mode_t bits = newFileBits();
+    mode_t bits = 0;
     struct stat old {};
-    if (::lstat(finalPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (::lstat(finalPath.c_str(), &old) < 0 || !S_ISREG(old.st_mode)) {
+        bits = newFileBits();
+    } else {
         bits = old.st_mode & 0777;
         if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
             ::fchown(handle, old.st_uid, old.st_gid) < 0) {
@@ -191,7 +193,9 @@ SystemError PosixFileSystem::finishTemporary(FileHandle handle, const std::strin
         }
         if (!copyKeptAttributes(finalPath, handle)) return SystemError::AttributesRefused;
     }
-    if (::fchmod(handle, bits) < 0) return failure();
+    // Only bits that differ are set; a copied ACL has set the same bits as the
+    // old file's, being the same ACL.
+    if ((created.st_mode & 0777) != bits && ::fchmod(handle, bits) < 0) return failure();
     if (!path.empty()) return SystemError::None;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = temporaryName(folderOf(finalPath));
