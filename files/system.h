@@ -90,12 +90,14 @@ public:
     // flushed, to replace `finalPath`: where `finalPath` is a regular file,
     // whatever its number of names, the new file takes its permission bits
     // (& 0777) and, where allowed, its owner, and on POSIX its extended
-    // attributes of the `user.` namespace and its access ACL; under any
-    // other name (a link, or nothing yet), a new file's bits. What cannot
-    // be given is AttributesRefused, and the replace is to be abandoned.
-    // Last, a file without a name gets one beside `finalPath`, in `path`.
-    // The handle stays open. A platform that can set what is kept only after
-    // the move (Windows' attributes) leaves it to `replace`.
+    // attributes of the `user.` namespace and its access ACL; otherwise (a
+    // link there, or nothing), a new file's bits. A floppy image's files keep
+    // nothing. An attribute
+    // or ACL that cannot be given is AttributesRefused; on any failure the
+    // replace is to be abandoned. Last, a file without a name gets one beside
+    // `finalPath`, in `path`. The handle stays open. A platform that can set
+    // what is kept only after the move (Windows' attributes) leaves it to
+    // `replace`.
     virtual SystemError finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) = 0;
     // Reads up to `count` bytes at byte `offset`; `got` is 0 at the end.
     virtual SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
