@@ -78,8 +78,11 @@ struct Save {
             return image ? runCommand(program, {"-d", "disk/demo.img"}, work.path, oneConversion)
                          : runCommand(program, {}, folder, oneConversion);
         }
-        const std::string first = wrapper.front();
-        wrapper.erase(wrapper.begin());
+        // A sanitizer's leak check cannot run under strace.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        wrapper.insert(wrapper.begin(),
+                       "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0");
+        const std::string first = "/usr/bin/env";
         wrapper.push_back(program);
         if (image) {
             wrapper.push_back("-d");
@@ -144,8 +147,12 @@ const std::vector<std::string> withoutProc = {"/usr/bin/unshare", "-m", "sh", "-
                                               "mount -t tmpfs none /proc && exec \"$@\"", "sh"};
 
 bool canHideProc() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;  // the address sanitizer reads the process's maps there
+#else
     return ::geteuid() == 0 && runTool("unshare -m sh -c 'mount -t tmpfs none /proc && ! test -e /proc/self'")
                                        .exitStatus == 0;
+#endif
 }
 
 // Kills the save at each of its system calls in turn (traced once whole
@@ -227,7 +234,9 @@ TEST(TemporaryFiles, AKillAtAnyCallOfASaveLeavesNothingBesideButBetweenNamingAnd
 
 TEST(TemporaryFiles, WithoutUnnamedFilesTheNamedTemporaryFileIsTheOwnersAloneUntilComplete) {
     if (!canTrace()) GTEST_SKIP() << "skipped: strace cannot trace here";
-    if (!canHideProc()) GTEST_SKIP() << "skipped: needs root and unshare to hide /proc in a mount namespace";
+    if (!canHideProc()) {
+        GTEST_SKIP() << "skipped: needs root, unshare to hide /proc in a mount namespace, and no sanitizer";
+    }
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
         Save save(kind.image);
