@@ -3,8 +3,10 @@
  * the records a conversion needs out of it (the setup file's version mark and
  * 64 wave names, the voice file's version mark, 32 names, every split entry
  * and each split's timbre byte), and saves the precomputed result image (the
- * same group files a conversion gives) with one safe save: a temporary file
- * beside it, written whole, flushed, renamed over it, the folder flushed.
+ * same group files a conversion gives) with one safe save: an unnamed file
+ * for the owner alone beside it, written whole, flushed, given the old file's
+ * bits (its attributes asked), named through /proc, renamed over it, the
+ * folder flushed.
  * Then one summary line on standard error. Built with plain -O2.
  *
  *   batch_floor LIST
@@ -20,6 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 enum { maxImage = 32 * 1024 * 1024 };
@@ -89,19 +92,25 @@ static unsigned recordSum(const unsigned char* image, size_t size, int* voices) 
 }
 
 static int safeSave(const char* path, const unsigned char* bytes, size_t size) {
-    char temporary[4096 + 16], folderName[4096];
+    char temporary[4096 + 16], folderName[4096], handle[64];
     snprintf(temporary, sizeof temporary, "%s.floor-tmp", path);
     snprintf(folderName, sizeof folderName, "%s", path);
-    int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return perror(temporary), -1;
+    const char* folderPath = dirname(folderName);
+    int fd = open(folderPath, O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) return perror(folderPath), -1;
     size_t done = 0;
     while (done < size) {
         ssize_t n = write(fd, bytes + done, size - done);
-        if (n <= 0) return perror(temporary), close(fd), -1;
+        if (n <= 0) return perror(path), close(fd), -1;
         done += (size_t)n;
     }
-    if (fsync(fd) != 0 || close(fd) != 0 || rename(temporary, path) != 0) return perror(path), -1;
-    int folder = open(dirname(folderName), O_RDONLY | O_DIRECTORY);
+    struct stat old;
+    snprintf(handle, sizeof handle, "/proc/self/fd/%d", fd);
+    if (fsync(fd) != 0 || lstat(path, &old) != 0 || llistxattr(path, NULL, 0) < 0 ||
+        fchmod(fd, old.st_mode & 0777) != 0 || linkat(AT_FDCWD, handle, AT_FDCWD, temporary, AT_SYMLINK_FOLLOW) != 0 ||
+        close(fd) != 0 || rename(temporary, path) != 0)
+        return perror(path), -1;
+    int folder = open(folderPath, O_RDONLY | O_DIRECTORY);
     if (folder >= 0) {
         fsync(folder);
         close(folder);

@@ -2,8 +2,10 @@
  * session. It replays the session's own record reads (the same positioned
  * reads of the same files, in the same order), reads the folder and asks for
  * the free space once per listing, writes each group file with the safe
- * replace (a new temporary file, 512-byte blocks, flush, rename, flush the
- * folder) and writes the session's transcript to standard output.
+ * replace (a new unnamed file for the owner alone, 512-byte blocks, flush,
+ * the old file's attributes asked and its bits given, a name through /proc,
+ * rename, flush the folder) and writes the session's transcript to standard
+ * output.
  *
  *   floor -c OPS TRANSCRIPT GROUPS SCRIPT   turns the steps in OPS (text, from
  *       the session's system-call trace), the transcript and the group files
@@ -15,6 +17,7 @@
  * listing), "t LENGTH" (the next LENGTH bytes of the transcript), "g NAME"
  * (write the group file NAME). Built with plain -O2.
  */
+#define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -23,6 +26,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 enum { opOpen = 1, opRead, opClose, opList, opTranscript, opGroup };
@@ -171,13 +175,20 @@ static void listFolder(void) {
 }
 
 static void writeGroup(int folder, const char* name, const char* bytes, size_t size) {
-    char temporary[4096];
-    snprintf(temporary, sizeof temporary, ".%s.new", name);
-    int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) fail(temporary);
+    int fd = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) fail("unnamed file");
     for (size_t done = 0; done < size; done += blockSize)
         writeAll(fd, bytes + done, size - done < blockSize ? size - done : blockSize);
     if (fsync(fd) != 0) fail("fsync");
+    struct stat old;
+    if (lstat(name, &old) != 0) fail(name);
+    if (llistxattr(name, NULL, 0) < 0) fail("llistxattr");
+    if (fchmod(fd, old.st_mode & 0777) != 0) fail("fchmod");
+    char handle[64];
+    char temporary[4096];
+    snprintf(handle, sizeof handle, "/proc/self/fd/%d", fd);
+    snprintf(temporary, sizeof temporary, ".%s.new", name);
+    if (linkat(AT_FDCWD, handle, AT_FDCWD, temporary, AT_SYMLINK_FOLLOW) != 0) fail(temporary);
     if (close(fd) != 0) fail("close");
     if (rename(temporary, name) != 0) fail("rename");
     if (fsync(folder) != 0) fail("fsync folder");

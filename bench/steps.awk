@@ -25,6 +25,14 @@ function basename(path) {
     sub(/.*\//, "", path)
     return path
 }
+# An unnamed file in the folder, named by the linkat below.
+/^openat\(/ && /O_TMPFILE/ {
+    if (!index($0, "\"" work "\"") || !match($0, /= [0-9]+</)) next
+    fd = substr($0, RSTART + 2, RLENGTH - 3)
+    delete reading[fd]; delete pending[fd]; delete written[fd]
+    output[fd] = "(unnamed)"
+    next
+}
 /^openat\(/ {
     if ($0 ~ /O_DIRECTORY/ || !match($0, /= [0-9]+<[^>]*>$/)) next
     opened = substr($0, RSTART + 2, RLENGTH - 3)
@@ -60,6 +68,13 @@ function basename(path) {
         else print "g", output[fd]
     }
     delete reading[fd]; delete output[fd]; delete pending[fd]; delete written[fd]
+    next
+}
+/^linkat\(/ {
+    if (!match($0, /"\/proc\/self\/fd\/[0-9]+"/)) next
+    fd = substr($0, RSTART + 15, RLENGTH - 16)
+    line = substr($0, RSTART + RLENGTH)
+    if ((fd in output) && match(line, /"[^"]*"/)) output[fd] = basename(substr(line, RSTART + 1, RLENGTH - 2))
     next
 }
 /^rename(at|at2)?\(/ {

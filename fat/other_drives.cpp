@@ -54,6 +54,13 @@ SystemError OtherDrives::createTemporary(const std::string& folder, FileHandle& 
     return keep(serving == &host, created, handle);
 }
 
+SystemError OtherDrives::finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) {
+    FileSystem* serving = nullptr;
+    FileHandle at = -1;
+    if (auto error = inner(handle, serving, at); error != SystemError::None) return error;
+    return serving->finishTemporary(at, finalPath, path);
+}
+
 SystemError OtherDrives::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                                 std::size_t& got) {
     FileSystem* serving = nullptr;

@@ -444,6 +444,12 @@ SystemError DiskImage::readFolder(const std::string& folder, const FolderVisitor
     return readFolderOf(*state, folder, each);
 }
 
+// A file on a floppy keeps nothing of the one it replaces, and the temporary
+// file has its name already.
+SystemError DiskImage::finishTemporary(FileHandle, const std::string&, std::string&) {
+    return SystemError::None;
+}
+
 SystemError DiskImage::replace(const std::string& from, const std::string& to) {
     return replaceFile(*state, from, to);
 }

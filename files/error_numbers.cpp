@@ -35,6 +35,7 @@ constexpr ErrorMapping errorMappings[] = {
     {SystemError::UnknownMedium, 72, nullptr, nullptr},
     {SystemError::NoDrive, 68, nullptr, nullptr},
     {SystemError::Changed, 70, nullptr, nullptr},
+    {SystemError::AttributesRefused, 70, nullptr, nullptr},
     {SystemError::Other, byStep, "not a regular file", nullptr},
 };
 
@@ -81,5 +82,5 @@ void raiseFailure(const FileSystem& system, SystemError error, SystemStep step, 
 
 bool isRefusal(SystemError error) {
     return error == SystemError::AccessDenied || error == SystemError::NotPermitted ||
-           error == SystemError::ReadOnly || error == SystemError::Locked;
+           error == SystemError::ReadOnly || error == SystemError::Locked || error == SystemError::AttributesRefused;
 }

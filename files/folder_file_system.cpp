@@ -11,6 +11,9 @@ SystemError FolderFileSystem::createExclusive(const std::string& path, FileHandl
 SystemError FolderFileSystem::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
     return beneath.createTemporary(folder, handle, path);
 }
+SystemError FolderFileSystem::finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) {
+    return beneath.finishTemporary(handle, finalPath, path);
+}
 SystemError FolderFileSystem::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                                      std::size_t& got) {
     return beneath.readAt(handle, buffer, count, offset, got);

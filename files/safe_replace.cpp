@@ -12,6 +12,12 @@ SystemError startReplacement(FileSystem& system, Replacement& replacement) {
 SystemError completeReplacement(FileSystem& system, Replacement& replacement, ReplaceStep& failed) {
     failed = ReplaceStep::Flushing;
     if (SystemError error = system.flush(replacement.handle); error != SystemError::None) return error;
+    failed = ReplaceStep::Finishing;
+    if (SystemError error =
+            system.finishTemporary(replacement.handle, replacement.finalPath, replacement.temporaryPath);
+        error != SystemError::None) {
+        return error;
+    }
     failed = ReplaceStep::Closing;
     SystemError closed = system.close(replacement.handle);
     replacement.handle = -1;

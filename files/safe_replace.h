@@ -1,8 +1,9 @@
 // The safe replace, for output files and for a disk image's own file: the
 // bytes go into a new temporary file in the final name's folder, which is
-// flushed, closed and moved over the final name; then the folder is flushed.
-// Until the move the old file stays as it was. What the move keeps of the
-// old file (its mode and owner) is the file system's `replace`.
+// flushed, given what it keeps of the old file (its mode, owner and
+// attributes: the file system's `finishTemporary`) and a name if it has
+// none, closed and moved over the final name; then the folder is flushed.
+// Until the move the old file stays as it was.
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@ struct Replacement {
     std::string folder;         // where the temporary file goes
     std::string finalPath;      // the name it ends under
     FileHandle handle = -1;     // the temporary file while it is open
-    std::string temporaryPath;  // until it has replaced the final name
+    std::string temporaryPath;  // until it has replaced the final name; empty while it has no name
     // Asked for, the identity of the new file, taken just before the move:
     // the file that then stands under the final name.
     bool identifyNewFile = false;
@@ -21,12 +22,12 @@ struct Replacement {
 };
 
 // Where completing a replacement stopped.
-enum class ReplaceStep { Flushing, Closing, Replacing, FlushingFolder };
+enum class ReplaceStep { Flushing, Finishing, Closing, Replacing, FlushingFolder };
 
 // Creates the temporary file in `replacement.folder`.
 SystemError startReplacement(FileSystem& system, Replacement& replacement);
 
-// Flushes, closes and moves the temporary file over the final name, then
+// Flushes, finishes, closes and moves the temporary file over the final name, then
 // flushes the folder. On failure `failed` tells the step; before the move the
 // replacement is to be abandoned, after it the new file stands.
 SystemError completeReplacement(FileSystem& system, Replacement& replacement, ReplaceStep& failed);

@@ -29,6 +29,7 @@ enum class SystemError {
     Exists,          // an exclusive creation met an existing name
     NoDrive,         // a drive letter the platform does not have
     Changed,         // the file is no longer the one read or last saved: another program changed it
+    AttributesRefused,  // what a replaced file hands on (its ACL) cannot be given to the new one
     Other,
 };
 

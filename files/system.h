@@ -78,10 +78,27 @@ public:
     // Creates a new empty file opened for reading and writing; Exists when
     // the name is taken (a dangling link included).
     virtual SystemError createExclusive(const std::string& path, FileHandle& handle) = 0;
-    // Creates a new file for the safe replace in `folder` under a name the
-    // folder listing never shows on this platform (a dot-name on POSIX, a
-    // hidden file elsewhere), exclusively; returns its full path.
+    // Creates a new file for the safe replace in `folder`, open for reading
+    // and writing, that only its owner may read while it is filled. Where
+    // the platform can, the file has no name until `finishTemporary` (Linux'
+    // unnamed files: a run killed before leaves nothing), and `path` comes
+    // back empty; otherwise it is made exclusively under a name the folder
+    // listing never shows (a dot-name on POSIX, a hidden file elsewhere), and
+    // `path` is its full path.
     virtual SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) = 0;
+    // Readies the temporary file open as `handle`, written in full and
+    // flushed, to replace `finalPath`: where `finalPath` is a regular file,
+    // whatever its number of names, the new file takes its permission bits
+    // (& 0777) and, where allowed, its owner, and on POSIX its extended
+    // attributes of the `user.` namespace and its access ACL; otherwise (a
+    // link there, or nothing), a new file's bits. A floppy image's files keep
+    // nothing. An attribute
+    // or ACL that cannot be given is AttributesRefused; on any failure the
+    // replace is to be abandoned. Last, a file without a name gets one beside
+    // `finalPath`, in `path`. The handle stays open. A platform that can set
+    // what is kept only after the move (Windows' attributes) leaves it to
+    // `replace`.
+    virtual SystemError finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) = 0;
     // Reads up to `count` bytes at byte `offset`; `got` is 0 at the end.
     virtual SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                                std::size_t& got) = 0;
@@ -111,12 +128,13 @@ public:
     // ("." and ".." included where the platform has them) until it returns
     // false.
     virtual SystemError readFolder(const std::string& folder, const FolderVisitor& each) = 0;
-    // Moves the finished temporary file `from` over `to` in the same folder,
-    // atomically where the platform can. Whatever `to` was (a file, a link, a
-    // second name of another file) is replaced as a directory entry; when it
-    // was a regular file, whatever its number of names, the new file takes
-    // its permission bits (& 0777, or its attributes) and, where allowed, its
-    // owner; for a link, a new file's. The other names keep the old file.
+    // Moves the finished (`finishTemporary`) and closed temporary file `from`
+    // over `to` in the same folder, atomically where the platform can.
+    // Whatever `to` was (a file, a link, a second name of another file) is
+    // replaced as a directory entry; the other names keep the old file. On
+    // Windows the new file takes the attributes of a regular file it
+    // replaces, else a new file's, right after the move: a failed move
+    // leaves the temporary file as it was, which can still be removed.
     virtual SystemError replace(const std::string& from, const std::string& to) = 0;
     // Flushes the folder's entries to the medium (after a replace).
     virtual SystemError flushFolder(const std::string& folder) = 0;

@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <vector>
 
+#include "files/replace_linux.h"
 #include "files/system_posix.h"
 
 namespace {
@@ -105,6 +105,25 @@ struct FolderCloser {
     void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
+std::string folderOf(const std::string& path) {
+    const auto last = path.rfind('/');
+    return last == std::string::npos ? "." : path.substr(0, last == 0 ? 1 : last);
+}
+
+// The name of a temporary file in `folder`: a dot-name, which the listing
+// never shows, holding the process number, which tells whose it is.
+std::string temporaryName(const std::string& folder) {
+    static unsigned counter = 0;
+    return joinName(folder, ".tx2velkara-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+}
+
+// The bits a new file gets: the umask can only be read by setting it.
+mode_t newFileBits() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 }  // namespace
 
 SystemError PosixFileSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
@@ -131,19 +150,60 @@ SystemError PosixFileSystem::createExclusive(const std::string& path, FileHandle
     return SystemError::None;
 }
 
-// A dot-name, which the listing never shows; a name already taken is
-// passed over for the next.
+// An unnamed file where the file system makes one; else a named file for the
+// owner alone, where a name already taken is passed over for the next.
 SystemError PosixFileSystem::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
-    static unsigned counter = 0;
-    static const auto seed =
-        static_cast<unsigned long>(::getpid()) * 7919UL + static_cast<unsigned long>(std::time(nullptr));
+    if (createUnnamedFile(folder, handle)) {
+        path.clear();
+        return SystemError::None;
+    }
+    // Never an existing FIFO or device (O_EXCL), so the opening cannot block.
+    constexpr int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".tx2velkara-" + std::to_string(seed % 1000000UL) + "-" + std::to_string(++counter);
-        std::string candidate = joinName(folder, name);
-        SystemError error = createExclusive(candidate, handle);
-        if (error == SystemError::Exists) continue;
-        if (error == SystemError::None) path = candidate;
-        return error;
+        const std::string candidate = temporaryName(folder);
+        int created = retryInterrupted([&] { return ::open(candidate.c_str(), flags, 0600); });
+        if (created < 0 && errno == EEXIST) continue;
+        if (created < 0) return failure();
+        handle = created;
+        path = candidate;
+        return SystemError::None;
+    }
+    return SystemError::Exists;
+}
+
+// A regular file hands its permission bits (never set-user-ID, set-group-ID
+// or sticky), where allowed its owner, and its user's extended attributes
+// and ACL to the file that replaces it, whatever its number of names: its
+// other names keep the old file. A link is only a directory entry, and the
+// new file takes a new file's bits. The bits come last: the user's
+// attributes need the owner's write permission, which they may take away.
+SystemError PosixFileSystem::finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) {
+    openedStatus.erase(handle);
+    struct stat created {};
+    if (::fstat(handle, &created) < 0) return failure();
+    mode_t bits = 0;
+    struct stat old {};
+    if (::lstat(finalPath.c_str(), &old) < 0 || !S_ISREG(old.st_mode)) {
+        bits = newFileBits();
+    } else {
+        bits = old.st_mode & 0777;
+        if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
+            ::fchown(handle, old.st_uid, old.st_gid) < 0) {
+            // Only the owner's own files can be given away; the bits still pass.
+        }
+        if (!copyKeptAttributes(finalPath, handle)) return SystemError::AttributesRefused;
+    }
+    // Only bits that differ are set; a copied ACL has set the same bits as the
+    // old file's, being the same ACL.
+    if ((created.st_mode & 0777) != bits && ::fchmod(handle, bits) < 0) return failure();
+    if (!path.empty()) return SystemError::None;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = temporaryName(folderOf(finalPath));
+        const int refused = nameUnnamedFile(handle, candidate);
+        if (refused == EEXIST) continue;
+        if (refused != 0) return errorOf(refused);
+        path = candidate;
+        return SystemError::None;
     }
     return SystemError::Exists;
 }
@@ -227,23 +287,8 @@ SystemError PosixFileSystem::readFolder(const std::string& path, const FolderVis
     return errno != 0 ? failure() : SystemError::None;
 }
 
-// A regular file hands its permission bits (never set-user-ID, set-group-ID
-// or sticky) and, where allowed, its owner to the file that replaces it,
-// whatever its number of names: its other names keep the old file. A link
-// is only a directory entry, and the new file keeps a new file's bits. Only
-// what differs from the new file's is set.
+// What the new file keeps of the old one it has been given already.
 SystemError PosixFileSystem::replace(const std::string& from, const std::string& to) {
-    struct stat old {};
-    struct stat created {};
-    if (::lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if (::lstat(from.c_str(), &created) < 0) return failure();
-        if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
-            ::chown(from.c_str(), old.st_uid, old.st_gid) < 0) {
-            // Only the owner's own files can be given away; the bits still pass.
-        }
-        if ((created.st_mode & 0777) != (old.st_mode & 0777) && ::chmod(from.c_str(), old.st_mode & 0777) < 0)
-            return failure();
-    }
     if (::rename(from.c_str(), to.c_str()) < 0) return failure();
     return SystemError::None;
 }

@@ -341,10 +341,12 @@ SystemError readFolder(const std::string& path, const FolderVisitor& each) {
 }
 
 // The new file takes the attributes of a regular file that it replaces,
-// whatever its number of names, else a new file's; a rename keeps the temporary file's hidden
-// attribute otherwise, and the group file would vanish from the listing. A
-// link under the final name is replaced as a folder entry, its target left
-// alone.
+// whatever its number of names, else a new file's; a rename keeps the
+// temporary file's hidden attribute otherwise, and the group file would
+// vanish from the listing. They are set only after the move: a temporary
+// file made read-only before a move that fails (the old file held open by
+// another program) could no longer be removed. A link under the final name
+// is replaced as a folder entry, its target left alone.
 SystemError replaceName(const std::string& from, const std::string& to) {
     if (isDeviceName(to)) return SystemError::Other;
     std::wstring source = systemPath(from);
@@ -360,9 +362,9 @@ SystemError replaceName(const std::string& from, const std::string& to) {
             if (kept != 0) attributes = kept;
         }
     }
-    if (!SetFileAttributesW(source.c_str(), attributes)) return failure();
     if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return failure();
+    if (!SetFileAttributesW(target.c_str(), attributes)) return failure();
     return SystemError::None;
 }
 
@@ -474,6 +476,11 @@ SystemError WindowsFileSystem::createExclusive(const std::string& path, FileHand
 }
 SystemError WindowsFileSystem::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
     return ::createTemporary(folder, handle, path);
+}
+// The attributes are set by the replace, after the move; the temporary file
+// has its name already.
+SystemError WindowsFileSystem::finishTemporary(FileHandle handle, const std::string&, std::string&) {
+    return findHandle(handle) != nullptr ? SystemError::None : SystemError::BadHandle;
 }
 SystemError WindowsFileSystem::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                                       std::size_t& got) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/host.h"
@@ -15,6 +16,7 @@
 #include "file_fixture.h"
 #include "files/channels.h"
 #include "files/names.h"
+#include "files/safe_replace.h"
 #include "files/system.h"
 #include "support/memory_host.h"
 #include "support/program_run.h"
@@ -187,6 +189,7 @@ TEST_F(DriveTest, TheTemporaryFileIsHiddenAndTheReplacedFileIsNot) {
         EXPECT_EQ(attributesOf(system, here, name) & attributeHidden, attributeHidden);
         ASSERT_EQ(system.write(handle, "new", 3), SystemError::None);
         ASSERT_EQ(system.flush(handle), SystemError::None);
+        ASSERT_EQ(system.finishTemporary(handle, target, temporary), SystemError::None);
         ASSERT_EQ(system.close(handle), SystemError::None);
         ASSERT_EQ(system.replace(temporary, target), SystemError::None);
         EXPECT_EQ(readFile(target), "new");
@@ -198,6 +201,50 @@ TEST_F(DriveTest, TheTemporaryFileIsHiddenAndTheReplacedFileIsNot) {
         }
         SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// The attributes come after the move: a read-only file that another program
+// holds open is not replaced, and the temporary file, never made read-only,
+// is removed; one that nobody holds is replaced and read-only again.
+TEST_F(DriveTest, AReadOnlyFileHeldOpenElsewhereIsKeptAndNoTemporaryFileStays) {
+    const std::string target = here + "\\VOICE.O01";
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held open" : "not held");
+        SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+        writeFile(target, "old");
+        ASSERT_TRUE(SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_READONLY));
+        // Another program's handle, which lets nobody rename or remove the file.
+        HANDLE other = held ? CreateFileW(wide(target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                            : INVALID_HANDLE_VALUE;
+        if (held) {
+            ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        }
+        Replacement replacement;
+        replacement.folder = here;
+        replacement.finalPath = target;
+        ASSERT_EQ(startReplacement(system, replacement), SystemError::None);
+        ASSERT_EQ(system.write(replacement.handle, "new", 3), SystemError::None);
+        ReplaceStep failed = ReplaceStep::Flushing;
+        const SystemError error = completeReplacement(system, replacement, failed);
+        if (held) {
+            EXPECT_NE(error, SystemError::None);
+            EXPECT_EQ(failed, ReplaceStep::Replacing);
+            abandonReplacement(system, replacement);
+            CloseHandle(other);
+        } else {
+            EXPECT_EQ(error, SystemError::None);
+        }
+        EXPECT_EQ(readFile(target), held ? "old" : "new");
+        EXPECT_EQ(attributesOf(system, here, "VOICE.O01") & attributeReadOnly, attributeReadOnly);
+        std::vector<std::string> names;
+        system.readFolder(here, [&](const FolderEntry& entry) {
+            if (entry.name != "." && entry.name != "..") names.emplace_back(entry.name);
+            return true;
+        });
+        EXPECT_EQ(names, std::vector<std::string>{"VOICE.O01"});
+    }
+    SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(DriveTest, ReadsAtAnOffsetLeaveTheWritePositionAlone) {

@@ -167,7 +167,8 @@ TEST_F(OutputFileTest, AFailureAtAnyStepKeepsTheOldFileAndLeavesNoTemporaryFile)
         {"write", SystemError::TooLarge, 61},      {"flush", SystemError::DeviceFault, 57},
         {"flush", SystemError::NoSpace, 61},       {"close", SystemError::DeviceFault, 57},
         {"replace", SystemError::DeviceFault, 57}, {"replace", SystemError::AccessDenied, 75},
-        {"replace", SystemError::Other, 57},
+        {"replace", SystemError::Other, 57},       {"finish", SystemError::AttributesRefused, 70},
+        {"finish", SystemError::NotPermitted, 75},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step + " " + std::to_string(static_cast<int>(c.code)));
@@ -176,7 +177,7 @@ TEST_F(OutputFileTest, AFailureAtAnyStepKeepsTheOldFileAndLeavesNoTemporaryFile)
         const std::map<std::string, FileOperation> operations{
             {"create", FileOperation::CreateTemporary}, {"write", FileOperation::Write},
             {"flush", FileOperation::Flush},            {"close", FileOperation::Close},
-            {"replace", FileOperation::Replace}};
+            {"replace", FileOperation::Replace},        {"finish", FileOperation::FinishTemporary}};
         system.fail(operations.at(c.step), c.code);
         EXPECT_EQ(writeOutputFile("VOICE_1.O01", std::string(700, 'n')), c.error);
         EXPECT_EQ(readFile(at("VOICE_1.O01")), "old group");

@@ -88,14 +88,26 @@ TEST_F(SystemTest, CreationIsExclusiveAndTemporaryFilesAreHiddenAndDistinct) {
     EXPECT_EQ(system.createExclusive(here() + "/DANGLING", handle), SystemError::Exists);
     EXPECT_FALSE(fs::exists(folder.path / "NOWHERE"));
 
+    // For the owner alone while it is filled; unnamed where the file system
+    // makes such files, and named when finished, by a dot-name that holds
+    // the process number.
     std::set<std::string> names;
     for (int i = 0; i < 3; ++i) {
         std::string path;
         ASSERT_EQ(system.createTemporary(here(), handle, path), SystemError::None);
+        struct stat made {};
+        ASSERT_EQ(::fstat(handle, &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, 0600u);
+        if (path.empty()) {
+            EXPECT_EQ(folderEntries(folder.path), (std::vector<std::string>{"DANGLING", "NEW"}));
+        }
+        ASSERT_EQ(system.finishTemporary(handle, here() + "/NEW", path), SystemError::None);
         system.close(handle);
         EXPECT_EQ(fs::path(path).parent_path(), folder.path);
-        EXPECT_EQ(fs::path(path).filename().string().front(), '.');
+        EXPECT_EQ(fs::path(path).filename().string().rfind(".tx2velkara-" + std::to_string(::getpid()) + "-", 0), 0u)
+            << path;
         names.insert(path);
+        fs::remove(path);
     }
     EXPECT_EQ(names.size(), 3u);
     std::string path;
@@ -160,6 +172,8 @@ TEST_F(SystemTest, ReplacingPassesARegularFilesBitsAndOwnerWhateverItsNames) {
         std::string from;
         ASSERT_EQ(system.createTemporary(here(), handle, from), SystemError::None);
         system.write(handle, "new", 3);
+        system.flush(handle);
+        ASSERT_EQ(system.finishTemporary(handle, to, from), SystemError::None);
         system.close(handle);
         struct stat fresh {};
         ASSERT_EQ(::lstat(from.c_str(), &fresh), 0);
@@ -169,7 +183,9 @@ TEST_F(SystemTest, ReplacingPassesARegularFilesBitsAndOwnerWhateverItsNames) {
         EXPECT_EQ(readFile(folder.path / "OTHER"), "other");
         struct stat replaced {};
         ASSERT_EQ(::lstat(to.c_str(), &replaced), 0);
-        const mode_t kept = what == "file" ? 0640 : what == "hard link" ? 0604 : fresh.st_mode & 07777;
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const mode_t kept = what == "file" ? 0640 : what == "hard link" ? 0604 : 0666 & ~mask;
         EXPECT_EQ(replaced.st_mode & 07777, kept);
         EXPECT_EQ(replaced.st_nlink, 1u);
         if (root) {

@@ -70,6 +70,12 @@ SystemError FaultyFileSystem::createTemporary(const std::string& folder, FileHan
     return opened(error, handle, lastLookedUp);
 }
 
+SystemError FaultyFileSystem::finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) {
+    if (auto error = ask(named(FileOperation::FinishTemporary, nameOf(handle), finalPath)); error != SystemError::None)
+        return error;
+    return inner.finishTemporary(handle, finalPath, path);
+}
+
 SystemError FaultyFileSystem::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                                      std::size_t& got) {
     FileCall call{FileOperation::ReadAt, nameOf(handle), {}, OpenAccess::ReadOnly, offset, count};

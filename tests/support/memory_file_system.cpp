@@ -145,6 +145,12 @@ SystemError MemoryFileSystem::createTemporary(const std::string& folder, FileHan
     return openAs(path, handle);
 }
 
+// Named from the start, with nothing to keep of the file it replaces.
+SystemError MemoryFileSystem::finishTemporary(FileHandle handle, const std::string&, std::string&) {
+    record(FileOperation::FinishTemporary, nameOf(handle));
+    return handles.count(handle) != 0 ? SystemError::None : SystemError::BadHandle;
+}
+
 SystemError MemoryFileSystem::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                                      std::size_t& got) {
     record(FileOperation::ReadAt, nameOf(handle));
