@@ -144,9 +144,11 @@ void commit(DiskImage& disk) {
 // A failed save is the image file's own error, whatever the caller was doing:
 // a full medium, a quota or a file-size limit is 61, any refusal 70, anything
 // else 57, and the line names the image file as given. An image file that
-// another program changed is refused, and the line says so.
+// another program changed, or whose lock another run held throughout the
+// wait, is refused, and the line says so.
 [[noreturn]] void raiseSaveError(const DiskImage& disk, SystemError error) {
     if (disk.file.changedOnDisk) throw NumberedError{70, disk.givenPath + " changed on disk"};
+    if (disk.file.inUse) throw NumberedError{70, disk.givenPath + " is in use"};
     const int number = error == SystemError::NoSpace || error == SystemError::TooLarge ? 61
                        : error == SystemError::ReadOnly                               ? 70
                                                                                       : 57;
@@ -389,6 +391,7 @@ public:
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError identify(const std::string& path, FileIdentity& identity) override;
+    SystemError lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
     std::string failedImageFile() const override;
@@ -505,6 +508,12 @@ SystemError DiskImageSystem::resolveLinks(const std::string& path, std::string& 
 SystemError DiskImageSystem::identify(const std::string&, FileIdentity& identity) {
     identity = FileIdentity{};
     return SystemError::None;
+}
+
+// Nothing else reaches the files inside the image while it is held in
+// memory: there is nobody to exclude.
+SystemError DiskImageSystem::lockFile(const std::string& path, std::chrono::milliseconds, FileHandle& handle) {
+    return open(path, OpenAccess::ReadOnly, handle);
 }
 
 SystemError DiskImageSystem::freeSpace(const std::string& path, std::int64_t& bytes) {

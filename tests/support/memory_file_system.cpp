@@ -151,6 +151,7 @@ SystemError MemoryFileSystem::flush(FileHandle handle) {
 
 SystemError MemoryFileSystem::close(FileHandle handle) {
     calls.push_back("close");
+    locks.erase(handle);
     return handles.erase(handle) == 1 ? SystemError::None : SystemError::BadHandle;
 }
 
@@ -205,6 +206,7 @@ SystemError MemoryFileSystem::readFolder(const std::string& folder, const Folder
 
 SystemError MemoryFileSystem::replace(const std::string& from, const std::string& to) {
     calls.push_back("replace");
+    if (beforeReplace) beforeReplace(to);
     MemoryEntry* source = findEntry(from);
     if (source == nullptr) return SystemError::NotFound;
     MemoryEntry moved = *source;
@@ -249,7 +251,21 @@ SystemError MemoryFileSystem::identify(const std::string& path, FileIdentity& id
     identity.known = true;
     identity.number = entry->number;
     identity.size = static_cast<std::int64_t>(entry->bytes.size());
-    identity.modifiedNanoseconds = entry->changes;
+    identity.modifiedNanoseconds = wholeSeconds ? 0 : entry->changes;
+    return SystemError::None;
+}
+
+// The wait is never waited: a lock held elsewhere is held past any.
+SystemError MemoryFileSystem::lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) {
+    calls.push_back("lockFile");
+    lockWaits.push_back(wait);
+    MemoryEntry* entry = findEntry(path);
+    if (entry == nullptr) return SystemError::NotFound;
+    if (lockedElsewhere.count(entry->path) != 0) return SystemError::Locked;
+    for (const auto& [holder, held] : locks)
+        if (held == entry->path) return SystemError::Locked;
+    openAs(path, handle);
+    locks[handle] = entry->path;
     return SystemError::None;
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,16 @@ public:
     std::int64_t freeBytes = 1 << 20;
     // False: `identify` gives no identity, as the page's file system.
     bool identities = true;
+    // True: times kept to the second, as many file systems keep them, with
+    // every change of a test in the same second: a write in place leaves
+    // the identity as it was.
+    bool wholeSeconds = false;
+    // Files whose lock another run holds for longer than any wait.
+    std::set<std::string> lockedElsewhere;
+    std::vector<std::chrono::milliseconds> lockWaits;  // the wait of each lockFile asked
+    // Called at the start of every replace: what another run or program does
+    // in the moment before a move.
+    std::function<void(const std::string& to)> beforeReplace;
     std::vector<std::string> calls;  // "open", "readFolder", ... in order
     std::string imageFile;           // what failedImageFile tells: a test's stand-in for an image's own file
 
@@ -64,6 +76,7 @@ public:
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError identify(const std::string& path, FileIdentity& identity) override;
+    SystemError lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     SystemError enterWorkingFolder(const std::string& folder) override;
     std::string failedImageFile() const override;
@@ -77,6 +90,7 @@ private:
 
     char folderSeparator;
     std::map<FileHandle, OpenFile> handles;
+    std::map<FileHandle, std::string> locks;  // the file each lock's handle holds, by its path
     FileHandle nextHandle = 0;
     int temporaries = 0;
     std::uint64_t filesMade = 0;
