@@ -10,6 +10,17 @@ MemoryFileSystem::MemoryFileSystem(std::string current, char separator) : folder
     addFolder(current);
 }
 
+void MemoryFileSystem::note(const std::string& operation) {
+    if (beforeCall && !inBeforeCall) {
+        inBeforeCall = true;
+        // A copy: the call may put another in its place.
+        const auto call = beforeCall;
+        call(operation);
+        inBeforeCall = false;
+    }
+    calls.push_back(operation);
+}
+
 std::string MemoryFileSystem::join(const std::string& folder, std::string_view name) const {
     std::string path = folder;
     if (path.empty() || path.back() != folderSeparator) path += folderSeparator;
@@ -82,7 +93,7 @@ MemoryEntry* MemoryFileSystem::fileOf(FileHandle handle, OpenFile*& open) {
 }
 
 SystemError MemoryFileSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
-    calls.push_back("open");
+    note("open");
     MemoryEntry* entry = findEntry(path);
     if (entry == nullptr) return SystemError::NotFound;
     if (entry->kind == FileKind::Folder && access != OpenAccess::ReadOnly) return SystemError::IsAFolder;
@@ -92,7 +103,7 @@ SystemError MemoryFileSystem::open(const std::string& path, OpenAccess access, F
 }
 
 SystemError MemoryFileSystem::createExclusive(const std::string& path, FileHandle& handle) {
-    calls.push_back("createExclusive");
+    note("createExclusive");
     if (findEntry(path) != nullptr) return SystemError::Exists;
     MemoryEntry* parent = findEntry(parentOf(path));
     if (parent == nullptr) return SystemError::NotFound;
@@ -102,7 +113,7 @@ SystemError MemoryFileSystem::createExclusive(const std::string& path, FileHandl
 }
 
 SystemError MemoryFileSystem::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
-    calls.push_back("createTemporary");
+    note("createTemporary");
     MemoryEntry* parent = findEntry(folder);
     if (parent == nullptr) return SystemError::NotFound;
     if (parent->kind != FileKind::Folder) return SystemError::NotAFolder;
@@ -113,7 +124,7 @@ SystemError MemoryFileSystem::createTemporary(const std::string& folder, FileHan
 
 SystemError MemoryFileSystem::readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                                      std::size_t& got) {
-    calls.push_back("readAt");
+    note("readAt");
     OpenFile* open = nullptr;
     MemoryEntry* entry = fileOf(handle, open);
     if (entry == nullptr || offset < 0) return SystemError::BadHandle;
@@ -123,7 +134,7 @@ SystemError MemoryFileSystem::readAt(FileHandle handle, char* buffer, std::size_
 }
 
 SystemError MemoryFileSystem::write(FileHandle handle, const char* bytes, std::size_t count) {
-    calls.push_back("write");
+    note("write");
     OpenFile* open = nullptr;
     MemoryEntry* entry = fileOf(handle, open);
     if (entry == nullptr) return SystemError::BadHandle;
@@ -135,7 +146,7 @@ SystemError MemoryFileSystem::write(FileHandle handle, const char* bytes, std::s
 }
 
 SystemError MemoryFileSystem::truncate(FileHandle handle, std::int64_t length) {
-    calls.push_back("truncate");
+    note("truncate");
     OpenFile* open = nullptr;
     MemoryEntry* entry = fileOf(handle, open);
     if (entry == nullptr || length < 0) return SystemError::BadHandle;
@@ -145,18 +156,18 @@ SystemError MemoryFileSystem::truncate(FileHandle handle, std::int64_t length) {
 }
 
 SystemError MemoryFileSystem::flush(FileHandle handle) {
-    calls.push_back("flush");
+    note("flush");
     return handles.count(handle) != 0 ? SystemError::None : SystemError::BadHandle;
 }
 
 SystemError MemoryFileSystem::close(FileHandle handle) {
-    calls.push_back("close");
+    note("close");
     locks.erase(handle);
     return handles.erase(handle) == 1 ? SystemError::None : SystemError::BadHandle;
 }
 
 SystemError MemoryFileSystem::status(FileHandle handle, FileStatus& status) {
-    calls.push_back("status");
+    note("status");
     OpenFile* open = nullptr;
     MemoryEntry* entry = fileOf(handle, open);
     if (entry == nullptr) return SystemError::BadHandle;
@@ -166,7 +177,7 @@ SystemError MemoryFileSystem::status(FileHandle handle, FileStatus& status) {
 }
 
 SystemError MemoryFileSystem::remove(const std::string& path) {
-    calls.push_back("remove");
+    note("remove");
     MemoryEntry* entry = findEntry(path);
     if (entry == nullptr) return SystemError::NotFound;
     if (entry->kind == FileKind::Folder) return SystemError::IsAFolder;
@@ -175,7 +186,7 @@ SystemError MemoryFileSystem::remove(const std::string& path) {
 }
 
 SystemError MemoryFileSystem::lookup(const std::string& folder, std::string_view name, FoundEntry& found) {
-    calls.push_back("lookup");
+    note("lookup");
     if (name.empty()) return SystemError::NotFound;
     MemoryEntry* parent = findEntry(folder);
     if (parent == nullptr) return SystemError::NotFound;
@@ -189,7 +200,7 @@ SystemError MemoryFileSystem::lookup(const std::string& folder, std::string_view
 }
 
 SystemError MemoryFileSystem::readFolder(const std::string& folder, const FolderVisitor& each) {
-    calls.push_back("readFolder");
+    note("readFolder");
     MemoryEntry* parent = findEntry(folder);
     if (parent == nullptr) return SystemError::NotFound;
     if (parent->kind != FileKind::Folder) return SystemError::NotAFolder;
@@ -205,8 +216,7 @@ SystemError MemoryFileSystem::readFolder(const std::string& folder, const Folder
 }
 
 SystemError MemoryFileSystem::replace(const std::string& from, const std::string& to) {
-    calls.push_back("replace");
-    if (beforeReplace) beforeReplace(to);
+    note("replace");
     MemoryEntry* source = findEntry(from);
     if (source == nullptr) return SystemError::NotFound;
     MemoryEntry moved = *source;
@@ -224,12 +234,12 @@ SystemError MemoryFileSystem::replace(const std::string& from, const std::string
 }
 
 SystemError MemoryFileSystem::flushFolder(const std::string&) {
-    calls.push_back("flushFolder");
+    note("flushFolder");
     return SystemError::None;
 }
 
 SystemError MemoryFileSystem::currentDirectory(char drive, std::string& path) {
-    calls.push_back("currentDirectory");
+    note("currentDirectory");
     const auto found = directories.find(drive);
     if (found == directories.end()) return SystemError::NoDrive;
     path = found->second;
@@ -237,13 +247,13 @@ SystemError MemoryFileSystem::currentDirectory(char drive, std::string& path) {
 }
 
 SystemError MemoryFileSystem::resolveLinks(const std::string& path, std::string& target) {
-    calls.push_back("resolveLinks");
+    note("resolveLinks");
     target = path;
     return SystemError::None;
 }
 
 SystemError MemoryFileSystem::identify(const std::string& path, FileIdentity& identity) {
-    calls.push_back("identify");
+    note("identify");
     identity = FileIdentity{};
     const MemoryEntry* entry = findEntry(path);
     if (entry == nullptr) return SystemError::NotFound;
@@ -257,7 +267,7 @@ SystemError MemoryFileSystem::identify(const std::string& path, FileIdentity& id
 
 // The wait is never waited: a lock held elsewhere is held past any.
 SystemError MemoryFileSystem::lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) {
-    calls.push_back("lockFile");
+    note("lockFile");
     lockWaits.push_back(wait);
     MemoryEntry* entry = findEntry(path);
     if (entry == nullptr) return SystemError::NotFound;
@@ -270,7 +280,7 @@ SystemError MemoryFileSystem::lockFile(const std::string& path, std::chrono::mil
 }
 
 SystemError MemoryFileSystem::freeSpace(const std::string&, std::int64_t& bytes) {
-    calls.push_back("freeSpace");
+    note("freeSpace");
     bytes = freeBytes;
     return SystemError::None;
 }
@@ -278,7 +288,7 @@ SystemError MemoryFileSystem::freeSpace(const std::string&, std::int64_t& bytes)
 // A relative folder is taken from the current one; with drive letters, the
 // folder's drive becomes the current drive and keeps the folder as its own.
 SystemError MemoryFileSystem::enterWorkingFolder(const std::string& folder) {
-    calls.push_back("enterWorkingFolder");
+    note("enterWorkingFolder");
     const bool full = folderSeparator == '/' ? folder.starts_with('/') : folder.size() >= 2 && folder[1] == ':';
     std::string path = full ? folder : join(directories[0], folder);
     while (path.size() > 1 && path.back() == folderSeparator && parentOf(path) != path) path.pop_back();

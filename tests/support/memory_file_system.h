@@ -41,9 +41,10 @@ public:
     // Files whose lock another run holds for longer than any wait.
     std::set<std::string> lockedElsewhere;
     std::vector<std::chrono::milliseconds> lockWaits;  // the wait of each lockFile asked
-    // Called at the start of every replace: what another run or program does
-    // in the moment before a move.
-    std::function<void(const std::string& to)> beforeReplace;
+    // Called at the start of every call with its operation's name (not
+    // again for the calls it makes itself): what another run or program
+    // does at that moment of a save.
+    std::function<void(const std::string& operation)> beforeCall;
     std::vector<std::string> calls;  // "open", "readFolder", ... in order
     std::string imageFile;           // what failedImageFile tells: a test's stand-in for an image's own file
 
@@ -94,7 +95,10 @@ private:
     FileHandle nextHandle = 0;
     int temporaries = 0;
     std::uint64_t filesMade = 0;
+    bool inBeforeCall = false;
 
+    // Records a call of `operation`, after what beforeCall does then.
+    void note(const std::string& operation);
     std::string join(const std::string& folder, std::string_view name) const;
     std::string parentOf(const std::string& path) const;
     bool sameName(std::string_view a, std::string_view b) const;
