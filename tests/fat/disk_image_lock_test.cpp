@@ -26,6 +26,7 @@
 #include "files/errors.h"
 #include "files/files.h"
 #include "files/platform_system.h"
+#include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/program_run.h"
 
@@ -232,6 +233,36 @@ INSTANTIATE_TEST_SUITE_P(Times, ImageLockTest,
                          ::testing::Values(HostTimes{"Exact", true, false}, HostTimes{"WholeSeconds", true, true},
                                            HostTimes{"BytesOnly", false, false}),
                          [](const ::testing::TestParamInfo<HostTimes>& times) { return std::string(times.param.name); });
+
+// The lock that cannot be taken is the image file's own error, as every
+// failed save's is, and nothing is made.
+TEST(ImageLockFailures, EachIsTheImageFilesErrorAndLeavesItAsItWas) {
+    struct Case {
+        SystemError error;
+        int number;
+        const char* after;  // what the line says after the image file's name
+    };
+    const std::vector<Case> cases{
+        {SystemError::Locked, 70, " is in use"},
+        {SystemError::NotFound, 70, " changed on disk"},
+        {SystemError::AccessDenied, 70, ""},
+        {SystemError::DeviceFault, 57, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        MemoryFileSystem memory{"/disk"};
+        memory.addFile(imagePath, bytesOf(formatFloppyImage(368640)));
+        const std::string before = memory.find(imagePath)->bytes;
+        FaultyFileSystem host{memory};
+        host.fail(FileOperation::LockFile, c.error);
+        Session run(host);
+        const NumberedError error = run.write("ONE.O01");
+        EXPECT_EQ(error.number, c.number);
+        EXPECT_EQ(error.about, imagePath + c.after);
+        EXPECT_EQ(memory.find(imagePath)->bytes, before);
+        EXPECT_EQ(memory.callCount("createTemporary"), 0);
+    }
+}
 
 // The platform's lock: held by another run (here another thread, with its
 // own handle), it keeps a save out for the wait, and the save is refused
