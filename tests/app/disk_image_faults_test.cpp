@@ -156,6 +156,30 @@ TEST(DiskImageFaults, TwoRunsAtOnceOnOneImageNeverEndWellWithAFileLost) {
     }
 }
 
+// mcopy adds a file to the image while a save is under way (its temporary
+// file made, its flush slowed down): the save is refused, and the file stays.
+TEST(DiskImageFaults, AFileThatAnotherProgramAddsDuringASaveIsNeverSavedOver) {
+    if (runTool("strace -f -o /dev/null true").exitStatus != 0) GTEST_SKIP() << "skipped: strace cannot trace here";
+    TempDir work;
+    const fs::path image = work.path / "demo.img";
+    ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, {"--image", image.string()}, work.path, "").exitStatus, 0);
+    writeFile(work.path / "dialogue.txt", "k\n1\n\n0\ny\n");
+    writeFile(work.path / "other.s01", "put there by another program");
+    const std::string line =
+        "strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=300000 \"$1\" --disk demo.img "
+        "<dialogue.txt >/dev/null 2>dialogue.err & n=0; while ! ls -A | grep -q '^[.]tx2velkara-' && [ $n -lt 2000 ]; "
+        "do sleep 0.01; n=$((n+1)); done; mcopy -i demo.img other.s01 ::OTHER.S01; wait $!; echo $? >dialogue.status";
+    const CommandRun run = runCommand("/bin/sh", {"-c", line, "sh", TX2VELKARA_BINARY}, work.path, "");
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(readFile(work.path / "dialogue.status"), "1\n");
+    EXPECT_EQ(readFile(work.path / "dialogue.err"), "tx2velkara: Permission denied (demo.img changed on disk)\n");
+    EXPECT_EQ(copyOutOfImage(image, "OTHER.S01"), "put there by another program");
+    EXPECT_NE(runTool("mdir -i " + quoted(image.string()) + " ::GRAND_PN.O01").exitStatus, 0);
+    EXPECT_EQ(fsckComplaints(image), "");
+    EXPECT_EQ(folderEntries(work.path), (std::vector<std::string>{"demo.img", "dialogue.err", "dialogue.status",
+                                                                  "dialogue.txt", "other.s01"}));
+}
+
 TEST(DiskImageFaults, AKillAtAnySaveLeavesASoundImageWithEachGroupFileOldOrNew) {
     if (runTool("strace -f -o /dev/null true").exitStatus != 0) GTEST_SKIP() << "skipped: strace cannot trace here";
     TempDir work;
