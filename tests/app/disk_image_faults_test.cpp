@@ -52,6 +52,14 @@ bool holdsATemporaryEntry(const fs::path& image) {
 
 const std::string errorScreen = "Error somewhere.  Please check the following:\n";
 
+// The start of a shell command that runs the rest under strace with every
+// fsync slowed by `microseconds`; LeakSanitizer, which cannot work under
+// strace, is left out of a sanitized build.
+std::string slowFlushes(int microseconds) {
+    return "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null -e trace=fsync "
+           "-e inject=fsync:delay_enter=" + std::to_string(microseconds) + " ";
+}
+
 }  // namespace
 
 TEST(DiskImageFaults, AFileSizeLimitAtTheSaveIsTheImageFilesDiskFull) {
@@ -111,7 +119,7 @@ TEST(DiskImageFaults, TwoRunsAtOnceOnOneImageNeverEndWellWithAFileLost) {
     TempDir work;
     const fs::path image = work.path / "demo.img";
     writeFile(work.path / "dialogue.txt", "k\n1\nNEWA.O01\nDEMO.O01\n0\ny\n");
-    const std::string slowly = "strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=30000 ";
+    const std::string slowly = slowFlushes(30000);
     const std::string both = slowly + "\"$1\" --disk demo.img <dialogue.txt >/dev/null 2>dialogue.err & " + slowly +
                              "\"$1\" --all demo.img >/dev/null 2>all.err; echo $? >all.status; wait $!; "
                              "echo $? >dialogue.status";
@@ -166,7 +174,7 @@ TEST(DiskImageFaults, AFileThatAnotherProgramAddsDuringASaveIsNeverSavedOver) {
     writeFile(work.path / "dialogue.txt", "k\n1\n\n0\ny\n");
     writeFile(work.path / "other.s01", "put there by another program");
     const std::string line =
-        "strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=300000 \"$1\" --disk demo.img "
+        slowFlushes(300000) + "\"$1\" --disk demo.img "
         "<dialogue.txt >/dev/null 2>dialogue.err & n=0; while ! ls -A | grep -q '^[.]tx2velkara-' && [ $n -lt 2000 ]; "
         "do sleep 0.01; n=$((n+1)); done; mcopy -i demo.img other.s01 ::OTHER.S01; wait $!; echo $? >dialogue.status";
     const CommandRun run = runCommand("/bin/sh", {"-c", line, "sh", TX2VELKARA_BINARY}, work.path, "");
