@@ -123,6 +123,15 @@ bool sameFile(int handle, const std::string& path) {
            held.st_ino == named.st_ino;
 }
 
+// For reading, and for writing where allowed: over NFS an flock is a record
+// lock of the whole file, which for writing needs a handle that may write.
+int openForLock(const std::string& path) {
+    constexpr int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    const int opened = retryInterrupted([&] { return ::open(path.c_str(), flags | O_RDWR); });
+    if (opened >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return opened;
+    return retryInterrupted([&] { return ::open(path.c_str(), flags | O_RDONLY); });
+}
+
 // A file system that keeps no locks of this kind.
 bool locksUnknown(int code) { return code == ENOLCK || code == EOPNOTSUPP || code == EINVAL; }
 
@@ -316,8 +325,7 @@ SystemError PosixFileSystem::identify(const std::string& path, FileIdentity& ide
 SystemError PosixFileSystem::lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) {
     const auto tries = wait / lockRetry + 1;
     for (auto tried = decltype(tries){0};;) {
-        constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-        const int opened = retryInterrupted([&] { return ::open(path.c_str(), flags); });
+        const int opened = openForLock(path);
         if (opened < 0) return failure();
         const int locked = retryInterrupted([&] { return ::flock(opened, LOCK_EX | LOCK_NB); });
         const int code = errno;
