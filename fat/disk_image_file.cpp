@@ -1,5 +1,7 @@
 #include "fat/disk_image_file.h"
 
+#include <cstring>
+
 #include "fat/fat_volume.h"
 #include "files/error_numbers.h"
 #include "files/safe_replace.h"
@@ -38,15 +40,6 @@ bool isFolder(FileSystem& host, const DiskImageFile& file) {
            found.kind == FileKind::Folder;
 }
 
-// Reads the file at `path` whole.
-SystemError readWholeFile(FileSystem& host, const std::string& path, std::vector<std::uint8_t>& bytes) {
-    FileHandle handle = -1;
-    if (auto error = host.open(path, OpenAccess::ReadOnly, handle); error != SystemError::None) return error;
-    const SystemError error = readWhole(host, handle, bytes);
-    host.close(handle);
-    return error;
-}
-
 // What says that another file stands under the name now: none, or one that
 // cannot be an image file.
 bool isAnotherFile(SystemError error) {
@@ -54,22 +47,73 @@ bool isAnotherFile(SystemError error) {
            error == SystemError::Other;
 }
 
-// Whether the image file is still the one loaded or last saved.
-SystemError checkUnchanged(DiskImageFile& file) {
+// The file is compared in pieces of this size.
+constexpr std::size_t comparedPiece = 64 * 1024;
+
+// Whether the file read through `handle` holds `expected` and no more.
+SystemError holdsBytes(FileSystem& host, FileHandle handle, const std::vector<std::uint8_t>& expected, bool& same) {
+    same = false;
+    FileStatus status;
+    if (auto error = host.status(handle, status); error != SystemError::None) return error;
+    if (status.kind != FileKind::Regular || status.size != static_cast<std::int64_t>(expected.size()))
+        return SystemError::None;
+    std::vector<char> piece(comparedPiece);
+    std::size_t total = 0;
+    for (;;) {
+        std::size_t got = 0;
+        const auto error = host.readAt(handle, piece.data(), piece.size(), static_cast<std::int64_t>(total), got);
+        if (error != SystemError::None) return error;
+        if (got == 0) break;
+        if (got > expected.size() - total || std::memcmp(piece.data(), expected.data() + total, got) != 0)
+            return SystemError::None;
+        total += got;
+    }
+    same = total == expected.size();
+    return SystemError::None;
+}
+
+// Whether the image file, read through the lock's `handle`, is still the one
+// loaded or last saved. Another identity is a change found early; the same
+// identity is no proof, as a write in place within the second of a save
+// leaves device, file, size and a time kept to the second as they were.
+SystemError checkUnchanged(DiskImageFile& file, FileHandle handle) {
     FileSystem& host = *file.host;
     FileIdentity now;
     SystemError error = host.identify(file.path, now);
     bool same = error == SystemError::None;
-    if (same && now.known && file.identity.known) {
-        same = now == file.identity;
-    } else if (same) {
-        std::vector<std::uint8_t> bytes;
-        error = readWholeFile(host, file.path, bytes);
-        same = error == SystemError::None && bytes == file.saved;
-    }
+    if (same && now.known && file.identity.known) same = now == file.identity;
+    if (same) error = holdsBytes(host, handle, file.saved, same);
     if (same) return SystemError::None;
     if (error != SystemError::None && !isAnotherFile(error)) return error;
     return SystemError::Changed;
+}
+
+// The save itself, under the lock: the temporary file written and flushed
+// first, so that the comparison comes as close to the move as it can.
+SystemError replaceUnderLock(DiskImageFile& file, FileHandle lock, const std::vector<std::uint8_t>& image) {
+    FileSystem& host = *file.host;
+    Replacement replacement;
+    replacement.folder = file.folder;
+    replacement.finalPath = file.path;
+    // After the move the image file is the new one.
+    replacement.identifyNewFile = true;
+    SystemError error = startReplacement(host, replacement);
+    if (error != SystemError::None) return isRefusal(error) ? SystemError::ReadOnly : error;
+    error = host.write(replacement.handle, reinterpret_cast<const char*>(image.data()), image.size());
+    // The replacement flushes again, and finds nothing left to write.
+    if (error == SystemError::None) error = host.flush(replacement.handle);
+    if (error == SystemError::None) error = checkUnchanged(file, lock);
+    ReplaceStep failed = ReplaceStep::Flushing;
+    if (error == SystemError::None) error = completeReplacement(host, replacement, failed);
+    // Once moved the new image is in place; a folder that cannot be flushed
+    // leaves it there but is still reported.
+    if (error == SystemError::None || failed == ReplaceStep::FlushingFolder) {
+        file.saved = image;
+        file.identity = replacement.newFile;
+    } else {
+        abandonReplacement(host, replacement);
+    }
+    return isRefusal(error) ? SystemError::ReadOnly : error;
 }
 
 }  // namespace
@@ -95,25 +139,15 @@ SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskIma
 SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image) {
     if (image == file.saved) return SystemError::None;
     if (!file.writable) return SystemError::ReadOnly;
-    if (auto error = checkUnchanged(file); error != SystemError::None) return error;
     FileSystem& host = *file.host;
-    Replacement replacement;
-    replacement.folder = file.folder;
-    replacement.finalPath = file.path;
-    // After the move the image file is the new one.
-    replacement.identifyNewFile = true;
-    SystemError error = startReplacement(host, replacement);
-    if (error != SystemError::None) return isRefusal(error) ? SystemError::ReadOnly : error;
-    error = host.write(replacement.handle, reinterpret_cast<const char*>(image.data()), image.size());
-    ReplaceStep failed = ReplaceStep::Flushing;
-    if (error == SystemError::None) error = completeReplacement(host, replacement, failed);
-    // Once moved the new image is in place; a folder that cannot be flushed
-    // leaves it there but is still reported.
-    if (error == SystemError::None || failed == ReplaceStep::FlushingFolder) {
-        file.saved = image;
-        file.identity = replacement.newFile;
-    } else {
-        abandonReplacement(host, replacement);
+    FileHandle lock = -1;
+    SystemError error = host.lockFile(file.path, file.lockWait, lock);
+    if (error == SystemError::Locked) return SystemError::InUse;
+    if (error != SystemError::None) {
+        if (!isAnotherFile(error)) return isRefusal(error) ? SystemError::ReadOnly : error;
+        return SystemError::Changed;
     }
-    return isRefusal(error) ? SystemError::ReadOnly : error;
+    error = replaceUnderLock(file, lock, image);
+    host.close(lock);
+    return error;
 }

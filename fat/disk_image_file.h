@@ -1,11 +1,16 @@
 // The floppy image's file on the host: read whole at the start, and replaced
 // whole after each change by way of a temporary file beside it, flushed and
 // renamed over it, so that a run that is killed leaves the last good image.
-// Before each save the file must still be the one loaded or last saved, as an
-// editor will not save over a file changed on disk: what another program put
-// there is never lost. Everything goes through the host's own file system.
+// A save holds the file's lock against other runs of this program from
+// before the temporary file is made until the folder is flushed. Before the
+// move, with the temporary file written and flushed, the file must still hold
+// the bytes loaded or last saved, as an editor will not save over a file
+// changed on disk: what another program put there is never lost, unless it
+// writes in the last moment between that reading and the move. Everything
+// goes through the host's own file system.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +24,7 @@ struct DiskImageFile {
     bool writable = true;             // false when the host refused writing it
     std::vector<std::uint8_t> saved;  // what the file holds now
     FileIdentity identity;            // the file loaded or last saved
+    std::chrono::milliseconds lockWait{10000};  // how long a save waits for another run's lock
 };
 
 // Opens `path` through `host` (following a link to its file) and reads it
@@ -28,7 +34,9 @@ struct DiskImageFile {
 SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskImageFile& file);
 
 // Replaces the file's contents with `image` when they differ. ReadOnly when
-// the host refuses, Changed when the file is no longer the one loaded or last
-// saved (another identity, or where the host gives none, other bytes); the
-// host's error otherwise. The file is then as before.
+// the host refuses; InUse when another run holds the file's lock for longer
+// than `lockWait`; Changed when the file is no longer the one loaded or last
+// saved (another identity, or other bytes: an identity that stayed the same
+// proves nothing where times are kept to the second). The host's error
+// otherwise. The file is then as before.
 SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image);

@@ -163,6 +163,14 @@ SystemError OtherDrives::identify(const std::string& path, FileIdentity& identit
     return serving->identify(path, identity);
 }
 
+SystemError OtherDrives::lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) {
+    FileSystem* serving = nullptr;
+    FileHandle locked = -1;
+    if (auto error = route(path, serving); error != SystemError::None) return error;
+    if (auto error = serving->lockFile(path, wait, locked); error != SystemError::None) return error;
+    return keep(serving == &host, locked, handle);
+}
+
 SystemError OtherDrives::freeSpace(const std::string& path, std::int64_t& bytes) {
     FileSystem* serving = nullptr;
     if (auto error = route(path, serving); error != SystemError::None) return error;

@@ -37,6 +37,7 @@ public:
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError identify(const std::string& path, FileIdentity& identity) override;
+    SystemError lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     SystemError kindAt(const std::string& path, FileKind& kind) override;
     SystemError folderPath(const std::string& folder, std::string& path) override;

@@ -474,6 +474,12 @@ SystemError DiskImage::identify(const std::string&, FileIdentity& identity) {
     return SystemError::None;
 }
 
+// Nothing else reaches the files inside the image while it is held in
+// memory: there is nobody to exclude.
+SystemError DiskImage::lockFile(const std::string& path, std::chrono::milliseconds, FileHandle& handle) {
+    return open(path, OpenAccess::ReadOnly, handle);
+}
+
 SystemError DiskImage::freeSpace(const std::string& path, std::int64_t& bytes) {
     if (auto error = usable(*state, false); error != SystemError::None) return error;
     std::string inner;

@@ -35,6 +35,7 @@ constexpr ErrorMapping errorMappings[] = {
     {SystemError::UnknownMedium, 72, nullptr, nullptr},
     {SystemError::NoDrive, 68, nullptr, nullptr},
     {SystemError::Changed, 70, nullptr, nullptr},
+    {SystemError::InUse, 70, nullptr, nullptr},
     {SystemError::AttributesRefused, 70, nullptr, nullptr},
     {SystemError::Other, byStep, "not a regular file", nullptr},
 };
@@ -50,7 +51,7 @@ const ErrorMapping* mappingOf(SystemError error) {
 int errorNumberFor(SystemError error, SystemStep step) {
     if (step == SystemStep::SavingImage) {
         if (error == SystemError::NoSpace || error == SystemError::TooLarge) return 61;
-        return isRefusal(error) || error == SystemError::Changed ? 70 : 57;
+        return isRefusal(error) || error == SystemError::Changed || error == SystemError::InUse ? 70 : 57;
     }
     const ErrorMapping* mapping = mappingOf(error);
     if (mapping != nullptr && mapping->number == handleShortage) return step == SystemStep::OutputOpening ? 67 : 75;
@@ -73,6 +74,7 @@ NumberedError failureOf(const FileSystem& system, SystemError error, SystemStep 
     const bool mediums = step == SystemStep::SavingImage || isMediumFailure(error);
     if (!mediums || medium.empty()) return fileError(errorNumberFor(error, step), name);
     if (error == SystemError::Changed) medium += " changed on disk";
+    if (error == SystemError::InUse) medium += " is in use";
     return fileError(errorNumberFor(error, step), medium);
 }
 

@@ -11,6 +11,9 @@ SystemError FolderFileSystem::createExclusive(const std::string& path, FileHandl
 SystemError FolderFileSystem::createTemporary(const std::string& folder, FileHandle& handle, std::string& path) {
     return beneath.createTemporary(folder, handle, path);
 }
+SystemError FolderFileSystem::lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) {
+    return beneath.lockFile(path, wait, handle);
+}
 SystemError FolderFileSystem::finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) {
     return beneath.finishTemporary(handle, finalPath, path);
 }

@@ -29,6 +29,7 @@ enum class SystemError {
     Exists,          // an exclusive creation met an existing name
     NoDrive,         // a drive letter the platform does not have
     Changed,         // the file is no longer the one read or last saved: another program changed it
+    InUse,           // another run of the program held the file's lock for longer than the wait
     AttributesRefused,  // what a replaced file hands on (its ACL) cannot be given to the new one
     Other,
 };
@@ -37,7 +38,8 @@ enum class SystemError {
 // contents cannot be recognised, it may not be written, it changed under the
 // program. On a floppy image, the image file's.
 constexpr bool isMediumFailure(SystemError error) {
-    return error == SystemError::UnknownMedium || error == SystemError::ReadOnly || error == SystemError::Changed;
+    return error == SystemError::UnknownMedium || error == SystemError::ReadOnly || error == SystemError::Changed ||
+           error == SystemError::InUse;
 }
 
 // One row of a platform's table from its own error codes to the seam's.

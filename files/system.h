@@ -6,6 +6,7 @@
 // faults.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -150,6 +151,17 @@ public:
     // The identity of the file at `path` (links followed); `identity.known`
     // false where the file system has none to give.
     virtual SystemError identify(const std::string& path, FileIdentity& identity) = 0;
+    // Holds the file at `path` (links followed) against every other run of
+    // this program for the length of one save: an advisory lock, which
+    // programs that take none do not see. A lock another run holds is waited
+    // for up to `wait`, then Locked. The handle reads the file held (as
+    // `readAt` and `status` do) and its close lets the lock go. The file
+    // under the name is the one held when the call returns (a run that moved
+    // a new file in before is waited out and the new one taken), and the
+    // handle keeps no file open at a replace where the platform forbids it.
+    // Where the file system has no such locks (the page's), the handle reads
+    // the file and excludes nothing.
+    virtual SystemError lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) = 0;
     // Bytes free to the user on the medium holding `path`.
     virtual SystemError freeSpace(const std::string& path, std::int64_t& bytes) = 0;
     // The kind of the file `path` names, links followed; NotFound when

@@ -3,6 +3,7 @@
 // here and nowhere else.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -123,6 +124,35 @@ mode_t newFileBits() {
     ::umask(mask);
     return 0666 & ~mask;
 }
+
+// How often a lock held by another run is asked for again.
+constexpr std::chrono::milliseconds lockRetry{10};
+
+void pauseFor(std::chrono::milliseconds length) {
+    timespec left{static_cast<time_t>(length.count() / 1000), static_cast<long>(length.count() % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) < 0 && errno == EINTR) {
+    }
+}
+
+// Whether `handle` and `path` stand for the same file.
+bool sameFile(int handle, const std::string& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(handle, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// For reading, and for writing where allowed: over NFS an flock is a record
+// lock of the whole file, which for writing needs a handle that may write.
+int openForLock(const std::string& path) {
+    constexpr int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    const int opened = retryInterrupted([&] { return ::open(path.c_str(), flags | O_RDWR); });
+    if (opened >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return opened;
+    return retryInterrupted([&] { return ::open(path.c_str(), flags | O_RDONLY); });
+}
+
+// A file system that keeps no locks of this kind.
+bool locksUnknown(int code) { return code == ENOLCK || code == EOPNOTSUPP || code == EINVAL; }
 
 }  // namespace
 
@@ -331,6 +361,32 @@ SystemError PosixFileSystem::identify(const std::string& path, FileIdentity& ide
     identity.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
     identity.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
     return SystemError::None;
+}
+
+// flock, not a record lock: closing another handle of the same file (a read
+// of it elsewhere in the program) would let a record lock go. A run that
+// held the lock may have moved a new file in under the name meanwhile: the
+// file held is then no longer the image, and the new one is locked instead.
+SystemError PosixFileSystem::lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) {
+    const auto tries = wait / lockRetry + 1;
+    for (auto tried = decltype(tries){0};;) {
+        const int opened = openForLock(path);
+        if (opened < 0) return failure();
+        const int locked = retryInterrupted([&] { return ::flock(opened, LOCK_EX | LOCK_NB); });
+        const int code = errno;
+        if (locked == 0 && sameFile(opened, path)) {
+            handle = opened;
+            return SystemError::None;
+        }
+        if (locked < 0 && locksUnknown(code)) {
+            handle = opened;
+            return SystemError::None;
+        }
+        ::close(opened);
+        if (locked < 0 && code != EWOULDBLOCK) return errorOf(code);
+        if (++tried >= tries) return SystemError::Locked;
+        if (locked < 0) pauseFor(lockRetry);
+    }
 }
 
 SystemError PosixFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {

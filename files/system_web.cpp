@@ -74,6 +74,10 @@ SystemError WebFileSystem::identify(const std::string&, FileIdentity& identity) 
     return SystemError::None;
 }
 
+SystemError WebFileSystem::lockFile(const std::string& path, std::chrono::milliseconds, FileHandle& handle) {
+    return open(path, OpenAccess::ReadOnly, handle);
+}
+
 SystemError WebFileSystem::freeSpace(const std::string&, std::int64_t& bytes) {
     std::int64_t used = bytesInFolder(*this);
     bytes = used < folderCap ? folderCap - used : 0;

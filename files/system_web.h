@@ -12,4 +12,6 @@ public:
     // None to give: the page's file system keeps times to the millisecond
     // only, so a floppy image's bytes are compared instead.
     SystemError identify(const std::string& path, FileIdentity& identity) override;
+    // No lock: the page runs the program once at a time.
+    SystemError lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) override;
 };

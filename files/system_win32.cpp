@@ -103,6 +103,9 @@ bool isDeviceName(std::string_view path) {
 struct OpenFile {
     HANDLE system = INVALID_HANDLE_VALUE;
     std::int64_t position = 0;  // where the next write goes
+    // A lock's handle: `system` is the mutex held, and the file is opened
+    // for each read only, so that no handle of it is open at the move.
+    std::string lockedPath;
 };
 
 std::vector<OpenFile>& openFiles() {
@@ -114,11 +117,11 @@ FileHandle keepHandle(HANDLE system) {
     auto& files = openFiles();
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i].system == INVALID_HANDLE_VALUE) {
-            files[i] = OpenFile{system, 0};
+            files[i] = OpenFile{system, 0, {}};
             return static_cast<FileHandle>(i);
         }
     }
-    files.push_back(OpenFile{system, 0});
+    files.push_back(OpenFile{system, 0, {}});
     return static_cast<FileHandle>(files.size() - 1);
 }
 
@@ -185,9 +188,27 @@ SystemError createTemporary(const std::string& folder, FileHandle& handle, std::
     return SystemError::Exists;
 }
 
+SystemError openFile(const std::string& path, OpenAccess access, FileHandle& handle);
+SystemError closeFile(FileHandle handle);
+SystemError statusOf(FileHandle handle, FileStatus& status);
+
+// Calls `use` with a handle of a lock's file, open for that call only.
+template <typename Use>
+SystemError throughLockedFile(const std::string& path, Use use) {
+    FileHandle opened = -1;
+    if (SystemError error = openFile(path, OpenAccess::ReadOnly, opened); error != SystemError::None) return error;
+    const SystemError error = use(opened);
+    closeFile(opened);
+    return error;
+}
+
 SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset, std::size_t& got) {
     OpenFile* file = findHandle(handle);
     if (file == nullptr) return SystemError::BadHandle;
+    if (!file->lockedPath.empty()) {
+        const std::string path = file->lockedPath;
+        return throughLockedFile(path, [&](FileHandle opened) { return readAt(opened, buffer, count, offset, got); });
+    }
     got = 0;
     OVERLAPPED where = at(offset);
     DWORD arrived = 0;
@@ -240,6 +261,10 @@ SystemError closeFile(FileHandle handle) {
     if (file == nullptr) return SystemError::BadHandle;
     HANDLE system = file->system;
     file->system = INVALID_HANDLE_VALUE;
+    if (!file->lockedPath.empty()) {
+        file->lockedPath.clear();
+        ReleaseMutex(system);
+    }
     if (!CloseHandle(system)) return failure();
     return SystemError::None;
 }
@@ -247,6 +272,10 @@ SystemError closeFile(FileHandle handle) {
 SystemError statusOf(FileHandle handle, FileStatus& status) {
     OpenFile* file = findHandle(handle);
     if (file == nullptr) return SystemError::BadHandle;
+    if (!file->lockedPath.empty()) {
+        const std::string path = file->lockedPath;
+        return throughLockedFile(path, [&](FileHandle opened) { return statusOf(opened, status); });
+    }
     if (GetFileType(file->system) != FILE_TYPE_DISK) {
         status.kind = FileKind::Other;
         status.size = 0;
@@ -530,6 +559,39 @@ SystemError WindowsFileSystem::identify(const std::string& path, FileIdentity& i
     identity.modifiedSeconds = static_cast<std::int64_t>(written / 10000000);
     identity.modifiedNanoseconds = static_cast<std::int64_t>(written % 10000000) * 100;
     return SystemError::None;
+}
+
+// A named mutex for the file, by its volume serial and file index, since no
+// handle of the file may be open when a run moves a new one over it. A run
+// that held it may have moved a new file in meanwhile: the mutex taken is
+// then the old file's, and the new file's is taken instead, in what is left
+// of the wait.
+SystemError WindowsFileSystem::lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(wait.count());
+    for (;;) {
+        FileIdentity before;
+        if (SystemError error = identify(path, before); error != SystemError::None) return error;
+        const std::wstring name = L"Local\\tx2velkara-" + std::to_wstring(before.device) + L"-" +
+                                  std::to_wstring(before.number);
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+        if (mutex == nullptr) return failure();
+        const ULONGLONG now = GetTickCount64();
+        const DWORD waited = WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+            CloseHandle(mutex);
+            return waited == WAIT_TIMEOUT ? SystemError::Locked : failure();
+        }
+        FileIdentity after;
+        const SystemError error = identify(path, after);
+        if (error == SystemError::None && after.device == before.device && after.number == before.number) {
+            handle = keepHandle(mutex);
+            openFiles()[static_cast<std::size_t>(handle)].lockedPath = path;
+            return SystemError::None;
+        }
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+        if (error != SystemError::None) return error;
+    }
 }
 
 SystemError WindowsFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {

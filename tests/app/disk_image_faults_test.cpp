@@ -52,6 +52,14 @@ bool holdsATemporaryEntry(const fs::path& image) {
 
 const std::string errorScreen = "Error somewhere.  Please check the following:\n";
 
+// The start of a shell command that runs the rest under strace with every
+// fsync slowed by `microseconds`; LeakSanitizer, which cannot work under
+// strace, is left out of a sanitized build.
+std::string slowFlushes(int microseconds) {
+    return "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null -e trace=fsync "
+           "-e inject=fsync:delay_enter=" + std::to_string(microseconds) + " ";
+}
+
 }  // namespace
 
 TEST(DiskImageFaults, AFileSizeLimitAtTheSaveIsTheImageFilesDiskFull) {
@@ -105,6 +113,85 @@ TEST(DiskImageFaults, AFileThatAnotherProgramPutIntoTheImageIsNeverSavedOver) {
     EXPECT_EQ(filesOf(image).at("STRINGS.O01"), "(none)");
     EXPECT_EQ(fsckComplaints(image), "");
     EXPECT_EQ(folderEntries(work.path / "in"), std::vector<std::string>{"demo.img"});
+}
+
+// A dialogue that makes NEWA.O01 (a mistyped template name) and converts
+// voice 1, and `--all` on the same image at once, each flush slowed down to
+// widen the moment of every save: a run that ends well has its files in the
+// image; the other fails with the image file changed on disk or in use.
+TEST(DiskImageFaults, TwoRunsAtOnceOnOneImageNeverEndWellWithAFileLost) {
+    if (runTool("strace -f -o /dev/null true").exitStatus != 0) GTEST_SKIP() << "skipped: strace cannot trace here";
+    TempDir work;
+    const fs::path image = work.path / "demo.img";
+    writeFile(work.path / "dialogue.txt", "k\n1\nNEWA.O01\nDEMO.O01\n0\ny\n");
+    const std::string slowly = slowFlushes(30000);
+    const std::string both = slowly + "\"$1\" --disk demo.img <dialogue.txt >/dev/null 2>dialogue.err & " + slowly +
+                             "\"$1\" --all demo.img >/dev/null 2>all.err; echo $? >all.status; wait $!; "
+                             "echo $? >dialogue.status";
+    const auto refusal = [](const std::string& line) {
+        return line == "Permission denied (demo.img changed on disk)" || line == "Permission denied (demo.img is in use)";
+    };
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, {"--image", image.string()}, work.path, "").exitStatus, 0);
+        const CommandRun run = runCommand("/bin/sh", {"-c", both, "sh", TX2VELKARA_BINARY}, work.path, "");
+        ASSERT_EQ(run.exitStatus, 0) << run.errors;
+        const std::string listing = runTool("mdir -b -i " + quoted(image.string()) + " ::").output;
+        const auto holds = [&](const std::string& name) { return listing.find("/" + name + "\n") != std::string::npos; };
+        const std::string dialogueErrors = readFile(work.path / "dialogue.err");
+        const std::string allErrors = readFile(work.path / "all.err");
+        if (readFile(work.path / "dialogue.status") == "0\n") {
+            EXPECT_TRUE(holds("NEWA.O01") && holds("GRAND_PN.O01")) << listing;
+            EXPECT_EQ(dialogueErrors, "");
+        } else {
+            EXPECT_EQ(readFile(work.path / "dialogue.status"), "1\n");
+            EXPECT_TRUE(dialogueErrors.starts_with("tx2velkara: ") && dialogueErrors.ends_with(")\n") &&
+                        refusal(dialogueErrors.substr(12, dialogueErrors.size() - 13)))
+                << dialogueErrors;
+        }
+        if (readFile(work.path / "all.status") == "0\n") {
+            EXPECT_TRUE(holds("GRAND_PN.O01") && holds("STRINGS.O01") && holds("PAD_MIX.O01")) << listing;
+            EXPECT_EQ(allErrors, "tx2velkara: 3 group files written from 1 disks; 0 problems\n");
+        } else {
+            EXPECT_EQ(readFile(work.path / "all.status"), "1\n");
+            const std::string prefix = "tx2velkara: demo.img: ";
+            const auto end = allErrors.find('\n');
+            EXPECT_TRUE(allErrors.starts_with(prefix) && end != std::string::npos &&
+                        refusal(allErrors.substr(prefix.size(), end - prefix.size())))
+                << allErrors;
+            EXPECT_TRUE(allErrors.ends_with("tx2velkara: 0 group files written from 1 disks; 1 problems\n"))
+                << allErrors;
+        }
+        EXPECT_EQ(fsckComplaints(image), "");
+        EXPECT_EQ(folderEntries(work.path),
+                  (std::vector<std::string>{"all.err", "all.status", "demo.img", "dialogue.err", "dialogue.status",
+                                            "dialogue.txt"}));
+    }
+}
+
+// mcopy adds a file to the image while a save is under way (the image's lock
+// held, the flush of its temporary file slowed down): the save is refused,
+// and the file stays.
+TEST(DiskImageFaults, AFileThatAnotherProgramAddsDuringASaveIsNeverSavedOver) {
+    if (runTool("strace -f -o /dev/null true").exitStatus != 0) GTEST_SKIP() << "skipped: strace cannot trace here";
+    TempDir work;
+    const fs::path image = work.path / "demo.img";
+    ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, {"--image", image.string()}, work.path, "").exitStatus, 0);
+    writeFile(work.path / "dialogue.txt", "k\n1\n\n0\ny\n");
+    writeFile(work.path / "other.s01", "put there by another program");
+    const std::string line =
+        slowFlushes(300000) + "\"$1\" --disk demo.img "
+        "<dialogue.txt >/dev/null 2>dialogue.err & n=0; while flock -n demo.img true && [ $n -lt 6000 ]; "
+        "do sleep 0.01; n=$((n+1)); done; mcopy -i demo.img other.s01 ::OTHER.S01; wait $!; echo $? >dialogue.status";
+    const CommandRun run = runCommand("/bin/sh", {"-c", line, "sh", TX2VELKARA_BINARY}, work.path, "");
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(readFile(work.path / "dialogue.status"), "1\n");
+    EXPECT_EQ(readFile(work.path / "dialogue.err"), "tx2velkara: Permission denied (demo.img changed on disk)\n");
+    EXPECT_EQ(copyOutOfImage(image, "OTHER.S01"), "put there by another program");
+    EXPECT_NE(runTool("mdir -i " + quoted(image.string()) + " ::GRAND_PN.O01").exitStatus, 0);
+    EXPECT_EQ(fsckComplaints(image), "");
+    EXPECT_EQ(folderEntries(work.path), (std::vector<std::string>{"demo.img", "dialogue.err", "dialogue.status",
+                                                                  "dialogue.txt", "other.s01"}));
 }
 
 TEST(DiskImageFaults, AKillAtAnySaveLeavesASoundImageWithEachGroupFileOldOrNew) {

@@ -154,6 +154,12 @@ SystemError FaultyFileSystem::identify(const std::string& path, FileIdentity& id
     return inner.identify(path, identity);
 }
 
+SystemError FaultyFileSystem::lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) {
+    if (auto error = ask(named(FileOperation::LockFile, path, path)); error != SystemError::None) return error;
+    const SystemError error = inner.lockFile(path, wait, handle);
+    return opened(error, handle, path);
+}
+
 SystemError FaultyFileSystem::freeSpace(const std::string& path, std::int64_t& bytes) {
     if (auto error = ask(named(FileOperation::FreeSpace, path, path)); error != SystemError::None) return error;
     return inner.freeSpace(path, bytes);

@@ -14,7 +14,7 @@
 enum class FileOperation {
     Open, CreateExclusive, CreateTemporary, ReadAt, Write, Truncate, Flush, Close, Status, Remove, Lookup,
     ReadFolder, Replace, FlushFolder, CurrentDirectory, ResolveLinks, Identify, FreeSpace, EnterWorkingFolder,
-    KindAt, FolderPath, MakeFolders, FinishTemporary,
+    KindAt, FolderPath, MakeFolders, FinishTemporary, LockFile,
 };
 
 // One call as it was asked.

@@ -49,6 +49,13 @@ int MemoryFileSystem::callCount(FileOperation operation) const {
 }
 
 void MemoryFileSystem::record(FileOperation operation, std::string name) {
+    if (beforeCall && !inBeforeCall) {
+        inBeforeCall = true;
+        // A copy: the call may put another in its place.
+        const auto call = beforeCall;
+        call(operation);
+        inBeforeCall = false;
+    }
     FileCall call;
     call.operation = operation;
     call.name = std::move(name);
@@ -191,6 +198,7 @@ SystemError MemoryFileSystem::flush(FileHandle handle) {
 
 SystemError MemoryFileSystem::close(FileHandle handle) {
     record(FileOperation::Close, nameOf(handle));
+    locks.erase(handle);
     return handles.erase(handle) == 1 ? SystemError::None : SystemError::BadHandle;
 }
 
@@ -289,7 +297,21 @@ SystemError MemoryFileSystem::identify(const std::string& path, FileIdentity& id
     identity.known = true;
     identity.number = entry->number;
     identity.size = static_cast<std::int64_t>(entry->bytes.size());
-    identity.modifiedNanoseconds = entry->changes;
+    identity.modifiedNanoseconds = wholeSeconds ? 0 : entry->changes;
+    return SystemError::None;
+}
+
+// The wait is never waited: a lock held elsewhere is held past any.
+SystemError MemoryFileSystem::lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) {
+    record(FileOperation::LockFile, path);
+    lockWaits.push_back(wait);
+    MemoryEntry* entry = findEntry(path);
+    if (entry == nullptr) return SystemError::NotFound;
+    if (lockedElsewhere.count(entry->path) != 0) return SystemError::Locked;
+    for (const auto& [holder, held] : locks)
+        if (held == entry->path) return SystemError::Locked;
+    openAs(path, handle);
+    locks[handle] = entry->path;
     return SystemError::None;
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,17 @@ public:
     std::int64_t freeBytes = 1 << 20;
     // False: `identify` gives no identity, as the page's file system.
     bool identities = true;
+    // True: times kept to the second, as many file systems keep them, with
+    // every change of a test in the same second: a write in place leaves
+    // the identity as it was.
+    bool wholeSeconds = false;
+    // Files whose lock another run holds for longer than any wait.
+    std::set<std::string> lockedElsewhere;
+    std::vector<std::chrono::milliseconds> lockWaits;  // the wait of each lockFile asked
+    // Called at the start of every call with its operation (not
+    // again for the calls it makes itself): what another run or program
+    // does at that moment of a save.
+    std::function<void(FileOperation operation)> beforeCall;
     std::vector<FileCall> calls;     // in order, each by its operation and name
 
     // Adds a file (its folders too); returns its full path.
@@ -68,6 +81,7 @@ public:
     SystemError currentDirectory(char drive, std::string& path) override;
     SystemError resolveLinks(const std::string& path, std::string& target) override;
     SystemError identify(const std::string& path, FileIdentity& identity) override;
+    SystemError lockFile(const std::string& path, std::chrono::milliseconds wait, FileHandle& handle) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
     SystemError kindAt(const std::string& path, FileKind& kind) override;
     SystemError folderPath(const std::string& folder, std::string& path) override;
@@ -83,11 +97,14 @@ private:
 
     char folderSeparator;
     std::map<FileHandle, OpenFile> handles;
+    std::map<FileHandle, std::string> locks;  // the file each lock's handle holds, by its path
     FileHandle nextHandle = 0;
     int temporaries = 0;
     std::uint64_t filesMade = 0;
+    bool inBeforeCall = false;
 
     std::string join(const std::string& folder, std::string_view name) const;
+    // Records a call of `operation`, after what beforeCall does then.
     void record(FileOperation operation, std::string name);
     std::string nameOf(FileHandle handle) const;
     std::string parentOf(const std::string& path) const;
