@@ -8,25 +8,25 @@
 // The program's error numbers, each named once here beside its text in
 // errors.cpp. The values are the numbers the messages have always had.
 enum class ErrorNumber {
-    IllegalFunctionCall = 5,   // an argument out of its range (a voice number, a MID$ position, a byte value)
-    OutOfMemory = 7,           // an allocation failed, or a table of channels or records is full
+    IllegalFunctionCall = 5,   // an argument out of its range (a voice number, a text position, a byte value)
+    OutOfMemory = 7,           // an allocation failed (a record or write buffer, a voice in the batch)
     FieldOverflow = 50,        // a record's fields are wider than the record
     BadFileNameOrNumber = 52,  // an empty file name, or a channel that is not open
-    FileNotFound = 53,         // a file or a listing's pattern that matches nothing
+    FileNotFound = 53,         // a voice file missing, or a listing's pattern that matches nothing
     BadFileMode = 54,          // a channel used in a mode it was not opened in
     FileAlreadyOpen = 55,      // a channel or a file already in use
-    DeviceIoError = 57,        // the medium failed while reading or writing
+    DeviceIoError = 57,        // the medium failed while reading, writing or saving; a damaged image
     DiskFull = 61,             // no room left on the medium, or a file-size limit met
     InputPastEndOfFile = 62,   // the keyboard's input ended
-    BadRecordNumber = 63,      // a record number below 1 or past the largest
+    BadRecordNumber = 63,      // a record number below 1, or a record past the largest position
     BadFileName = 64,          // a name the file rules refuse, or too long
     TooManyFiles = 67,         // the system has no handle left for a new output file
-    DeviceUnavailable = 68,    // a drive that does not exist, or its folder cannot be known
-    PermissionDenied = 70,     // the medium is locked, read-only or changed by another program
+    DeviceUnavailable = 68,    // a drive that does not exist or cannot tell its folder, or a drive in a name
+    PermissionDenied = 70,     // locked, read-only or changed by another program; a refused save or --out folder
     DiskNotReady = 71,         // no disk in the drive
     DiskMediaError = 72,       // a medium of a kind the system cannot read
-    PathFileAccessError = 75,  // the path names a folder, or the access is refused
-    PathNotFound = 76,         // a folder on the way does not exist
+    PathFileAccessError = 75,  // a folder or special file where a file was needed, or an opening refused
+    PathNotFound = 76,         // a file or folder on the way does not exist
 };
 
 // The exception every failure raises. The number travels, and what the
