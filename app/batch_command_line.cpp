@@ -48,7 +48,7 @@ bool namesBatchOption(const std::vector<std::string>& arguments) {
 }  // namespace
 
 BatchCommandLine parseBatchCommandLine(const std::vector<std::string>& arguments) {
-    if (!namesBatchOption(arguments)) return outcome(BatchParse::notBatch);
+    if (!namesBatchOption(arguments)) return outcome(BatchParse::NotBatch);
     BatchCommandLine line;
     bool all = false;
     std::string firstNeedingAll;
@@ -57,9 +57,9 @@ BatchCommandLine parseBatchCommandLine(const std::vector<std::string>& arguments
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h" || isPlatformHelpOption(argument)) {
-            return outcome(BatchParse::showHelp);
+            return outcome(BatchParse::ShowHelp);
         }
-        if (argument == "--version") return outcome(BatchParse::showVersion);
+        if (argument == "--version") return outcome(BatchParse::ShowVersion);
         if (argument == "--all") {
             all = true;
             continue;
@@ -70,8 +70,8 @@ BatchCommandLine parseBatchCommandLine(const std::vector<std::string>& arguments
             continue;
         }
         if (OptionValue disk = optionValue(arguments, i, "--disk", "-d"); disk.matched) {
-            if (!disk.value) return outcome(BatchParse::usageError, "option '" + argument + "' needs an image file");
-            if (disk.value->empty()) return outcome(BatchParse::usageError, "an empty image file name");
+            if (!disk.value) return outcome(BatchParse::UsageError, "option '" + argument + "' needs an image file");
+            if (disk.value->empty()) return outcome(BatchParse::UsageError, "an empty image file name");
             line.request.paths.push_back({*disk.value, true});
             continue;
         }
@@ -81,22 +81,22 @@ BatchCommandLine parseBatchCommandLine(const std::vector<std::string>& arguments
             if (!option.matched) continue;
             matched = true;
             if (!option.value || option.value->empty()) {
-                return outcome(BatchParse::usageError, "option '" + std::string(name) + "' needs a value");
+                return outcome(BatchParse::UsageError, "option '" + std::string(name) + "' needs a value");
             }
-            if (*slot) return outcome(BatchParse::usageError, "option '" + std::string(name) + "' given twice");
+            if (*slot) return outcome(BatchParse::UsageError, "option '" + std::string(name) + "' given twice");
             *slot = *option.value;
             if (firstNeedingAll.empty()) firstNeedingAll = name;
             break;
         }
         if (matched) continue;
-        if (argument.empty()) return outcome(BatchParse::usageError, "an empty path");
-        if (argument[0] == '-') return outcome(BatchParse::usageError, "unrecognized argument '" + argument + "'");
+        if (argument.empty()) return outcome(BatchParse::UsageError, "an empty path");
+        if (argument[0] == '-') return outcome(BatchParse::UsageError, "unrecognized argument '" + argument + "'");
         line.request.paths.push_back({argument, false});
     }
-    if (!all) return outcome(BatchParse::usageError, "option '" + firstNeedingAll + "' needs --all");
+    if (!all) return outcome(BatchParse::UsageError, "option '" + firstNeedingAll + "' needs --all");
     if (line.request.paths.empty()) line.request.paths.push_back({".", false});
     line.request.templateName = templateName.value_or("");
     line.request.outFolder = outFolder.value_or("");
-    line.outcome = BatchParse::run;
+    line.outcome = BatchParse::Run;
     return line;
 }

@@ -20,15 +20,15 @@ struct BatchRequest {
 };
 
 enum class BatchParse {
-    notBatch,    // no batch option: the dialogue's command line
-    run,         // --all with `request`
-    showHelp,    // --help, -h
-    showVersion, // --version
-    usageError,  // `message` says what was wrong
+    NotBatch,    // no batch option: the dialogue's command line
+    Run,         // --all with `request`
+    ShowHelp,    // --help, -h
+    ShowVersion, // --version
+    UsageError,  // `message` says what was wrong
 };
 
 struct BatchCommandLine {
-    BatchParse outcome = BatchParse::notBatch;
+    BatchParse outcome = BatchParse::NotBatch;
     std::string message;
     BatchRequest request;
 };

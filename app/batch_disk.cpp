@@ -50,11 +50,11 @@ std::string lastComponent(const FileSystem& system, const std::string& path) {
     return path.substr(start, end - start);
 }
 
-// `folder` as the current directory of a file system of its own; 76 when it
+// `folder` as the current directory of a file system of its own; PathNotFound when it
 // cannot be entered.
 std::unique_ptr<FileSystem> folderAsCurrent(FileSystem& platform, const std::string& folder) {
     std::string here;
-    if (platform.folderPath(folder, here) != SystemError::None) throw NumberedError{76, {}};
+    if (platform.folderPath(folder, here) != SystemError::None) throw NumberedError{ErrorNumber::PathNotFound, {}};
     return std::make_unique<FolderFileSystem>(platform, here);
 }
 
@@ -64,7 +64,10 @@ Files& outputFiles(BatchRun& run, DiskPlace& place) {
     if (place.outFolder.empty()) return *place.disk;
     if (!place.out) {
         const SystemError made = run.platform.makeFolders(place.outFolder);
-        if (made != SystemError::None) throw NumberedError{made == SystemError::AccessDenied ? 70 : 75, place.outFolder};
+        if (made != SystemError::None)
+            throw NumberedError{made == SystemError::AccessDenied ? ErrorNumber::PermissionDenied
+                                                                  : ErrorNumber::PathFileAccessError,
+                                place.outFolder};
         place.outSystem = folderAsCurrent(run.platform, place.outFolder);
         place.out.emplace(Files{*place.outSystem, {}});
     }
@@ -95,7 +98,7 @@ bool openImage(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchRepo
     }
     if (opening.problem == ImageProblem::Damaged) {
         // Every change would be refused: no voice of it is tried.
-        reportProblem(report, pathProblemLine(path.path, NumberedError{57, path.path}));
+        reportProblem(report, pathProblemLine(path.path, NumberedError{ErrorNumber::DeviceIoError, path.path}));
         return false;
     }
     place.image = attachOpened(std::move(opening.image), run.platform);
@@ -156,7 +159,7 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
         const VoiceSplits splits = readVoiceSplits(voiceFile, v, {});
         const GroupFile group = composeGroupFile(work.voiceTemplate.header, splits, waves, voiceName);
         if (ClaimConflict conflict = findClaimConflict(work.claims, group.created);
-            conflict.kind != ClaimConflict::none) {
+            conflict.kind != ClaimConflict::None) {
             reportProblem(report, skippedLine(place.pathText, voice, group.created, conflict));
             return;
         }
@@ -174,7 +177,7 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
     } catch (const NumberedError& error) {
         reportProblem(report, voiceProblemLine(place.pathText, voice, error));
     } catch (const std::bad_alloc&) {
-        reportProblem(report, voiceProblemLine(place.pathText, voice, NumberedError{7, {}}));
+        reportProblem(report, voiceProblemLine(place.pathText, voice, NumberedError{ErrorNumber::OutOfMemory, {}}));
     }
 }
 
@@ -191,7 +194,7 @@ void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std
         // The dialogue would make the missing voice file empty. A name the
         // program made is named in full, as the dialogue's line names it.
         if (!nameExists(disk.system, voiceFileNamed)) {
-            throw NumberedError{53, resolveName(disk.system, voiceFileNamed, false).path};
+            throw NumberedError{ErrorNumber::FileNotFound, resolveName(disk.system, voiceFileNamed, false).path};
         }
         names = readVoiceFileNames(disk, voiceFileNamed, voiceFile);
     } catch (const NumberedError& error) {

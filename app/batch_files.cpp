@@ -48,6 +48,6 @@ std::vector<std::string> listedSetupFiles(FileSystem& system) {
         std::string name = shownName(entry);
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
-    if (names.empty()) raiseFileError(53, about);
+    if (names.empty()) raiseFileError(ErrorNumber::FileNotFound, about);
     return setupFileOrder(names);
 }

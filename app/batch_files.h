@@ -20,6 +20,6 @@ std::string currentFolder(FileSystem& system);
 std::string nameInCurrentFolder(FileSystem& system, std::string_view name);
 
 // The setup files the dialogue's listing "*.s??" shows, folders left out, by
-// their names as listed (upper case), each once, in order. Raises 53 when
+// their names as listed (upper case), each once, in order. Raises FileNotFound when
 // there is none, and the listing's error when the folder cannot be read.
 std::vector<std::string> listedSetupFiles(FileSystem& system);

@@ -44,10 +44,10 @@ std::string voiceText(std::string_view setupName, int voice, std::string_view vo
 ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName) {
     const std::string folded = foldUpper(fileName);
     if (!claims.templateName.empty() && folded == foldUpper(claims.templateName)) {
-        return {ClaimConflict::isTemplate, ""};
+        return {ClaimConflict::IsTemplate, ""};
     }
     if (auto earlier = claims.written.find(folded); earlier != claims.written.end()) {
-        return {ClaimConflict::writtenBefore, earlier->second};
+        return {ClaimConflict::WrittenBefore, earlier->second};
     }
     return {};
 }
@@ -87,7 +87,8 @@ std::string wroteLine(std::string_view path, std::string_view fileName, std::str
 std::string skippedLine(std::string_view path, std::string_view voice, std::string_view fileName,
                         const ClaimConflict& conflict) {
     std::string line = linePrefix(path) + "skipped " + std::string(voice) + ": " + printableText(fileName);
-    line += conflict.kind == ClaimConflict::isTemplate ? " is the template" : " was written for " + conflict.earlierVoice;
+    line += conflict.kind == ClaimConflict::IsTemplate ? " is the template"
+                                                       : " was written for " + conflict.earlierVoice;
     return line + "\n";
 }
 

@@ -41,7 +41,7 @@ struct GroupFileClaims {
 // Why a voice's group file is not written: not at all, the template's name,
 // or a name an earlier voice of the run already wrote.
 struct ClaimConflict {
-    enum Kind { none, isTemplate, writtenBefore } kind = none;
+    enum Kind { None, IsTemplate, WrittenBefore } kind = None;
     std::string earlierVoice;  // for writtenBefore
 };
 

@@ -55,25 +55,25 @@ std::string helpText() {
            "there was a problem (each has its line on standard error).\n";
 }
 
-CommandLine usageError(const std::string& message) { return {CommandAction::usageError, message, "", "", {}}; }
+CommandLine usageError(const std::string& message) { return {CommandAction::UsageError, message, "", "", {}}; }
 
 // An answer on standard output: 0 once written, else 1, and a failure (not a
 // reader that has gone) said on standard error.
 int answerOnOutput(std::string_view text) {
     const StreamWrite result = writeStandard(StandardStream::Output, text);
-    if (result == StreamWrite::failed) writeErrorLine(cannotWriteOutputLine);
-    return result == StreamWrite::written ? 0 : 1;
+    if (result == StreamWrite::Failed) writeErrorLine(cannotWriteOutputLine);
+    return result == StreamWrite::Written ? 0 : 1;
 }
 
 // The batch parser's answer in the dialogue's terms.
 CommandLine commandLineOf(const BatchCommandLine& batch) {
     CommandLine commandLine;
     switch (batch.outcome) {
-    case BatchParse::showHelp: commandLine.action = CommandAction::showHelp; break;
-    case BatchParse::showVersion: commandLine.action = CommandAction::showVersion; break;
-    case BatchParse::usageError: commandLine.action = CommandAction::usageError; break;
-    case BatchParse::run:
-    case BatchParse::notBatch: commandLine.action = CommandAction::runBatch; break;
+    case BatchParse::ShowHelp: commandLine.action = CommandAction::ShowHelp; break;
+    case BatchParse::ShowVersion: commandLine.action = CommandAction::ShowVersion; break;
+    case BatchParse::UsageError: commandLine.action = CommandAction::UsageError; break;
+    case BatchParse::Run:
+    case BatchParse::NotBatch: commandLine.action = CommandAction::RunBatch; break;
     }
     commandLine.message = batch.message;
     commandLine.batch = batch.request;
@@ -83,16 +83,16 @@ CommandLine commandLineOf(const BatchCommandLine& batch) {
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    if (BatchCommandLine batch = parseBatchCommandLine(arguments); batch.outcome != BatchParse::notBatch) {
+    if (BatchCommandLine batch = parseBatchCommandLine(arguments); batch.outcome != BatchParse::NotBatch) {
         return commandLineOf(batch);
     }
     CommandLine commandLine;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h" || isPlatformHelpOption(argument)) {
-            return {CommandAction::showHelp, "", "", "", {}};
+            return {CommandAction::ShowHelp, "", "", "", {}};
         }
-        if (argument == "--version") return {CommandAction::showVersion, "", "", "", {}};
+        if (argument == "--version") return {CommandAction::ShowVersion, "", "", "", {}};
         std::string image;
         if (argument == "--disk" || argument == "-d") {
             if (i + 1 == arguments.size()) return usageError("option '" + argument + "' needs an image file");
@@ -119,15 +119,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 int answerCommandLine(const CommandLine& commandLine) {
     switch (commandLine.action) {
-    case CommandAction::showHelp:
+    case CommandAction::ShowHelp:
         return answerOnOutput(helpText());
-    case CommandAction::showVersion:
+    case CommandAction::ShowVersion:
         return answerOnOutput("tx2velkara " TX2VELKARA_VERSION "\n");
-    case CommandAction::usageError:
+    case CommandAction::UsageError:
         writeStandard(StandardStream::Errors, "tx2velkara: " + commandLine.message + "\nTry 'tx2velkara --help'.\n");
         return 2;
-    case CommandAction::runBatch:  // the program's entry runs it
-    case CommandAction::runDialogue:
+    case CommandAction::RunBatch:  // the program's entry runs it
+    case CommandAction::RunDialogue:
         break;
     }
     return 0;

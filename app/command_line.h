@@ -14,18 +14,18 @@
 inline constexpr std::string_view cannotWriteOutputLine = "tx2velkara: cannot write to standard output";
 
 enum class CommandAction {
-    runDialogue,  // the dialogue: in the current folder, in `path`, or inside `diskImage`
-    runBatch,     // --all: every voice of `batch`'s paths, without the dialogue
-    showHelp,     // --help, -h
-    showVersion,  // --version
-    usageError,   // anything else; `message` says what was wrong
+    RunDialogue,  // the dialogue: in the current folder, in `path`, or inside `diskImage`
+    RunBatch,     // --all: every voice of `batch`'s paths, without the dialogue
+    ShowHelp,     // --help, -h
+    ShowVersion,  // --version
+    UsageError,   // anything else; `message` says what was wrong
 };
 
 // One record of what was asked; a new option adds a field here and a branch
 // in parseCommandLine.
 struct CommandLine {
-    CommandAction action = CommandAction::runDialogue;
-    std::string message;  // for usageError: "unrecognized argument '--bogus'"
+    CommandAction action = CommandAction::RunDialogue;
+    std::string message;  // for UsageError: "unrecognized argument '--bogus'"
     std::string diskImage;  // --disk IMAGE, -d IMAGE: the floppy image that is drive A:
     std::string path;       // the one path argument: a folder to work in, or a floppy image
     BatchRequest batch = {};  // for runBatch

@@ -11,7 +11,7 @@
 #include "group/template_choice.h"
 
 void convertVoice(Files& files, const DialogueState& state, int v) {
-    if (v < 1 || v > voiceCount) raiseError(5);
+    if (v < 1 || v > voiceCount) raiseError(ErrorNumber::IllegalFunctionCall);
     std::string header = chooseTemplate(files);
     // The name fields are shown before the image is built. Only split 1 can
     // hold a wave number the image refuses (every further split written has

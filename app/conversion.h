@@ -6,6 +6,6 @@
 
 struct Files;
 
-// Converts voice v (1..32, else 5) of the state's voice file with the splits
+// Converts voice v (1..32, else IllegalFunctionCall) of the state's voice file with the splits
 // read last.
 void convertVoice(Files& files, const DialogueState& state, int v);

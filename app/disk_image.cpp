@@ -15,11 +15,11 @@ bool attachDiskImage(FileSystem& host, const std::string& imagePath, AttachedIma
     ImageOpening opening = openDiskImage(imagePath, host);
     const SystemError error = opening.error;
     std::string reason;
-    if (named == ImageNamed::byPath && (error == SystemError::NotFound || error == SystemError::NotAFolder)) {
+    if (named == ImageNamed::ByPath && (error == SystemError::NotFound || error == SystemError::NotAFolder)) {
         reason = "no such file or folder";
     } else if (opening.problem == ImageProblem::Unreadable) {
         reason = imageReasonFor(error);
-    } else if (named == ImageNamed::byPath && opening.problem == ImageProblem::NotAFloppy) {
+    } else if (named == ImageNamed::ByPath && opening.problem == ImageProblem::NotAFloppy) {
         reason = "not a floppy image";
     }
     if (!reason.empty()) {

@@ -11,7 +11,7 @@
 // recognised still starts the session (the first listing fails as an
 // unreadable floppy would); as the path argument, which could have named a
 // folder too, it is refused at once.
-enum class ImageNamed { byOption, byPath };
+enum class ImageNamed { ByOption, ByPath };
 
 // The floppy image a session works in, and where the host has drive letters
 // the drives around it (A: the image, the other letters the host's).
@@ -31,4 +31,4 @@ AttachedImage attachOpened(std::unique_ptr<DiskImage> image, FileSystem& host);
 // file, too large, and as the path argument no floppy's contents), writes one
 // line on standard error and returns false.
 bool attachDiskImage(FileSystem& host, const std::string& imagePath, AttachedImage& attached,
-                     ImageNamed named = ImageNamed::byOption);
+                     ImageNamed named = ImageNamed::ByOption);

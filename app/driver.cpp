@@ -108,7 +108,7 @@ void runDialogue(Files& files, std::optional<NumberedError>& shownError, DiskIma
     } catch (const NumberedError& error) {
         shownError = error;
     } catch (const std::bad_alloc&) {
-        shownError = NumberedError{7, {}};
+        shownError = NumberedError{ErrorNumber::OutOfMemory, {}};
     }
     errorScreen();
 }

@@ -77,12 +77,12 @@ int runProgram(const std::vector<std::string>& arguments) {
     // Options answer, and the folder or image is settled, before the terminal
     // is touched.
     CommandLine commandLine = parseCommandLine(arguments);
-    if (commandLine.action == CommandAction::usageError) return endWithLineShown(answerCommandLine(commandLine));
-    if (commandLine.action != CommandAction::runDialogue && commandLine.action != CommandAction::runBatch)
+    if (commandLine.action == CommandAction::UsageError) return endWithLineShown(answerCommandLine(commandLine));
+    if (commandLine.action != CommandAction::RunDialogue && commandLine.action != CommandAction::RunBatch)
         return answerCommandLine(commandLine);
     // The one file system of the run, handed down from here.
     PlatformFileSystem platform;
-    if (commandLine.action == CommandAction::runBatch) return runBatch(platform, commandLine.batch);
+    if (commandLine.action == CommandAction::RunBatch) return runBatch(platform, commandLine.batch);
     AttachedImage image;
     if (!enterSessionPlace(platform, commandLine, image)) return endWithLineShown(1);
     Files files{image.disk ? image.system() : platform, {}};

@@ -10,7 +10,7 @@ bool enterSessionPlace(FileSystem& host, const CommandLine& commandLine, Attache
     if (entered == SystemError::None) return true;
     // Not a folder, or nothing there: the image's opening says which.
     if (entered == SystemError::NotAFolder || entered == SystemError::NotFound) {
-        return attachDiskImage(host, commandLine.path, image, ImageNamed::byPath);
+        return attachDiskImage(host, commandLine.path, image, ImageNamed::ByPath);
     }
     writeStandard(StandardStream::Errors, "tx2velkara: " + commandLine.path + ": " + folderReasonFor(entered) + "\n");
     return false;

@@ -38,8 +38,8 @@ struct GroupFile {
 };
 
 // Composes the group file of the voice `voiceName` with `splits` over the
-// template `header`: the image first (a wave number it refuses raises 5),
-// then the name (its refusals raise 64 or 68).
+// template `header`: the image first (a wave number it refuses raises IllegalFunctionCall),
+// then the name (its refusals raise BadFileName or DeviceUnavailable).
 GroupFile composeGroupFile(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves,
                            std::string_view voiceName);
 

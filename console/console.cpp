@@ -27,7 +27,7 @@
 #include "console/render.h"
 #include "console/utf8.h"
 #include "console/values.h"
-#include "files/errors.h"  // error 62: the input ended inside an answer
+#include "files/errors.h"  // InputPastEndOfFile: the input ended inside an answer
 
 namespace {
 
@@ -254,23 +254,23 @@ std::string readLine(std::string_view prompt) {
     for (;;) {
         int key = nextKey(-1);
         if (c.resumed) redrawEditLine(prompt, screen, line);
-        if (key == keyEndOfInput) raiseError(62);
+        if (key == keyEndOfInput) raiseError(ErrorNumber::InputPastEndOfFile);
         if (key == keyNone) continue;
         std::string before = line.text;
         switch (applyKey(line, key)) {
-            case EditOutcome::bell:
+            case EditOutcome::Bell:
                 beep();
                 break;
-            case EditOutcome::breakKey:
+            case EditOutcome::BreakKey:
                 breakProgram(screen, line);
-            case EditOutcome::accepted: {
+            case EditOutcome::Accepted: {
                 moveBehindText(screen, line);
                 std::size_t end = static_cast<std::size_t>(screen.startColumn) + line.text.size();
                 bool alreadyBelow = outputIsTerminal() && !line.text.empty() && end % consoleWidth == 0;
                 if (!alreadyBelow) endLine();
                 return line.text;
             }
-            case EditOutcome::edited:
+            case EditOutcome::Edited:
                 if (outputIsTerminal()) {
                     refresh(screen, line);
                 } else {
@@ -341,10 +341,10 @@ std::int16_t promptInteger(std::string_view prompt) {
     for (;;) {
         showPrompt(prompt);
         IntegerReading reading = readIntegerValue(readLine(prompt));
-        if (reading.status == IntegerStatus::accepted) return reading.value;
-        if (reading.status != IntegerStatus::unacceptable) {
+        if (reading.status == IntegerStatus::Accepted) return reading.value;
+        if (reading.status != IntegerStatus::Unacceptable) {
             endLine();
-            emitText(reading.status == IntegerStatus::overflow ? "Overflow" : "Type mismatch");
+            emitText(reading.status == IntegerStatus::Overflow ? "Overflow" : "Type mismatch");
         }
         redoFromStart();
     }

@@ -30,7 +30,7 @@ void printInteger(long long value);
 
 // Prompted input: the prompt, "? ", one edited line; asks again after
 // "Redo from start" until the line can be taken. The break key ends the
-// program (throws ProgramEnd); input that ends first raises error 62.
+// program (throws ProgramEnd); input that ends first raises InputPastEndOfFile.
 std::string promptText(std::string_view prompt);
 std::int16_t promptInteger(std::string_view prompt);
 

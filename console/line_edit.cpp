@@ -115,12 +115,12 @@ bool tabToNextStop(LineEdit& line) {
 }  // namespace
 
 EditOutcome applyKey(LineEdit& line, int key) {
-    if (isBellKey(key)) return EditOutcome::bell;
+    if (isBellKey(key)) return EditOutcome::Bell;
     if (isTableKey(key)) line.insertMode = false;
     bool ok = true;
     switch (key) {
-        case keyEnter: return EditOutcome::accepted;
-        case keyBreak: return EditOutcome::breakKey;
+        case keyEnter: return EditOutcome::Accepted;
+        case keyBreak: return EditOutcome::BreakKey;
         case backspace: case deleteByte: deleteLeft(line); break;
         case keyDelete: deleteUnderCursor(line); break;
         case keyLeft: case ctrlRightBracket: moveLeft(line); break;
@@ -145,5 +145,5 @@ EditOutcome applyKey(LineEdit& line, int key) {
             // unknown sequences are ignored.
             break;
     }
-    return ok ? EditOutcome::edited : EditOutcome::bell;
+    return ok ? EditOutcome::Edited : EditOutcome::Bell;
 }

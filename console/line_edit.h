@@ -14,7 +14,7 @@ struct LineEdit {
     bool insertMode = false;  // typed characters are inserted (on) or overwrite (off)
 };
 
-enum class EditOutcome { edited, accepted, breakKey, bell };
+enum class EditOutcome { Edited, Accepted, BreakKey, Bell };
 
 // Applies one key (a code of keys.h) to the line.
 EditOutcome applyKey(LineEdit& line, int key);

@@ -16,7 +16,7 @@ void listDirectory(Files& files, std::string_view pattern) {
     // one listing to the next: the folder may be renamed in between).
     std::string workingDirectory = resolved.workingDirectory;
     if (workingDirectory.empty() && files.system.currentDirectory(0, workingDirectory) != SystemError::None)
-        raiseFileError(68, pattern);
+        raiseFileError(ErrorNumber::DeviceUnavailable, pattern);
 
     printHostLine(workingDirectory);
     const std::string folder = locateFolder(files.system, resolved);

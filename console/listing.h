@@ -6,6 +6,6 @@
 struct Files;
 
 // Writes the directory line, one 18-character cell per matching entry (four
-// to a line), and the free-space line. Raises 53 when nothing matches, after
+// to a line), and the free-space line. Raises FileNotFound when nothing matches, after
 // the directory line.
 void listDirectory(Files& files, std::string_view pattern);

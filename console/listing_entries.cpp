@@ -89,10 +89,10 @@ std::vector<ListingEntry> matchingEntries(FileSystem& system, const std::string&
     });
     if (error != SystemError::None) {
         // A folder that is not there simply holds no matching entry.
-        if (error == SystemError::NotFound || error == SystemError::NotAFolder) raiseError(53);
+        if (error == SystemError::NotFound || error == SystemError::NotAFolder) raiseError(ErrorNumber::FileNotFound);
         raiseFailure(system, error, SystemStep::Listing, {});
     }
-    if (cells.empty()) raiseError(53);
+    if (cells.empty()) raiseError(ErrorNumber::FileNotFound);
     return cells;
 }
 

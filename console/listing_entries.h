@@ -40,7 +40,7 @@ std::string shownName(const ListingEntry& entry);
 
 // The entries of `folder` that match `pattern`, in the order the folder
 // yields them. Entries marked hidden or system and the volume label are left
-// out. Raises 53 when none matches or the folder does not exist, and the
+// out. Raises FileNotFound when none matches or the folder does not exist, and the
 // numbered error of any other fault.
 std::vector<ListingEntry> matchingEntries(FileSystem& system, const std::string& folder, std::string_view pattern);
 

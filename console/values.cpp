@@ -152,22 +152,22 @@ std::optional<std::string> readTextValue(std::string_view line) {
 IntegerReading readIntegerValue(std::string_view line) {
     std::size_t at = 0;
     while (at < line.size() && isLeadingBlank(line[at])) ++at;
-    if (at == line.size()) return {IntegerStatus::accepted, 0};
+    if (at == line.size()) return {IntegerStatus::Accepted, 0};
     Number n = line[at] == '&' ? readRadixNumber(line, at) : readDecimalNumber(line, at);
     if (!n.ok) return {};
     long long value = n.negative ? -n.magnitude : n.magnitude;
     if (at < line.size() && (line[at] == '%' || line[at] == '&' || line[at] == '!' || line[at] == '#')) {
         char mark = line[at++];
         if (mark == '%' && (n.fractionOrExponent || value < -32768 || value > 32767)) {
-            return {IntegerStatus::typeMismatch, 0};
+            return {IntegerStatus::TypeMismatch, 0};
         }
         if (mark == '&' && (n.fractionOrExponent || value < -2147483648LL || value > 2147483647LL)) {
-            return {IntegerStatus::typeMismatch, 0};
+            return {IntegerStatus::TypeMismatch, 0};
         }
     }
     for (; at < line.size(); ++at) {
         if (!isLeadingBlank(line[at])) return {};
     }
-    if (value < -32768 || value > 32767) return {IntegerStatus::overflow, 0};
-    return {IntegerStatus::accepted, static_cast<std::int16_t>(value)};
+    if (value < -32768 || value > 32767) return {IntegerStatus::Overflow, 0};
+    return {IntegerStatus::Accepted, static_cast<std::int16_t>(value)};
 }

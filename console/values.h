@@ -13,10 +13,10 @@
 // and a comma (a second value) makes the line unacceptable (nullopt).
 std::optional<std::string> readTextValue(std::string_view line);
 
-enum class IntegerStatus { accepted, unacceptable, overflow, typeMismatch };
+enum class IntegerStatus { Accepted, Unacceptable, Overflow, TypeMismatch };
 
 struct IntegerReading {
-    IntegerStatus status = IntegerStatus::unacceptable;
+    IntegerStatus status = IntegerStatus::Unacceptable;
     std::int16_t value = 0;
 };
 

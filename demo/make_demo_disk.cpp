@@ -353,12 +353,12 @@ DemoCommand parseDemoCommand(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            return answered(writeStandard(StandardStream::Output, demoHelpText()) == StreamWrite::written ? 0 : 1);
+            return answered(writeStandard(StandardStream::Output, demoHelpText()) == StreamWrite::Written ? 0 : 1);
         }
         if (argument == "--version") {
             const bool written = writeStandard(StandardStream::Output,
                                                programName + " (tx2velkara) " TX2VELKARA_VERSION "\n") ==
-                                 StreamWrite::written;
+                                 StreamWrite::Written;
             return answered(written ? 0 : 1);
         }
         if (argument == "--full") {

@@ -54,14 +54,14 @@ void requireRegularFile(FileSystem& system, FileHandle handle, const std::string
     if (error == SystemError::None && status.kind == FileKind::Regular) return;
     system.close(handle);
     if (error != SystemError::None) raiseFailure(system, error, SystemStep::RecordOpening, about);
-    raiseFileError(75, about);
+    raiseFileError(ErrorNumber::PathFileAccessError, about);
 }
 
 // Steps common to both openings: the name, then the channel number.
 ResolvedName checkOpening(Files& files, std::string_view name, int channel) {
     ResolvedName resolved = resolveName(files.system, name, false);
-    if (!inRange(channel)) raiseError(52);
-    if (findChannel(files, channel) != nullptr) raiseError(55);
+    if (!inRange(channel)) raiseError(ErrorNumber::BadFileNameOrNumber);
+    if (findChannel(files, channel) != nullptr) raiseError(ErrorNumber::FileAlreadyOpen);
     return resolved;
 }
 
@@ -111,8 +111,8 @@ void closeChannel(Files& files, int channel) {
 
 FileChannel& recordChannel(Files& files, int channel) {
     FileChannel* open = findChannel(files, channel);
-    if (open == nullptr) raiseError(52);
-    if (open->mode != ChannelMode::Record) raiseError(54);
+    if (open == nullptr) raiseError(ErrorNumber::BadFileNameOrNumber);
+    if (open->mode != ChannelMode::Record) raiseError(ErrorNumber::BadFileMode);
     return *open;
 }
 
@@ -142,7 +142,7 @@ void fillReadAhead(FileSystem& system, FileChannel& channel, std::uint64_t mark,
 
 void readIntoBuffer(FileSystem& system, FileChannel& channel) {
     const std::int64_t position = channel.nextRecord * channel.recordLength;
-    if (position > INT32_MAX) raiseError(63);
+    if (position > INT32_MAX) raiseError(ErrorNumber::BadRecordNumber);
     const auto length = static_cast<std::size_t>(channel.recordLength);
     // Where the file system keeps a mark (an image in memory), small records
     // come out of a piece read ahead; elsewhere each record is one read.
@@ -179,9 +179,9 @@ std::string fieldValue(Files& files, const FieldRef& field) {
 void openRecordFile(Files& files, std::string_view name, int channel, std::optional<int> recordLength,
                     RecordAccess access, NameOrigin origin) {
     ResolvedName resolved = checkOpening(files, name, channel);
-    const std::string about = origin == NameOrigin::typed ? std::string(name) : resolved.path;
+    const std::string about = origin == NameOrigin::Typed ? std::string(name) : resolved.path;
     const int length = recordLength.value_or(defaultRecordLength);
-    if (length <= 0 || length > longestRecord) raiseError(5);
+    if (length <= 0 || length > longestRecord) raiseError(ErrorNumber::IllegalFunctionCall);
 
     FileChannel opened;
     opened.mode = ChannelMode::Record;
@@ -189,7 +189,7 @@ void openRecordFile(Files& files, std::string_view name, int channel, std::optio
     try {
         opened.recordBuffer.assign(static_cast<std::size_t>(length), '\0');
     } catch (const std::bad_alloc&) {
-        raiseError(7);
+        raiseError(ErrorNumber::OutOfMemory);
     }
     opened.resolvedPath = resolved.path;
     opened.about = about;
@@ -214,9 +214,9 @@ void openRecordFile(Files& files, std::string_view name, int channel, std::optio
 
 void openOutputFile(Files& files, std::string_view name, int channel, NameOrigin origin) {
     ResolvedName resolved = checkOpening(files, name, channel);
-    const std::string about = origin == NameOrigin::typed ? std::string(name) : resolved.path;
+    const std::string about = origin == NameOrigin::Typed ? std::string(name) : resolved.path;
     for (const auto& slot : files.channels.channels)
-        if (slot && slot->resolvedPath == resolved.path) raiseFileError(55, about);
+        if (slot && slot->resolvedPath == resolved.path) raiseFileError(ErrorNumber::FileAlreadyOpen, about);
 
     FileChannel opened;
     opened.mode = ChannelMode::Output;
@@ -225,7 +225,7 @@ void openOutputFile(Files& files, std::string_view name, int channel, NameOrigin
     try {
         opened.writeBuffer.reserve(writeBlock);
     } catch (const std::bad_alloc&) {
-        raiseError(7);
+        raiseError(ErrorNumber::OutOfMemory);
     }
     opened.output = openOutputTarget(files.system, resolved, about);
     installChannel(files, channel, std::move(opened));
@@ -238,11 +238,11 @@ std::string channelFileName(Files& files, int channel) {
 
 void bindFields(Files& files, int channel, const std::vector<std::pair<int, FieldRef*>>& fields) {
     FileChannel* open = findChannel(files, channel);
-    if (open == nullptr || open->mode != ChannelMode::Record) raiseError(54);
+    if (open == nullptr || open->mode != ChannelMode::Record) raiseError(ErrorNumber::BadFileMode);
     int offset = 0;
     for (const auto& [width, field] : fields) {
-        if (width < 0) raiseError(5);
-        if (width > open->recordLength - offset) raiseError(50);
+        if (width < 0) raiseError(ErrorNumber::IllegalFunctionCall);
+        if (width > open->recordLength - offset) raiseError(ErrorNumber::FieldOverflow);
         *field = FieldRef{channel, offset, width, open->binding};
         offset += width;
     }
@@ -250,7 +250,7 @@ void bindFields(Files& files, int channel, const std::vector<std::pair<int, Fiel
 
 void readRecord(Files& files, int channel, std::int32_t recordNumber) {
     FileChannel& open = recordChannel(files, channel);
-    if (recordNumber < 1) raiseError(63);
+    if (recordNumber < 1) raiseError(ErrorNumber::BadRecordNumber);
     open.nextRecord = recordNumber - 1;
     readIntoBuffer(files.system, open);
 }
@@ -259,8 +259,8 @@ void readNextRecord(Files& files, int channel) { readIntoBuffer(files.system, re
 
 void writeBytes(Files& files, int channel, std::string_view bytes) {
     FileChannel* open = findChannel(files, channel);
-    if (open == nullptr) raiseError(52);
-    if (open->mode != ChannelMode::Output) raiseError(54);
+    if (open == nullptr) raiseError(ErrorNumber::BadFileNameOrNumber);
+    if (open->mode != ChannelMode::Output) raiseError(ErrorNumber::BadFileMode);
     while (!bytes.empty()) {
         if (open->writeBuffer.size() == writeBlock)
             freeingOnError(files, channel, [&] { flushOutput(files.system, *open); });

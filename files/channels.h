@@ -31,15 +31,15 @@ std::string fieldValue(Files& files, const FieldRef& field);
 
 // Where a file's name came from, which decides how its errors name it: as
 // typed, or (made by the program from another name) in full as resolved.
-enum class NameOrigin { typed, made };
+enum class NameOrigin { Typed, Made };
 
 // Opens `name` on `channel` (1..255) of `files` for record access. An absent record
 // length means 128.
 void openRecordFile(Files& files, std::string_view name, int channel, std::optional<int> recordLength,
-                    RecordAccess access, NameOrigin origin = NameOrigin::typed);
+                    RecordAccess access, NameOrigin origin = NameOrigin::Typed);
 
 // Opens `name` on `channel` for output, creating it or replacing its contents.
-void openOutputFile(Files& files, std::string_view name, int channel, NameOrigin origin = NameOrigin::typed);
+void openOutputFile(Files& files, std::string_view name, int channel, NameOrigin origin = NameOrigin::Typed);
 
 // The full resolved name of the file open on `channel`; empty when none is.
 std::string channelFileName(Files& files, int channel);

@@ -5,39 +5,48 @@
 
 namespace {
 
+// How a code's number is found: the table's own, or one that depends on the step.
+enum class NumberRule {
+    Fixed,
+    ByOpening,  // a shortage of handles: too many files for an output opening
+    ByStep,     // a refusal at an opening, a fault of the disk elsewhere
+};
+
 struct ErrorMapping {
     SystemError error;
-    int number;
+    NumberRule rule;
+    ErrorNumber number;  // for a Fixed rule
     const char* imageReason;   // null: "cannot be read"
     const char* folderReason;  // null: "cannot be entered"
 };
 
-constexpr int handleShortage = -1;  // depends on the opening
-constexpr int byStep = 0;           // a refusal at an opening, a fault of the disk elsewhere
-
 constexpr ErrorMapping errorMappings[] = {
-    {SystemError::NotFound, 76, "no such file", nullptr},
-    {SystemError::NotAFolder, 76, "no such file", nullptr},
-    {SystemError::LinkLoop, 76, "too many levels of links", "too many levels of links"},
-    {SystemError::AccessDenied, 75, "permission denied", "permission denied"},
-    {SystemError::NotPermitted, 75, "permission denied", nullptr},
-    {SystemError::Locked, 70, nullptr, nullptr},
-    {SystemError::ReadOnly, 70, nullptr, nullptr},
-    {SystemError::NoSpace, 61, nullptr, nullptr},
-    {SystemError::TooLarge, 61, "larger than 32 MiB, which no floppy image is", nullptr},
-    {SystemError::DeviceFault, 57, nullptr, nullptr},
-    {SystemError::NameTooLong, 64, nullptr, "name too long"},
-    {SystemError::IsAFolder, 75, "a folder, not a disk image file", nullptr},
-    {SystemError::BadHandle, 75, nullptr, nullptr},
-    {SystemError::OutOfMemory, 7, nullptr, nullptr},
-    {SystemError::TooManyHandles, handleShortage, nullptr, nullptr},
-    {SystemError::NoMedium, 71, nullptr, "no disk in the drive"},
-    {SystemError::UnknownMedium, 72, nullptr, nullptr},
-    {SystemError::NoDrive, 68, nullptr, nullptr},
-    {SystemError::Changed, 70, nullptr, nullptr},
-    {SystemError::InUse, 70, nullptr, nullptr},
-    {SystemError::AttributesRefused, 70, nullptr, nullptr},
-    {SystemError::Other, byStep, "not a regular file", nullptr},
+    {SystemError::NotFound, NumberRule::Fixed, ErrorNumber::PathNotFound, "no such file", nullptr},
+    {SystemError::NotAFolder, NumberRule::Fixed, ErrorNumber::PathNotFound, "no such file", nullptr},
+    {SystemError::LinkLoop, NumberRule::Fixed, ErrorNumber::PathNotFound, "too many levels of links",
+     "too many levels of links"},
+    {SystemError::AccessDenied, NumberRule::Fixed, ErrorNumber::PathFileAccessError, "permission denied",
+     "permission denied"},
+    {SystemError::NotPermitted, NumberRule::Fixed, ErrorNumber::PathFileAccessError, "permission denied", nullptr},
+    {SystemError::Locked, NumberRule::Fixed, ErrorNumber::PermissionDenied, nullptr, nullptr},
+    {SystemError::ReadOnly, NumberRule::Fixed, ErrorNumber::PermissionDenied, nullptr, nullptr},
+    {SystemError::NoSpace, NumberRule::Fixed, ErrorNumber::DiskFull, nullptr, nullptr},
+    {SystemError::TooLarge, NumberRule::Fixed, ErrorNumber::DiskFull, "larger than 32 MiB, which no floppy image is",
+     nullptr},
+    {SystemError::DeviceFault, NumberRule::Fixed, ErrorNumber::DeviceIoError, nullptr, nullptr},
+    {SystemError::NameTooLong, NumberRule::Fixed, ErrorNumber::BadFileName, nullptr, "name too long"},
+    {SystemError::IsAFolder, NumberRule::Fixed, ErrorNumber::PathFileAccessError, "a folder, not a disk image file",
+     nullptr},
+    {SystemError::BadHandle, NumberRule::Fixed, ErrorNumber::PathFileAccessError, nullptr, nullptr},
+    {SystemError::OutOfMemory, NumberRule::Fixed, ErrorNumber::OutOfMemory, nullptr, nullptr},
+    {SystemError::TooManyHandles, NumberRule::ByOpening, {}, nullptr, nullptr},
+    {SystemError::NoMedium, NumberRule::Fixed, ErrorNumber::DiskNotReady, nullptr, "no disk in the drive"},
+    {SystemError::UnknownMedium, NumberRule::Fixed, ErrorNumber::DiskMediaError, nullptr, nullptr},
+    {SystemError::NoDrive, NumberRule::Fixed, ErrorNumber::DeviceUnavailable, nullptr, nullptr},
+    {SystemError::Changed, NumberRule::Fixed, ErrorNumber::PermissionDenied, nullptr, nullptr},
+    {SystemError::InUse, NumberRule::Fixed, ErrorNumber::PermissionDenied, nullptr, nullptr},
+    {SystemError::AttributesRefused, NumberRule::Fixed, ErrorNumber::PermissionDenied, nullptr, nullptr},
+    {SystemError::Other, NumberRule::ByStep, {}, "not a regular file", nullptr},
 };
 
 const ErrorMapping* mappingOf(SystemError error) {
@@ -48,15 +57,19 @@ const ErrorMapping* mappingOf(SystemError error) {
 
 }  // namespace
 
-int errorNumberFor(SystemError error, SystemStep step) {
+ErrorNumber errorNumberFor(SystemError error, SystemStep step) {
     if (step == SystemStep::SavingImage) {
-        if (error == SystemError::NoSpace || error == SystemError::TooLarge) return 61;
-        return isRefusal(error) || error == SystemError::Changed || error == SystemError::InUse ? 70 : 57;
+        if (error == SystemError::NoSpace || error == SystemError::TooLarge) return ErrorNumber::DiskFull;
+        return isRefusal(error) || error == SystemError::Changed || error == SystemError::InUse
+                   ? ErrorNumber::PermissionDenied
+                   : ErrorNumber::DeviceIoError;
     }
     const ErrorMapping* mapping = mappingOf(error);
-    if (mapping != nullptr && mapping->number == handleShortage) return step == SystemStep::OutputOpening ? 67 : 75;
-    if (mapping != nullptr && mapping->number != byStep) return mapping->number;
-    return step == SystemStep::RecordOpening || step == SystemStep::OutputOpening ? 75 : 57;
+    if (mapping != nullptr && mapping->rule == NumberRule::ByOpening)
+        return step == SystemStep::OutputOpening ? ErrorNumber::TooManyFiles : ErrorNumber::PathFileAccessError;
+    if (mapping != nullptr && mapping->rule == NumberRule::Fixed) return mapping->number;
+    return step == SystemStep::RecordOpening || step == SystemStep::OutputOpening ? ErrorNumber::PathFileAccessError
+                                                                                   : ErrorNumber::DeviceIoError;
 }
 
 std::string imageReasonFor(SystemError error) {

@@ -11,12 +11,13 @@
 
 // Which operation met a system error: decides the number of the few codes
 // whose meaning depends on it, and of codes the table does not know.
-// SavingImage: a floppy image's file getting its commits (61 for a full
-// medium, a quota or a file-size limit, 70 for any refusal, 57 otherwise).
+// SavingImage: a floppy image's file getting its commits (DiskFull for a full
+// medium, a quota or a file-size limit, PermissionDenied for any refusal,
+// DeviceIoError otherwise).
 enum class SystemStep { RecordOpening, OutputOpening, Reading, WritingOut, Closing, Listing, SavingImage };
 
 // The numbered error for `error` met at `step`.
-int errorNumberFor(SystemError error, SystemStep step);
+ErrorNumber errorNumberFor(SystemError error, SystemStep step);
 
 // Why a disk image file could not be opened, as standard error tells it.
 std::string imageReasonFor(SystemError error);

@@ -15,7 +15,7 @@ constexpr std::size_t longestContribution = 129;
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 bool isWildcard(char c) { return c == '*' || c == '?'; }
 
-// 64 for a control character, a byte from 127 up, or a forbidden character.
+// BadFileName for a control character, a byte from 127 up, or a forbidden character.
 bool isForbidden(char c) {
     auto code = static_cast<unsigned char>(c);
     if (code < 32 || code >= 127) return true;
@@ -55,7 +55,7 @@ std::string joinPath(char separator, const std::string& root, const std::vector<
 }
 
 // The current directory of the drive that `name` names (its prefix taken off
-// `name`), or of the current drive; 68 when the platform cannot tell it.
+// `name`), or of the current drive; DeviceUnavailable when the platform cannot tell it.
 std::string workingDirectoryFor(FileSystem& system, std::string_view& name) {
     char drive = 0;
     if (hasDrivePrefix(name)) {
@@ -63,7 +63,8 @@ std::string workingDirectoryFor(FileSystem& system, std::string_view& name) {
         name.remove_prefix(2);
     }
     std::string workingDirectory;
-    if (system.currentDirectory(drive, workingDirectory) != SystemError::None) raiseError(68);
+    if (system.currentDirectory(drive, workingDirectory) != SystemError::None)
+        raiseError(ErrorNumber::DeviceUnavailable);
     return workingDirectory;
 }
 
@@ -76,7 +77,7 @@ bool foldsTo(std::string_view name, std::string_view folded) {
 }
 
 // One component brought into its resolved form (upper case, dot after eight
-// characters, extension of at most three); raises 64 when it holds a second
+// characters, extension of at most three); raises BadFileName when it holds a second
 // dot. Characters are not checked here.
 std::string resolveComponent(std::string_view component) {
     std::string base;
@@ -84,7 +85,7 @@ std::string resolveComponent(std::string_view component) {
     bool dotSeen = false;
     for (char c : component) {
         if (c == '.') {
-            if (dotSeen) raiseError(64);
+            if (dotSeen) raiseError(ErrorNumber::BadFileName);
             dotSeen = true;
             continue;
         }
@@ -127,7 +128,7 @@ namespace {
 
 ResolvedName resolveParts(FileSystem& system, std::string_view name, bool forListing) {
     const char separator = system.separator();
-    if (name.empty() && !forListing) raiseError(52);
+    if (name.empty() && !forListing) raiseError(ErrorNumber::BadFileNameOrNumber);
     ResolvedName resolved;
     resolved.root = std::string(1, separator);
     // A drive prefix selects that drive where the platform has it; a platform
@@ -141,9 +142,9 @@ ResolvedName resolveParts(FileSystem& system, std::string_view name, bool forLis
     }
 
     for (char c : name) {
-        if (isForbidden(c)) raiseError(64);
+        if (isForbidden(c)) raiseError(ErrorNumber::BadFileName);
         if (isWildcard(c)) {
-            if (!forListing) raiseError(64);
+            if (!forListing) raiseError(ErrorNumber::BadFileName);
             resolved.hasWildcard = true;
         }
     }
@@ -162,7 +163,7 @@ ResolvedName resolveParts(FileSystem& system, std::string_view name, bool forLis
         std::string_view component = name.substr(from, to - from);
         endsAtFolder = true;
         if (component == "..") {
-            if (folders.empty()) raiseError(64);
+            if (folders.empty()) raiseError(ErrorNumber::BadFileName);
             folders.pop_back();
             resolved.hostFolders = std::min(resolved.hostFolders, folders.size());
         } else if (!component.empty() && component != ".") {
@@ -175,13 +176,13 @@ ResolvedName resolveParts(FileSystem& system, std::string_view name, bool forLis
         resolved.last = folders.back();
         folders.pop_back();
     } else if (!forListing) {
-        raiseError(64);  // a folder, not a file
+        raiseError(ErrorNumber::BadFileName);  // a folder, not a file
     }
 
     std::size_t contribution = 0;
     for (std::size_t i = resolved.hostFolders; i < folders.size(); ++i) contribution += folders[i].size() + 1;
     contribution += resolved.last.size() + 1;
-    if (contribution > longestContribution) raiseError(64);
+    if (contribution > longestContribution) raiseError(ErrorNumber::BadFileName);
 
     std::string folder = joinPath(separator, resolved.root, folders, folders.size());
     resolved.path = resolved.last.empty() ? folder : appendName(separator, folder, resolved.last);

@@ -23,10 +23,11 @@ struct ResolvedName {
 };
 
 // Resolves `name` against `system`'s working directory of its drive (a prefix such
-// as "A:" names one; without it the current drive). Raises 52 for an empty
-// name (an empty pattern is allowed when `forListing`), 68 when the drive's
-// working directory cannot be obtained (a drive the platform does not have), 64 for a name that breaks the
-// rules (wildcards are allowed only when `forListing`).
+// as "A:" names one; without it the current drive). Raises BadFileNameOrNumber for
+// an empty name (an empty pattern is allowed when `forListing`), DeviceUnavailable
+// when the drive's working directory cannot be obtained (a drive the platform does
+// not have), BadFileName for a name that breaks the rules (wildcards are allowed
+// only when `forListing`).
 ResolvedName resolveName(FileSystem& system, std::string_view name, bool forListing);
 
 // `entry` in `folder`, both in the platform's form: one separator between

@@ -23,7 +23,7 @@ FileHandle openExistingForWriting(FileSystem& system, const std::string& path, c
     if (error == SystemError::None && status.kind == FileKind::Regular) return handle;
     system.close(handle);
     if (error != SystemError::None) raiseFailure(system, error, SystemStep::OutputOpening, about);
-    raiseFileError(75, about);
+    raiseFileError(ErrorNumber::PathFileAccessError, about);
 }
 
 }  // namespace
@@ -48,7 +48,8 @@ OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, st
         found.kind = FileKind::Missing;
     else if (lookedUp != SystemError::None)
         raiseFailure(system, lookedUp, SystemStep::OutputOpening, output.about);
-    if (found.kind == FileKind::Folder || found.kind == FileKind::Other) raiseFileError(75, output.about);
+    if (found.kind == FileKind::Folder || found.kind == FileKind::Other)
+        raiseFileError(ErrorNumber::PathFileAccessError, output.about);
 
     FileHandle existing = -1;
     if (found.kind == FileKind::Regular) existing = openExistingForWriting(system, file.finalPath, output.about);

@@ -21,7 +21,7 @@ struct OutputFile {
     bool truncatePending = false;  // in place: the old contents not yet cut away
 };
 
-// Opens the output for `resolved`. Refuses (75) a folder, FIFO, socket or
+// Opens the output for `resolved`. Refuses (PathFileAccessError) a folder, FIFO, socket or
 // device under the final name, and any existing regular file that may not
 // be opened for writing. Where the folder refuses the temporary file for
 // permission and the final name is a writable regular file with one name,

@@ -12,7 +12,7 @@ enum class StandardStream { Output, Errors };
 
 // How a write to a standard stream went. A pipe whose reader has gone is told
 // apart from a failure (closed, a full device), which is worth a word.
-enum class StreamWrite { written, readerGone, failed };
+enum class StreamWrite { Written, ReaderGone, Failed };
 
 // Writes `bytes` to standard output or error exactly as they are (no C
 // runtime text mode, which on Windows would turn "\n" into "\r\n").

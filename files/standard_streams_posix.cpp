@@ -11,11 +11,11 @@ StreamWrite writeStandard(StandardStream stream, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = write(descriptor, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EPIPE) return StreamWrite::readerGone;
-        if (n <= 0) return StreamWrite::failed;
+        if (n < 0 && errno == EPIPE) return StreamWrite::ReaderGone;
+        if (n <= 0) return StreamWrite::Failed;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
-    return StreamWrite::written;
+    return StreamWrite::Written;
 }
 
 void writeErrorLine(std::string_view line) { writeStandard(StandardStream::Errors, std::string(line) + '\n'); }

@@ -17,7 +17,7 @@ EM_JS(void, writePageError, (const char* bytes, int count), {
 StreamWrite writeStandard(StandardStream stream, std::string_view bytes) {
     std::FILE* file = stream == StandardStream::Output ? stdout : stderr;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-    return written ? StreamWrite::written : StreamWrite::failed;
+    return written ? StreamWrite::Written : StreamWrite::Failed;
 }
 
 void writeErrorLine(std::string_view line) { writePageError(line.data(), static_cast<int>(line.size())); }

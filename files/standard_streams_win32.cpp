@@ -19,16 +19,16 @@ bool isConsole(StandardStream stream) {
 
 StreamWrite writeStandard(StandardStream stream, std::string_view bytes) {
     HANDLE handle = standardHandle(stream);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return StreamWrite::failed;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return StreamWrite::Failed;
     while (!bytes.empty()) {
         DWORD written = 0;
         if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0) {
             DWORD error = GetLastError();
-            return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? StreamWrite::readerGone : StreamWrite::failed;
+            return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? StreamWrite::ReaderGone : StreamWrite::Failed;
         }
         bytes.remove_prefix(written);
     }
-    return StreamWrite::written;
+    return StreamWrite::Written;
 }
 
 void writeErrorLine(std::string_view line) {

@@ -1,4 +1,4 @@
-// Byte-string helpers with 1-based positions; error 5 for positions, lengths
+// Byte-string helpers with 1-based positions; IllegalFunctionCall for positions, lengths
 // and character codes out of range.
 #include "files/text.h"
 
@@ -8,13 +8,13 @@
 
 int findText(std::string_view text, std::string_view needle, int start) {
     const auto length = static_cast<long long>(text.size());
-    if (start < 1 || start > length + 1) raiseError(5);
+    if (start < 1 || start > length + 1) raiseError(ErrorNumber::IllegalFunctionCall);
     auto at = text.find(needle, static_cast<std::size_t>(start - 1));
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
 void overwriteAt(std::string& text, int position, std::string_view piece) {
-    if (position < 1 || static_cast<std::size_t>(position) > text.size()) raiseError(5);
+    if (position < 1 || static_cast<std::size_t>(position) > text.size()) raiseError(ErrorNumber::IllegalFunctionCall);
     auto from = static_cast<std::size_t>(position - 1);
     auto count = std::min(piece.size(), text.size() - from);
     text.replace(from, count, piece.substr(0, count));
@@ -26,12 +26,12 @@ std::string trimTrailingBlanks(std::string_view text) {
 }
 
 std::string leftPart(std::string_view text, int n) {
-    if (n < 0) raiseError(5);
+    if (n < 0) raiseError(ErrorNumber::IllegalFunctionCall);
     return std::string(text.substr(0, static_cast<std::size_t>(n)));
 }
 
 std::string characterText(int code) {
-    if (code < 0 || code > 255) raiseError(5);
+    if (code < 0 || code > 255) raiseError(ErrorNumber::IllegalFunctionCall);
     return std::string(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
 

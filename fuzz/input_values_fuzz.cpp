@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (plainDigits) {
         long expected = std::stol(std::string(line));
         if (expected <= 32767) {
-            if (reading.status != IntegerStatus::accepted || reading.value != expected) std::abort();
-        } else if (reading.status != IntegerStatus::overflow) {
+            if (reading.status != IntegerStatus::Accepted || reading.value != expected) std::abort();
+        } else if (reading.status != IntegerStatus::Overflow) {
             std::abort();
         }
     }

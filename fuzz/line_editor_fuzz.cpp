@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DecodedKey key = decodeTerminalKey(rest, false);
         if (key.consumed == 0 || key.consumed > rest.size()) std::abort();
         rest.remove_prefix(key.consumed);
-        if (applyKey(line, key.key) == EditOutcome::accepted) line = LineEdit{};
+        if (applyKey(line, key.key) == EditOutcome::Accepted) line = LineEdit{};
         checkLine(line);
         EditRefresh refresh = renderEditLine(startColumn, row, line.text, line.cursor);
         checkRefresh(refresh.bytes);
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As a pipe delivers them.
     LineEdit piped;
     for (unsigned char c : bytes) {
-        if (applyKey(piped, pipedKey(c)) == EditOutcome::accepted) piped = LineEdit{};
+        if (applyKey(piped, pipedKey(c)) == EditOutcome::Accepted) piped = LineEdit{};
         checkLine(piped);
     }
     return 0;

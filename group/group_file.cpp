@@ -17,16 +17,16 @@ std::string groupFileName(std::string_view voiceName) {
     // The name comes from the voice file, not from the user: it must stay a
     // plain name in the current folder. A refusal names it as it was made.
     const std::string made = kept + std::string(groupExtension);
-    if (hasDrivePrefix(kept)) raiseFileError(68, made);
-    if (kept.find_first_of("/\\") != std::string::npos) raiseFileError(64, made);
-    if (kept.empty()) raiseFileError(64, made);  // blanks only would give the hidden ".o01"
+    if (hasDrivePrefix(kept)) raiseFileError(ErrorNumber::DeviceUnavailable, made);
+    if (kept.find_first_of("/\\") != std::string::npos) raiseFileError(ErrorNumber::BadFileName, made);
+    if (kept.empty()) raiseFileError(ErrorNumber::BadFileName, made);  // blanks only would give the hidden ".o01"
     for (char& c : kept)
         if (c == ' ') c = '_';
     return kept + std::string(groupExtension);
 }
 
 void writeGroupFile(Files& files, std::string_view name, const std::string& image) {
-    openOutputFile(files, name, outputChannel, NameOrigin::made);
+    openOutputFile(files, name, outputChannel, NameOrigin::Made);
     writeBytes(files, outputChannel, image);
     closeChannels(files, {outputChannel});
 }

@@ -13,7 +13,7 @@ constexpr std::string_view eightZeros{"\0\0\0\0\0\0\0\0", 8};
 
 // One byte of the image; values that do not fit are an illegal call.
 char byteOf(int value) {
-    if (value < 0 || value > 255) raiseError(5);
+    if (value < 0 || value > 255) raiseError(ErrorNumber::IllegalFunctionCall);
     return static_cast<char>(value);
 }
 

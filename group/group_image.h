@@ -23,5 +23,5 @@ std::vector<VoiceSplit> writtenSplits(const VoiceSplits& splits, const WaveNameT
 
 // Builds the image from `header` (taken as its first 240 bytes, filled up
 // with zero bytes) and the written splits. A byte value outside 0..255 (a
-// wave number of 255) raises 5.
+// wave number of 255) raises IllegalFunctionCall.
 std::string composeGroupImage(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves);

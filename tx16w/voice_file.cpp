@@ -33,7 +33,7 @@ void positionAt(const VoiceFile& file, int offset) { readRecord(*file.files, voi
 // Voice numbers only ever address the 32 voices; anything else is refused
 // before it can reach a record number or a table index.
 void requireVoiceNumber(int v) {
-    if (v < 1 || v > voiceCount) raiseError(5);
+    if (v < 1 || v > voiceCount) raiseError(ErrorNumber::IllegalFunctionCall);
 }
 
 // Where the last path component starts (0-based): after the last slash or
@@ -52,7 +52,7 @@ std::string voiceFileName(std::string_view setupName) {
     std::size_t dot = setupName.find('.', start);
     // The character after the dot becomes "v"; without a dot the component's
     // first character does. Either position may lie past the end, which the
-    // overwrite refuses (5).
+    // overwrite refuses (IllegalFunctionCall).
     std::size_t target = dot == std::string_view::npos ? start : dot + 1;
     std::string name(setupName);
     overwriteAt(name, static_cast<int>(target) + 1, "v");
@@ -60,7 +60,7 @@ std::string voiceFileName(std::string_view setupName) {
 }
 
 VoiceFile openVoiceFile(Files& files, std::string_view name) {
-    openRecordFile(files, name, voiceChannel, 1, RecordAccess::Read, NameOrigin::made);
+    openRecordFile(files, name, voiceChannel, 1, RecordAccess::Read, NameOrigin::Made);
     VoiceFile file;
     file.files = &files;
     bindFields(files, voiceChannel, {{1, &file.byte}});

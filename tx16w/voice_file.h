@@ -16,7 +16,7 @@ struct VoiceFile {
 };
 
 // The voice file's name: the character after the first "." of the last
-// component replaced by "v" (SETUP.s01 -> SETUP.v01). Raises 5 when the "."
+// component replaced by "v" (SETUP.s01 -> SETUP.v01). Raises IllegalFunctionCall when the "."
 // is the last character.
 std::string voiceFileName(std::string_view setupName);
 
@@ -27,7 +27,7 @@ VoiceFile openVoiceFile(Files& files, std::string_view name);
 // The 32 voice names.
 VoiceNameTable readVoiceNames(const VoiceFile& file);
 
-// The splits of voice v (1..32, else 5 before any read): the rows it reaches
+// The splits of voice v (1..32, else IllegalFunctionCall before any read): the rows it reaches
 // are overwritten (the entry that ends the list leaves its first byte as the
 // next row's timbre), every other row of `splits` is kept.
 VoiceSplits readVoiceSplits(const VoiceFile& file, int v, VoiceSplits splits);

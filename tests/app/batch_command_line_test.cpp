@@ -11,11 +11,11 @@ namespace {
 // A request as one line of text, so cases compare as strings.
 std::string described(const BatchCommandLine& line) {
     switch (line.outcome) {
-    case BatchParse::notBatch: return "dialogue";
-    case BatchParse::showHelp: return "help";
-    case BatchParse::showVersion: return "version";
-    case BatchParse::usageError: return "usage: " + line.message;
-    case BatchParse::run: break;
+    case BatchParse::NotBatch: return "dialogue";
+    case BatchParse::ShowHelp: return "help";
+    case BatchParse::ShowVersion: return "version";
+    case BatchParse::UsageError: return "usage: " + line.message;
+    case BatchParse::Run: break;
     }
     std::string text = "run";
     for (const BatchPath& path : line.request.paths) text += (path.image ? " disk:" : " ") + path.path;
@@ -74,21 +74,21 @@ TEST(BatchCommandLine, Requests) {
 
 TEST(BatchCommandLine, TheDialoguesParserHandsOverBatchLines) {
     CommandLine run = parseCommandLine({"--all", "--verbose", "a.img"});
-    EXPECT_EQ(run.action, CommandAction::runBatch);
+    EXPECT_EQ(run.action, CommandAction::RunBatch);
     ASSERT_EQ(run.batch.paths.size(), 1u);
     EXPECT_EQ(run.batch.paths[0].path, "a.img");
     EXPECT_TRUE(run.batch.verbose);
 
     CommandLine wrong = parseCommandLine({"--out", "o"});
-    EXPECT_EQ(wrong.action, CommandAction::usageError);
+    EXPECT_EQ(wrong.action, CommandAction::UsageError);
     EXPECT_EQ(wrong.message, "option '--out' needs --all");
-    EXPECT_EQ(parseCommandLine({"--template", "t", "-h"}).action, CommandAction::showHelp);
+    EXPECT_EQ(parseCommandLine({"--template", "t", "-h"}).action, CommandAction::ShowHelp);
 
     // Lines without a batch option are parsed as before.
     CommandLine dialogue = parseCommandLine({"--disk", "--all"});
-    EXPECT_EQ(dialogue.action, CommandAction::runDialogue);
+    EXPECT_EQ(dialogue.action, CommandAction::RunDialogue);
     EXPECT_EQ(dialogue.diskImage, "--all");
-    EXPECT_EQ(parseCommandLine({"--bogus", "--help"}).action, CommandAction::usageError);
+    EXPECT_EQ(parseCommandLine({"--bogus", "--help"}).action, CommandAction::UsageError);
 }
 
 TEST(BatchCommandLine, UsageErrorsEndTheProgramBeforeAnythingIsTouched) {

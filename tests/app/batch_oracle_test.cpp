@@ -58,7 +58,7 @@ Expected expectedOf(const std::vector<OracleRun>& runs, const Files& before, con
         EXPECT_EQ(run.changedFiles.size(), 1u) << voice;
         for (const auto& [name, bytes] : run.changedFiles) {
             const ClaimConflict conflict = findClaimConflict(claims, name);
-            if (conflict.kind != ClaimConflict::none) {
+            if (conflict.kind != ClaimConflict::None) {
                 expected.lines += skippedLine(pathText, voice, name, conflict);
                 ++expected.counts.problems;
                 continue;

@@ -70,12 +70,12 @@ TEST(BatchPlan, TheFirstFileOfANameWinsAndTheTemplateIsNeverReplaced) {
         std::string earlier;
     };
     const Step steps[] = {
-        {"GRAND_PN.O01", ClaimConflict::none, ""},
-        {"grand_pn.o01", ClaimConflict::writtenBefore, "voice 1"},
-        {"DEMO.O01", ClaimConflict::isTemplate, ""},
-        {"STRINGS.O01", ClaimConflict::none, ""},
-        {"Strings.O01", ClaimConflict::writtenBefore, "voice 4"},
-        {"GRAND_PN.O01", ClaimConflict::writtenBefore, "voice 1"},
+        {"GRAND_PN.O01", ClaimConflict::None, ""},
+        {"grand_pn.o01", ClaimConflict::WrittenBefore, "voice 1"},
+        {"DEMO.O01", ClaimConflict::IsTemplate, ""},
+        {"STRINGS.O01", ClaimConflict::None, ""},
+        {"Strings.O01", ClaimConflict::WrittenBefore, "voice 4"},
+        {"GRAND_PN.O01", ClaimConflict::WrittenBefore, "voice 1"},
     };
     int voice = 0;
     for (const Step& step : steps) {
@@ -83,10 +83,10 @@ TEST(BatchPlan, TheFirstFileOfANameWinsAndTheTemplateIsNeverReplaced) {
         ClaimConflict conflict = findClaimConflict(claims, step.file);
         EXPECT_EQ(conflict.kind, step.kind) << voice;
         EXPECT_EQ(conflict.earlierVoice, step.earlier) << voice;
-        if (conflict.kind == ClaimConflict::none) claimGroupFile(claims, step.file, "voice " + std::to_string(voice));
+        if (conflict.kind == ClaimConflict::None) claimGroupFile(claims, step.file, "voice " + std::to_string(voice));
     }
     // Under --out nothing there is the template.
-    EXPECT_EQ(findClaimConflict(GroupFileClaims{}, "DEMO.O01").kind, ClaimConflict::none);
+    EXPECT_EQ(findClaimConflict(GroupFileClaims{}, "DEMO.O01").kind, ClaimConflict::None);
 }
 
 TEST(BatchPlan, OutputBaseNames) {
@@ -120,17 +120,18 @@ TEST(BatchPlan, LinesAreExact) {
     const std::pair<std::string, std::string> cases[] = {
         {wroteLine("disks/a.img", "STRINGS.O01", voice),
          "tx2velkara: disks/a.img: wrote STRINGS.O01 (SETUP.S01 voice 2 (STRINGS))\n"},
-        {skippedLine(".", voice, "STRINGS.O01", {ClaimConflict::writtenBefore, "SETUP.S01 voice 1 (STRINGS)"}),
+        {skippedLine(".", voice, "STRINGS.O01", {ClaimConflict::WrittenBefore, "SETUP.S01 voice 1 (STRINGS)"}),
          "tx2velkara: .: skipped SETUP.S01 voice 2 (STRINGS): STRINGS.O01 was written for SETUP.S01 voice 1 "
          "(STRINGS)\n"},
-        {skippedLine("lib/", voice, "DEMO.O01", {ClaimConflict::isTemplate, ""}),
+        {skippedLine("lib/", voice, "DEMO.O01", {ClaimConflict::IsTemplate, ""}),
          "tx2velkara: lib/: skipped SETUP.S01 voice 2 (STRINGS): DEMO.O01 is the template\n"},
-        {voiceProblemLine("d\x01sk", voice, NumberedError{64, ""}),
+        {voiceProblemLine("d\x01sk", voice, NumberedError{ErrorNumber::BadFileName, ""}),
          "tx2velkara: d?sk: SETUP.S01 voice 2 (STRINGS): Bad file name\n"},
-        {voiceProblemLine("a.img", voice, NumberedError{61, "STRINGS.O01"}),
+        {voiceProblemLine("a.img", voice, NumberedError{ErrorNumber::DiskFull, "STRINGS.O01"}),
          "tx2velkara: a.img: SETUP.S01 voice 2 (STRINGS): Disk full (STRINGS.O01)\n"},
-        {pathProblemLine("a.img", NumberedError{53, "DEMO.O01"}), "tx2velkara: a.img: File not found (DEMO.O01)\n"},
-        {pathProblemLine("\xc3\xa9t\xc3\xa9", NumberedError{53, "T\x7fMPL.O01"}),
+        {pathProblemLine("a.img", NumberedError{ErrorNumber::FileNotFound, "DEMO.O01"}),
+         "tx2velkara: a.img: File not found (DEMO.O01)\n"},
+        {pathProblemLine("\xc3\xa9t\xc3\xa9", NumberedError{ErrorNumber::FileNotFound, "T\x7fMPL.O01"}),
          "tx2velkara: ??t??: File not found (T?MPL.O01)\n"},
         {summaryLine({3, 3, 87, 2}), "tx2velkara: 87 group files written from 3 disks; 2 problems\n"},
         {summaryLine({1, 1, 1, 1}), "tx2velkara: 1 group files written from 1 disks; 1 problems\n"},

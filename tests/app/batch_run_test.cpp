@@ -46,7 +46,7 @@ struct InProcessRun {
 InProcessRun runIn(FileSystem& system, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "--all");
     const BatchCommandLine line = parseBatchCommandLine(arguments);
-    EXPECT_EQ(line.outcome, BatchParse::run) << line.message;
+    EXPECT_EQ(line.outcome, BatchParse::Run) << line.message;
     InProcessRun run;
     run.status = runBatch(system, line.request, ReportSink{[&](std::string_view bytes) { run.errors += bytes; }, false});
     return run;

@@ -114,10 +114,11 @@ TEST(ExitStatus, EveryEndHasItsStatusAndAtMostOneLineOnStandardError) {
 }
 
 TEST(ExitStatus, TheErrorLineShowsOnlyPrintableAsciiOfTheName) {
-    EXPECT_EQ(errorSummary({61, "GRAND_PN.O01"}), "tx2velkara: Disk full (GRAND_PN.O01)");
-    EXPECT_EQ(errorSummary({61, std::string("A\x01\xe9\x7f\0~.O01", 10)}), "tx2velkara: Disk full (A????~.O01)");
-    EXPECT_EQ(errorSummary({62, ""}), "tx2velkara: Input past end of file");
-    EXPECT_EQ(errorSummary({99, ""}), "tx2velkara: Unprintable error");
+    EXPECT_EQ(errorSummary({ErrorNumber::DiskFull, "GRAND_PN.O01"}), "tx2velkara: Disk full (GRAND_PN.O01)");
+    EXPECT_EQ(errorSummary({ErrorNumber::DiskFull, std::string("A\x01\xe9\x7f\0~.O01", 10)}),
+              "tx2velkara: Disk full (A????~.O01)");
+    EXPECT_EQ(errorSummary({ErrorNumber::InputPastEndOfFile, ""}), "tx2velkara: Input past end of file");
+    EXPECT_EQ(errorSummary({static_cast<ErrorNumber>(99), ""}), "tx2velkara: Unprintable error");
 }
 
 TEST(ExitStatus, ATerminalThatHangsUpEndsAsAfterSighup) {

@@ -40,7 +40,7 @@ TEST(OutOfMemory, AnAllocationThatFailsInADialogueStepShowsTheErrorScreen) {
     flushConsole();
     closeChannels(files);
     ASSERT_TRUE(shown.has_value());
-    EXPECT_EQ(shown->number, 7);
+    EXPECT_EQ(static_cast<int>(shown->number), 7);
     EXPECT_NE(output.find("Error somewhere.  Please check the following:\n"), std::string::npos) << output;
     EXPECT_EQ(errorSummary(*shown), "tx2velkara: Out of memory");
 }

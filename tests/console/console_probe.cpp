@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     } catch (const ProgramEnd&) {
     } catch (const NumberedError& e) {
         try {
-            printLine("error " + std::to_string(e.number));
+            printLine("error " + std::to_string(static_cast<int>(e.number)));
         } catch (...) {
         }
     }

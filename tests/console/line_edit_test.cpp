@@ -72,7 +72,7 @@ TEST(LineEditor, KeyTable) {
     };
     for (const EditCase& c : cases) {
         LineEdit line = c.start;
-        for (int key : c.keys) EXPECT_EQ(applyKey(line, key), EditOutcome::edited) << c.what;
+        for (int key : c.keys) EXPECT_EQ(applyKey(line, key), EditOutcome::Edited) << c.what;
         EXPECT_EQ(line.text, c.text) << c.what;
         EXPECT_EQ(line.cursor, c.cursor) << c.what;
         EXPECT_EQ(line.insertMode, c.insertMode) << c.what;
@@ -82,7 +82,7 @@ TEST(LineEditor, KeyTable) {
 TEST(LineEditor, BellKeysChangeNothing) {
     for (int key : {keyUp, keyDown, keyCtrlHome, keyCtrlPageDown, keyAltLetter, keyAltLetter + 25, 7, 12, keyRefused}) {
         LineEdit line = edited("abc", 1, true);
-        EXPECT_EQ(applyKey(line, key), EditOutcome::bell) << key;
+        EXPECT_EQ(applyKey(line, key), EditOutcome::Bell) << key;
         EXPECT_EQ(line.text, "abc");
         EXPECT_EQ(line.cursor, 1u);
         EXPECT_TRUE(line.insertMode);
@@ -91,27 +91,27 @@ TEST(LineEditor, BellKeysChangeNothing) {
 
 TEST(LineEditor, EnterAndBreak) {
     LineEdit line = edited("abc", 1);
-    EXPECT_EQ(applyKey(line, keyEnter), EditOutcome::accepted);
-    EXPECT_EQ(applyKey(line, keyBreak), EditOutcome::breakKey);
+    EXPECT_EQ(applyKey(line, keyEnter), EditOutcome::Accepted);
+    EXPECT_EQ(applyKey(line, keyBreak), EditOutcome::BreakKey);
     EXPECT_EQ(line.text, "abc");
 }
 
 TEST(LineEditor, FullLineRefusesGrowthWithTheBell) {
     LineEdit line = edited(std::string(255, 'a'), 255);
-    EXPECT_EQ(applyKey(line, 'b'), EditOutcome::bell);
-    EXPECT_EQ(applyKey(line, keyRight), EditOutcome::bell);
-    EXPECT_EQ(applyKey(line, 9), EditOutcome::bell);
+    EXPECT_EQ(applyKey(line, 'b'), EditOutcome::Bell);
+    EXPECT_EQ(applyKey(line, keyRight), EditOutcome::Bell);
+    EXPECT_EQ(applyKey(line, 9), EditOutcome::Bell);
     EXPECT_EQ(line.text.size(), 255u);
     // Overwriting inside a full line is still allowed; inserting is not.
     line.cursor = 0;
-    EXPECT_EQ(applyKey(line, 'b'), EditOutcome::edited);
+    EXPECT_EQ(applyKey(line, 'b'), EditOutcome::Edited);
     EXPECT_EQ(line.text[0], 'b');
     applyKey(line, keyInsert);
-    EXPECT_EQ(applyKey(line, 'c'), EditOutcome::bell);
+    EXPECT_EQ(applyKey(line, 'c'), EditOutcome::Bell);
     EXPECT_EQ(line.text.size(), 255u);
     // Tab stops at the limit.
     LineEdit nearlyFull = edited(std::string(252, 'a'), 252);
-    EXPECT_EQ(applyKey(nearlyFull, 9), EditOutcome::bell);
+    EXPECT_EQ(applyKey(nearlyFull, 9), EditOutcome::Bell);
     EXPECT_EQ(nearlyFull.text.size(), 255u);
 }
 

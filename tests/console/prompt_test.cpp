@@ -103,7 +103,7 @@ TEST_F(Prompted, EchoOnRedirectedOutputAdvancesTheColumnAsOnTheScreen) {
             promptText("ab");
             ADD_FAILURE() << "the prompt returned";
         } catch (const NumberedError& e) {
-            EXPECT_EQ(e.number, 62);
+            EXPECT_EQ(static_cast<int>(e.number), 62);
         } catch (const ProgramEnd&) {
             broke = true;
         }

@@ -35,7 +35,7 @@ NumberedError failureOf(const std::function<void()>& action) {
     } catch (const NumberedError& error) {
         return error;
     }
-    return NumberedError{0, {}};
+    return NumberedError{static_cast<ErrorNumber>(0), {}};
 }
 
 class ImageChangedTest : public ::testing::TestWithParam<bool> {
@@ -105,7 +105,7 @@ TEST_P(ImageChangedTest, SavesFollowOneAnotherAndAChangeElsewhereIsNeverSavedOve
     const std::string theirs = imageFile();
     for (const std::string name : {"THREE.O01", "FOUR.O01"}) {
         const NumberedError error = failureOf([&] { writeThrough(name, "lost"); });
-        EXPECT_EQ(error.number, 70) << name;
+        EXPECT_EQ(static_cast<int>(error.number), 70) << name;
         EXPECT_EQ(error.about, imagePath + " changed on disk") << name;
         EXPECT_EQ(imageFile(), theirs) << name;
         EXPECT_EQ(regularFiles(), 1) << name;
@@ -127,7 +127,7 @@ TEST_P(ImageChangedTest, AnImageFileGoneOrNoImageFileAnyMoreIsChangedToo) {
         startSession();
         c.change(host);
         const NumberedError error = failureOf([&] { writeThrough("ONE.O01", "one"); });
-        EXPECT_EQ(error.number, 70);
+        EXPECT_EQ(static_cast<int>(error.number), 70);
         EXPECT_EQ(error.about, imagePath + " changed on disk");
         EXPECT_EQ(regularFiles(), c.filesLeft);
     }
@@ -139,7 +139,7 @@ TEST_P(ImageChangedTest, TheSameBytesWrittenAgainAreAChangeOnlyWhereTheFileHasAn
     writeThrough("ONE.O01", "one");
     host.addFile(imagePath, std::string(imageFile()));
     const NumberedError error = failureOf([&] { writeThrough("TWO.O01", "two"); });
-    EXPECT_EQ(error.number, GetParam() ? 70 : 0);
+    EXPECT_EQ(static_cast<int>(error.number), GetParam() ? 70 : 0);
     EXPECT_EQ(regularFiles(), 1);
 }
 
@@ -172,7 +172,7 @@ TEST(ImageChangedOnThePlatform, AnImageFileWrittenInPlaceIsNotSavedOver) {
     theirs[theirs.size() - 1] = 'x';
     writeFile(image, theirs);
     const NumberedError error = failureOf([&] { writeThrough("THREE.O01"); });
-    EXPECT_EQ(error.number, 70);
+    EXPECT_EQ(static_cast<int>(error.number), 70);
     EXPECT_EQ(error.about, image + " changed on disk");
     EXPECT_EQ(readFile(image), theirs);
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"floppy.img"});

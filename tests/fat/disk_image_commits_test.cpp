@@ -162,7 +162,7 @@ TEST_F(ImageCommitTest, AFailedSaveIsTheImageFilesErrorAndKeepsTheLastSave) {
             writeThrough("GRAND_PN.O01", "lost");
             ADD_FAILURE() << "no error";
         } catch (const NumberedError& error) {
-            EXPECT_EQ(error.number, failure.number);
+            EXPECT_EQ(static_cast<int>(error.number), failure.number);
             EXPECT_EQ(error.about, "in/disk.img");
         }
         closeAll();

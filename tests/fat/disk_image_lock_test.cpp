@@ -43,7 +43,7 @@ NumberedError failureOf(const std::function<void()>& action) {
     } catch (const NumberedError& error) {
         return error;
     }
-    return NumberedError{0, {}};
+    return NumberedError{static_cast<ErrorNumber>(0), {}};
 }
 
 // One run of the program on the image: drive A: over the image file.
@@ -156,7 +156,7 @@ TEST_P(ImageLockTest, TwoRunsOnOneImageNeverLoseAFileOfARunThatEndsWell) {
         SetUp();
         Session first(host);
         Session second(host);
-        NumberedError secondError{-1, {}};
+        NumberedError secondError{static_cast<ErrorNumber>(-1), {}};
         const auto secondSaves = [&] { secondError = second.write("TWO.O01"); };
         if (!c.operation) {
             secondSaves();
@@ -169,10 +169,10 @@ TEST_P(ImageLockTest, TwoRunsOnOneImageNeverLoseAFileOfARunThatEndsWell) {
              {std::tuple{firstError, c.firstError, "ONE.O01"}, std::tuple{secondError, c.secondError, "TWO.O01"}}) {
             SCOPED_TRACE(name);
             const std::string line = *expected == '\0' ? "" : imagePath + expected;
-            EXPECT_EQ(error.number, line.empty() ? 0 : 70);
+            EXPECT_EQ(static_cast<int>(error.number), line.empty() ? 0 : 70);
             EXPECT_EQ(error.about, line);
             EXPECT_EQ(imageHolds(name), line.empty());
-            if (error.number == 0) {
+            if (static_cast<int>(error.number) == 0) {
                 EXPECT_TRUE(imageHolds(name)) << "a run that ended well lost its file";
             }
         }
@@ -196,7 +196,7 @@ TEST_P(ImageLockTest, AWriteInPlaceBeforeTheComparisonIsFoundWhateverTheTimes) {
         SCOPED_TRACE(c.when);
         SetUp();
         Session run(host);
-        ASSERT_EQ(run.write("ONE.O01").number, 0);
+        ASSERT_EQ(static_cast<int>(run.write("ONE.O01").number), 0);
         std::string theirs;
         const auto change = [&] {
             addFileInPlace();
@@ -209,7 +209,7 @@ TEST_P(ImageLockTest, AWriteInPlaceBeforeTheComparisonIsFoundWhateverTheTimes) {
         }
         const NumberedError error = run.write("TWO.O01");
         host.beforeCall = nullptr;
-        EXPECT_EQ(error.number, 70);
+        EXPECT_EQ(static_cast<int>(error.number), 70);
         EXPECT_EQ(error.about, imagePath + " changed on disk");
         EXPECT_EQ(imageFile(), theirs);
         EXPECT_EQ(regularFiles(), 1);
@@ -223,7 +223,7 @@ TEST_P(ImageLockTest, ALockHeldPastTheWaitLeavesTheImageFileAsItWas) {
     const std::string before = imageFile();
     host.lockedElsewhere.insert(imagePath);
     const NumberedError error = run.write("ONE.O01");
-    EXPECT_EQ(error.number, 70);
+    EXPECT_EQ(static_cast<int>(error.number), 70);
     EXPECT_EQ(error.about, imagePath + " is in use");
     EXPECT_EQ(imageFile(), before);
     EXPECT_EQ(regularFiles(), 1);
@@ -260,7 +260,7 @@ TEST(ImageLockFailures, EachIsTheImageFilesErrorAndLeavesItAsItWas) {
         host.fail(FileOperation::LockFile, c.error);
         Session run(host);
         const NumberedError error = run.write("ONE.O01");
-        EXPECT_EQ(error.number, c.number);
+        EXPECT_EQ(static_cast<int>(error.number), c.number);
         EXPECT_EQ(error.about, imagePath + c.after);
         EXPECT_EQ(memory.find(imagePath)->bytes, before);
         EXPECT_EQ(memory.callCount(FileOperation::CreateTemporary), 0);

@@ -261,7 +261,7 @@ TEST_F(DiskImageTest, RecordsReadAheadSeeEveryChangeAsOneReadPerRecordDoes) {
                 readRecord(reading, 1, record);
                 seen += fieldValue(reading, field);
             } catch (const NumberedError& error) {
-                seen += "<" + std::to_string(error.number) + ">";
+                seen += "<" + std::to_string(static_cast<int>(error.number)) + ">";
             }
         };
         auto readSpan = [&](std::int32_t first, std::int32_t last) {

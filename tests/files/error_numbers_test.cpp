@@ -51,11 +51,11 @@ TEST(FailureOf, TheMediumsOwnFailuresAndSavesNameTheMediumAndTheRestTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.error) * 10 + static_cast<int>(c.step));
         const NumberedError onMedium = failureOf(medium, c.error, c.step, "VOICE.O01");
-        EXPECT_EQ(onMedium.number, c.number);
+        EXPECT_EQ(static_cast<int>(onMedium.number), c.number);
         EXPECT_EQ(onMedium.about, c.onMedium);
         // The platform's file systems have no medium to name.
         const NumberedError onPlatform = failureOf(platform, c.error, c.step, "VOICE.O01");
-        EXPECT_EQ(onPlatform.number, c.number);
+        EXPECT_EQ(static_cast<int>(onPlatform.number), c.number);
         EXPECT_EQ(onPlatform.about, "VOICE.O01");
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "file_fixture.h"
@@ -17,11 +19,20 @@ TEST(ErrorTexts, EveryNumberHasItsExactText) {
         {71, "Disk not ready"},        {72, "Disk-media error"},    {75, "Path/File access error"},
         {76, "Path not found"},
     };
-    for (const auto& [number, text] : texts) EXPECT_EQ(errorText(number), text) << number;
-    for (int other : {0, 1, 6, 51, 56, 60, 69, 77, 255, -5}) EXPECT_EQ(errorText(other), "Unprintable error") << other;
+    for (const auto& [number, text] : texts) EXPECT_EQ(errorText(static_cast<ErrorNumber>(number)), text) << number;
+    for (int other : {0, 1, 6, 51, 56, 60, 69, 77, 255, -5})
+        EXPECT_EQ(errorText(static_cast<ErrorNumber>(other)), "Unprintable error") << other;
 }
 
-TEST(ErrorTexts, RaiseErrorThrowsTheNumber) { EXPECT_EQ(errorOf([] { raiseError(61); }), 61); }
+// A bare number is no error number: it has to be named.
+static_assert(!std::is_convertible_v<int, ErrorNumber> && !std::is_convertible_v<ErrorNumber, int>);
+static_assert(!std::is_constructible_v<NumberedError, int, std::string>);
+static_assert(!std::is_invocable_v<decltype(raiseError), int>);
+static_assert(!std::is_invocable_v<decltype(fileError), int, std::string_view>);
+static_assert(!std::is_invocable_v<decltype(errorText), int>);
+static_assert(std::is_invocable_v<decltype(errorText), ErrorNumber>);
+
+TEST(ErrorTexts, RaiseErrorThrowsTheNumber) { EXPECT_EQ(errorOf([] { raiseError(ErrorNumber::DiskFull); }), 61); }
 
 TEST(TextOperations, FindText) {
     struct Case {

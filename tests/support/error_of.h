@@ -10,7 +10,7 @@ inline int errorOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const NumberedError& error) {
-        return error.number;
+        return static_cast<int>(error.number);
     }
     return 0;
 }
