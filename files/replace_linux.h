@@ -1,11 +1,18 @@
 // What a Linux system adds to the safe replace over the POSIX calls: a
-// temporary file without a name until it is complete, and the extended
-// attributes and ACL that a replaced file hands on to the new one. The web
-// page's in-memory file system has neither (replace_linux_web.cpp). Errors
-// come back as errno values, for the file seam to turn into its own codes.
+// temporary file without a name until it is complete, the extended
+// attributes and ACL that a replaced file hands on to the new one, and the
+// umask that shapes a new file's bits. The web page's in-memory file system
+// has none of them (replace_linux_web.cpp). Errors come back as errno
+// values, for the file seam to turn into its own codes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+
+// The permission bits a file created with 0666 gets, which a temporary file
+// (created for its owner alone) takes where it replaces no regular file.
+mode_t newFileBits();
 
 // Opens a new file without a name in `folder` for reading and writing, for
 // its owner alone, that `nameUnnamedFile` can give a name through /proc.

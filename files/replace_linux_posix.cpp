@@ -42,6 +42,13 @@ bool readGrowing(Query query, std::vector<char>& bytes) {
 
 }  // namespace
 
+// The umask can only be read by setting it.
+mode_t newFileBits() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 bool createUnnamedFile(const std::string& folder, int& handle) {
     int opened = -1;
     do {

@@ -4,6 +4,11 @@
 
 #include <cerrno>
 
+// That file system applies no umask: a file gets the bits it is created
+// with. Its umask() is only a stored value, which starts as 0777 and would
+// leave a new file's bits at 0, a file the page could no longer read.
+mode_t newFileBits() { return 0666; }
+
 bool createUnnamedFile(const std::string&, int&) { return false; }
 
 int nameUnnamedFile(int, const std::string&) { return ENOSYS; }

@@ -118,13 +118,6 @@ std::string temporaryName(const std::string& folder) {
     return joinName(folder, ".tx2velkara-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
 }
 
-// The bits a new file gets: the umask can only be read by setting it.
-mode_t newFileBits() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // How often a lock held by another run is asked for again.
 constexpr std::chrono::milliseconds lockRetry{10};
 
