@@ -10,6 +10,13 @@ bool endsWithFolded(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && foldUpper(text.substr(text.size() - tail.size())) == tail;
 }
 
+// A BASE that names no folder of its own (the root's empty name, or "." and
+// ".." left of "...img") would put the group files beside DIR/BASE: "disk"
+// stands for it.
+std::string folderNameOrDisk(std::string_view base) {
+    return base.empty() || base == "." || base == ".." ? std::string("disk") : std::string(base);
+}
+
 std::string linePrefix(std::string_view path) { return "tx2velkara: " + printableText(path) + ": "; }
 
 }  // namespace
@@ -59,12 +66,12 @@ void claimGroupFile(GroupFileClaims& claims, std::string_view fileName, const st
 std::string outputBaseName(std::string_view path, std::string_view resolvedFolderName, std::string_view separators) {
     std::size_t cut = path.find_last_of(separators);
     std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
-    if (last.empty() || last == "." || last == "..") return std::string(resolvedFolderName);
+    if (last.empty() || last == "." || last == "..") return folderNameOrDisk(resolvedFolderName);
     // A bare ".img" is a name of its own, not an extension.
     if (last.size() > 4 && (endsWithFolded(last, ".IMG") || endsWithFolded(last, ".IMA"))) {
         last.remove_suffix(4);
     }
-    return std::string(last);
+    return folderNameOrDisk(last);
 }
 
 std::string takeOutputBase(std::set<std::string>& taken, const std::string& base) {

@@ -54,7 +54,8 @@ void claimGroupFile(GroupFileClaims& claims, std::string_view fileName, const st
 
 // PATH's last component with ".img" or ".ima" (any case) dropped; for ".",
 // "..", or a PATH ending in a separator, `resolvedFolderName`, the real name of
-// the folder PATH means. `separators` are the platform's ("/", or "/\\").
+// the folder PATH means. A name that is empty, "." or ".." ("...img") becomes
+// "disk". `separators` are the platform's ("/", or "/\\").
 std::string outputBaseName(std::string_view path, std::string_view resolvedFolderName,
                            std::string_view separators = "/");
 

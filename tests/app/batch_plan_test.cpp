@@ -99,7 +99,10 @@ TEST(BatchPlan, OutputBaseNames) {
         {"disks/piano.img", "x", "piano"},   {"disks/piano.IMA", "x", "piano"}, {"piano.ima", "x", "piano"},
         {"disks/strings", "x", "strings"},   {"disks/strings/", "strings", "strings"},
         {".", "library", "library"},         {"..", "home", "home"},           {"a/b/.", "b", "b"},
-        {"/", "", ""},                       {"pad.img.bak", "x", "pad.img.bak"}, {".img", "x", ".img"},
+        {"pad.img.bak", "x", "pad.img.bak"}, {".img", "x", ".img"},
+        // No name of a folder of its own: "disk".
+        {"/", "", "disk"},                   {"...img", "x", "disk"},          {"..IMA", "x", "disk"},
+        {"a/...img", "x", "disk"},
         {"x.imgs", "x", "x.imgs"},           {"a\\b.img", "x", "a\\b"},
     };
     for (const Case& c : cases) EXPECT_EQ(outputBaseName(c.path, c.resolved), c.base) << c.path;
