@@ -199,8 +199,10 @@ void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std
         closeAll(place.disk);
         return;
     }
-    for (int v : voicesToConvert({names.names.begin(), names.names.end()}))
+    for (int v : voicesToConvert({names.names.begin(), names.names.end()})) {
+        if (interruption(run) != 0) break;
         convertVoice(run, place, work, setupName, waves, voiceFile, names, v, report);
+    }
     try {
         closeVoiceFile(voiceFile);
     } catch (const NumberedError&) {
@@ -231,14 +233,17 @@ bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<st
     }
 }
 
-// An image's voices count once it is saved.
-void finishImage(DiskPlace& place, DiskWork& work, BatchReport& report) {
-    if (!place.image.disk || !saveImage(place, report)) return;
+// An image's voices count once it is saved; an interrupted one is left as
+// it was.
+void finishImage(BatchRun& run, DiskPlace& place, DiskWork& work, BatchReport& report) {
+    if (!place.image.disk || interruption(run) != 0 || !saveImage(place, report)) return;
     report.counts.filesWritten += work.pendingFiles;
     for (const std::string& line : work.pendingLines) reportLine(report, line);
 }
 
 }  // namespace
+
+int interruption(const BatchRun& run) { return run.interruptions.arrived ? run.interruptions.arrived() : 0; }
 
 std::string pathFrom(const FileSystem& system, const std::string& folder, const std::string& path) {
     if (folder.empty() || path.empty()) return path;
@@ -262,8 +267,11 @@ void convertDisk(BatchRun& run, const BatchPath& path, BatchReport& report) {
     DiskWork work;
     std::vector<std::string> setupNames;
     if (openPlace(run, path, place, report) && prepareDisk(run, place, work, setupNames, report)) {
-        for (const std::string& setupName : setupNames) convertSetupFile(run, place, work, setupName, report);
-        finishImage(place, work, report);
+        for (const std::string& setupName : setupNames) {
+            if (interruption(run) != 0) break;
+            convertSetupFile(run, place, work, setupName, report);
+        }
+        finishImage(run, place, work, report);
     }
     leaveDisk(place);
 }

@@ -115,6 +115,11 @@ std::string summaryLine(const BatchCounts& counts) {
            std::to_string(counts.disks) + " disks; " + std::to_string(counts.problems) + " problems\n";
 }
 
+std::string interruptedLine(const BatchCounts& counts) {
+    return "tx2velkara: interrupted: " + std::to_string(counts.filesWritten) + " group files written from " +
+           std::to_string(counts.disksDone) + " disks; " + std::to_string(counts.problems) + " problems\n";
+}
+
 std::string progressText(const BatchCounts& counts) {
     return "tx2velkara: " + std::to_string(counts.disksDone) + " of " + std::to_string(counts.disks) + " disks, " +
            std::to_string(counts.filesWritten) + " group files written, " + std::to_string(counts.problems) +

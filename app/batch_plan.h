@@ -87,6 +87,10 @@ struct BatchCounts {
 
 std::string summaryLine(const BatchCounts& counts);
 
+// The summary of a run ended by a signal; `disksDone` are the disks it went
+// through, the one it abandoned included.
+std::string interruptedLine(const BatchCounts& counts);
+
 // The progress shown on a terminal, without a line end.
 std::string progressText(const BatchCounts& counts);
 

@@ -1,5 +1,7 @@
 #include "app/batch_report.h"
 
+#include <memory>
+
 #include "files/standard_streams.h"
 
 namespace {
@@ -13,7 +15,13 @@ void eraseProgress(BatchReport& report) {
 }  // namespace
 
 ReportSink standardErrors() {
-    return ReportSink{[](std::string_view bytes) { writeStandard(StandardStream::Errors, bytes); }, errorsAreTerminal()};
+    // Once standard error is broken (its reader gone, a full device), the
+    // lines are dropped and the run goes on as it would have.
+    auto broken = std::make_shared<bool>(false);
+    const auto write = [broken](std::string_view bytes) {
+        if (!*broken) *broken = writeStandard(StandardStream::Errors, bytes) != StreamWrite::written;
+    };
+    return ReportSink{write, errorsAreTerminal()};
 }
 
 BatchReport startReport(int disks, ReportSink sink) {
@@ -43,8 +51,8 @@ void reportProgress(BatchReport& report) {
     report.progressShown = text.size();
 }
 
-int finishReport(BatchReport& report) {
+int finishReport(BatchReport& report, bool interrupted) {
     eraseProgress(report);
-    report.sink.write(summaryLine(report.counts));
+    report.sink.write(interrupted ? interruptedLine(report.counts) : summaryLine(report.counts));
     return batchExitStatus(report.counts);
 }

@@ -38,5 +38,6 @@ void reportProblem(BatchReport& report, std::string_view line);
 // Draws the progress line anew from the counts.
 void reportProgress(BatchReport& report);
 
-// Erases the progress line, writes the summary; returns the exit status.
-int finishReport(BatchReport& report);
+// Erases the progress line, writes the summary (the interrupted one when
+// `interrupted`); returns the exit status.
+int finishReport(BatchReport& report, bool interrupted = false);
