@@ -13,6 +13,7 @@
 #include "files/error_numbers.h"
 #include "files/errors.h"
 #include "files/files.h"
+#include "files/file_key.h"
 #include "files/folder_file_system.h"
 #include "files/names.h"
 #include "files/text.h"
@@ -40,6 +41,11 @@ struct DiskWork {
 };
 
 bool isSeparator(const FileSystem& system, char c) { return c == '/' || c == system.separator(); }
+
+// The path that a name of the disk's files opens.
+std::string nameOnDisk(Files& disk, std::string_view name) {
+    return locateFile(disk.system, resolveName(disk.system, name, false));
+}
 
 // The last component of a full path.
 std::string lastComponent(const FileSystem& system, const std::string& path) {
@@ -69,6 +75,47 @@ Files& outputFiles(BatchRun& run, DiskPlace& place) {
         place.out.emplace(Files{*place.outSystem, {}});
     }
     return *place.out;
+}
+
+// The file that the group file would replace; none when nothing is there
+// (under --out, a folder not made yet holds nothing).
+FileKey groupFileTarget(BatchRun& run, DiskPlace& place, const GroupFile& group) {
+    FileKind kind = FileKind::Missing;
+    if (!place.outFolder.empty() && !place.out &&
+        (run.platform.kindAt(place.outFolder, kind) != SystemError::None || kind != FileKind::Folder)) {
+        return {};
+    }
+    Files& out = outputFiles(run, place);
+    return fileKeyOf(out.system, groupFilePath(out, group));
+}
+
+// The folder holding the full path `path`; the root holds itself.
+std::string parentOf(const FileSystem& system, const std::string& path) {
+    std::size_t root = 0;
+    if (hasDrivePrefix(path)) root = path.size() > 2 && isSeparator(system, path[2]) ? 3 : 2;
+    else if (!path.empty() && isSeparator(system, path[0])) root = 1;
+    std::size_t end = path.size();
+    while (end > root && isSeparator(system, path[end - 1])) --end;
+    while (end > root && !isSeparator(system, path[end - 1])) --end;
+    while (end > root && isSeparator(system, path[end - 1])) --end;
+    return path.substr(0, end);
+}
+
+// Whether the folder `outFolder` is the disk at `diskPath` or lies inside
+// it, judged as files: the first part of it that is there, with its links
+// followed, and each folder above that.
+bool isInsideDisk(FileSystem& platform, const std::string& diskPath, const std::string& outFolder) {
+    const FileKey disk = fileKeyOf(platform, diskPath);
+    std::string existing = outFolder;
+    FileKind kind = FileKind::Missing;
+    while (platform.kindAt(existing, kind) == SystemError::NotFound && parentOf(platform, existing) != existing)
+        existing = parentOf(platform, existing);
+    std::string resolved;
+    if (platform.resolveLinks(existing, resolved) != SystemError::None) resolved = existing;
+    for (std::string folder = resolved;; folder = parentOf(platform, folder)) {
+        if (isSameFile(fileKeyOf(platform, folder), disk)) return true;
+        if (parentOf(platform, folder) == folder) return false;
+    }
 }
 
 void closeAll(std::optional<Files>& files) {
@@ -142,7 +189,14 @@ bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchRepo
         if (place.image.disk && run.platform.resolveLinks(absolute, realPath) != SystemError::None) realPath = absolute;
         const std::string separators = std::string(1, run.platform.separator()) + "/";
         const std::string base = outputBaseName(path.path, lastComponent(run.platform, realPath), separators);
-        place.outFolder = pathFrom(run.platform, run.outFolder, takeOutputBase(run.takenBases, base));
+        const std::string taken = takeOutputBase(run.takenBases, base);
+        place.outFolder = pathFrom(run.platform, run.outFolder, taken);
+        if (isInsideDisk(run.platform, absolute, place.outFolder)) {
+            const std::string given = appendName(run.platform.separator(), run.request.outFolder, taken);
+            reportProblem(report, pathMessageLine(path.path, "--out would write into the disk itself (" +
+                                                                 printableText(given) + ")"));
+            return false;
+        }
     }
     return true;
 }
@@ -155,7 +209,7 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
     try {
         const VoiceSplits splits = readVoiceSplits(voiceFile, v, {});
         const GroupFile group = composeGroupFile(work.voiceTemplate.header, splits, waves, voiceName);
-        if (ClaimConflict conflict = findClaimConflict(work.claims, group.created);
+        if (ClaimConflict conflict = findClaimConflict(work.claims, group.created, groupFileTarget(run, place, group));
             conflict.kind != ClaimConflict::none) {
             reportProblem(report, skippedLine(place.pathText, voice, group.created, conflict));
             return;
@@ -187,6 +241,8 @@ void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std
     try {
         Files& disk = *place.disk;
         waves = readSetupWaves(disk, setupName);
+        work.claims.readFiles.push_back({fileKeyOf(disk.system, nameOnDisk(disk, setupName)),
+                                         "the setup file " + printableText(setupName)});
         const std::string voiceFileNamed = voiceFileName(setupName);
         // The dialogue would make the missing voice file empty. A name the
         // program made is named in full, as the dialogue's line names it.
@@ -194,6 +250,8 @@ void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std
             throw NumberedError{53, resolveName(disk.system, voiceFileNamed, false).path};
         }
         names = readVoiceFileNames(disk, voiceFileNamed, voiceFile);
+        work.claims.readFiles.push_back({fileKeyOf(disk.system, nameOnDisk(disk, voiceFileNamed)),
+                                         "the voice file " + printableText(foldUpper(voiceFileNamed))});
     } catch (const NumberedError& error) {
         reportProblem(report, pathProblemLine(place.pathText, error));
         closeAll(place.disk);
@@ -224,8 +282,7 @@ bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<st
             reportProblem(report, pathMessageLine(place.pathText, problem.message));
             return false;
         }
-        // Under --out nothing in the disk is replaced, the template neither.
-        if (place.outFolder.empty()) work.claims.templateName = work.voiceTemplate.nameOnDisk;
+        work.claims.templateFile = work.voiceTemplate.file;
         return true;
     } catch (const NumberedError& error) {
         reportProblem(report, pathProblemLine(place.pathText, error));

@@ -48,11 +48,11 @@ std::string voiceText(std::string_view setupName, int voice, std::string_view vo
            ")";
 }
 
-ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName) {
+ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName, const FileKey& target) {
+    if (isSameFile(target, claims.templateFile)) return {ClaimConflict::isTemplate, ""};
+    for (const ReadFile& read : claims.readFiles)
+        if (isSameFile(target, read.file)) return {ClaimConflict::isReadFile, read.role};
     const std::string folded = foldUpper(fileName);
-    if (!claims.templateName.empty() && folded == foldUpper(claims.templateName)) {
-        return {ClaimConflict::isTemplate, ""};
-    }
     if (auto earlier = claims.written.find(folded); earlier != claims.written.end()) {
         return {ClaimConflict::writtenBefore, earlier->second};
     }
@@ -94,7 +94,13 @@ std::string wroteLine(std::string_view path, std::string_view fileName, std::str
 std::string skippedLine(std::string_view path, std::string_view voice, std::string_view fileName,
                         const ClaimConflict& conflict) {
     std::string line = linePrefix(path) + "skipped " + std::string(voice) + ": " + printableText(fileName);
-    line += conflict.kind == ClaimConflict::isTemplate ? " is the template" : " was written for " + conflict.earlierVoice;
+    if (conflict.kind == ClaimConflict::isTemplate) {
+        line += " is the template";
+    } else if (conflict.kind == ClaimConflict::isReadFile) {
+        line += " is " + conflict.earlierVoice;
+    } else {
+        line += " was written for " + conflict.earlierVoice;
+    }
     return line + "\n";
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/errors.h"
+#include "files/file_key.h"
 #include "files/text.h"
 
 // A voice whose name is only blanks or zero bytes is an empty slot: skipped
@@ -31,21 +32,31 @@ std::vector<std::string> setupFileOrder(std::vector<std::string> setupNames);
 // printable.
 std::string voiceText(std::string_view setupName, int voice, std::string_view voiceName);
 
-// The group files one output folder received in the run, and the template
-// that no group file may replace there.
+// A file the disk's conversion read, which no group file may replace.
+struct ReadFile {
+    FileKey file;
+    std::string role;  // as the skip line names it: "the setup file SETUP.S01"
+};
+
+// The group files one output folder received in the run, and the files read
+// for the disk, judged as files wherever they are.
 struct GroupFileClaims {
-    std::string templateName;               // folded; empty when nothing there is the template (--out)
+    FileKey templateFile;                        // the template read for the disk
+    std::vector<ReadFile> readFiles;             // its setup and voice files read so far
     std::map<std::string, std::string> written;  // folded file name -> the voice text it was written for
 };
 
-// Why a voice's group file is not written: not at all, the template's name,
-// or a name an earlier voice of the run already wrote.
+// Why a voice's group file is not written: not at all, the target is the
+// template or another file read, or a name an earlier voice of the run
+// already wrote.
 struct ClaimConflict {
-    enum Kind { none, isTemplate, writtenBefore } kind = none;
-    std::string earlierVoice;  // for writtenBefore
+    enum Kind { none, isTemplate, isReadFile, writtenBefore } kind = none;
+    std::string earlierVoice;  // for writtenBefore; for isReadFile, the file's role
 };
 
-ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName);
+// The conflict of the group file `fileName`, whose target is the file
+// `target` (not found when there is none yet).
+ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName, const FileKey& target);
 
 // After a voice's file was written: later voices of that name are skipped.
 void claimGroupFile(GroupFileClaims& claims, std::string_view fileName, const std::string& voice);
