@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/batch_files.h"
+#include "app/batch_out_folder.h"
 #include "app/batch_template.h"
 #include "app/disk_image.h"
 #include "app/voice_steps.h"
@@ -87,35 +88,6 @@ FileKey groupFileTarget(BatchRun& run, DiskPlace& place, const GroupFile& group)
     }
     Files& out = outputFiles(run, place);
     return fileKeyOf(out.system, groupFilePath(out, group));
-}
-
-// The folder holding the full path `path`; the root holds itself.
-std::string parentOf(const FileSystem& system, const std::string& path) {
-    std::size_t root = 0;
-    if (hasDrivePrefix(path)) root = path.size() > 2 && isSeparator(system, path[2]) ? 3 : 2;
-    else if (!path.empty() && isSeparator(system, path[0])) root = 1;
-    std::size_t end = path.size();
-    while (end > root && isSeparator(system, path[end - 1])) --end;
-    while (end > root && !isSeparator(system, path[end - 1])) --end;
-    while (end > root && isSeparator(system, path[end - 1])) --end;
-    return path.substr(0, end);
-}
-
-// Whether the folder `outFolder` is the disk at `diskPath` or lies inside
-// it, judged as files: the first part of it that is there, with its links
-// followed, and each folder above that.
-bool isInsideDisk(FileSystem& platform, const std::string& diskPath, const std::string& outFolder) {
-    const FileKey disk = fileKeyOf(platform, diskPath);
-    std::string existing = outFolder;
-    FileKind kind = FileKind::Missing;
-    while (platform.kindAt(existing, kind) == SystemError::NotFound && parentOf(platform, existing) != existing)
-        existing = parentOf(platform, existing);
-    std::string resolved;
-    if (platform.resolveLinks(existing, resolved) != SystemError::None) resolved = existing;
-    for (std::string folder = resolved;; folder = parentOf(platform, folder)) {
-        if (isSameFile(fileKeyOf(platform, folder), disk)) return true;
-        if (parentOf(platform, folder) == folder) return false;
-    }
 }
 
 void closeAll(std::optional<Files>& files) {

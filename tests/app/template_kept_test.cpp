@@ -28,7 +28,8 @@ void makeSeed5Disk(const fs::path& disk, bool image = false) {
 std::map<std::string, std::string> treeOf(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).generic_string()] = readFile(entry.path());
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).generic_string()] = readFile(entry.path());
     return files;
 }
 
@@ -52,7 +53,10 @@ TEST(TemplateKept, TheDialogueRefusesToWriteOverTheTemplateItJustRead) {
         const fs::path disk = work.path / (c.image ? "disk.img" : "disk");
         makeSeed5Disk(disk, c.image);
         if (!c.link.empty()) fs::create_hard_link(disk / "DEMO.O01", disk / c.link);
-        const auto contents = [&] { return c.image ? std::map<std::string, std::string>{{"", readFile(disk)}} : treeOf(disk); };
+        // An image as its bytes, a folder as its files.
+        const auto contents = [&] {
+            return c.image ? std::map<std::string, std::string>{{"", readFile(disk)}} : treeOf(disk);
+        };
         const auto before = contents();
         const std::vector<std::string> arguments =
             c.image ? std::vector<std::string>{"--disk", disk.string()} : std::vector<std::string>{};
