@@ -42,7 +42,9 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
         dup2(errorsFromChild[1], 2);
         for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]})
             if (fd >= 0) close(fd);
-        signal(SIGPIPE, SIG_DFL);
+        // As a shell with job control starts a command, whatever the tests
+        // were started under (a background job ignores SIGINT, nohup SIGHUP).
+        for (int reset : {SIGPIPE, SIGINT, SIGHUP, SIGTERM}) signal(reset, SIG_DFL);
         if (chdir(directory.c_str()) != 0) _exit(126);
         const char* program = options.program.c_str();
         std::vector<char*> argv;
