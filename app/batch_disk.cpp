@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/batch_files.h"
+#include "app/batch_out_folder.h"
 #include "app/batch_template.h"
 #include "app/disk_image.h"
 #include "app/voice_steps.h"
@@ -13,6 +14,7 @@
 #include "files/error_numbers.h"
 #include "files/errors.h"
 #include "files/files.h"
+#include "files/file_key.h"
 #include "files/folder_file_system.h"
 #include "files/names.h"
 #include "files/text.h"
@@ -40,6 +42,11 @@ struct DiskWork {
 };
 
 bool isSeparator(const FileSystem& system, char c) { return c == '/' || c == system.separator(); }
+
+// The path that a name of the disk's files opens.
+std::string nameOnDisk(Files& disk, std::string_view name) {
+    return locateFile(disk.system, resolveName(disk.system, name, false));
+}
 
 // The last component of a full path.
 std::string lastComponent(const FileSystem& system, const std::string& path) {
@@ -72,6 +79,18 @@ Files& outputFiles(BatchRun& run, DiskPlace& place) {
         place.out.emplace(Files{*place.outSystem, {}});
     }
     return *place.out;
+}
+
+// The file that the group file would replace; none when nothing is there
+// (under --out, a folder not made yet holds nothing).
+FileKey groupFileTarget(BatchRun& run, DiskPlace& place, const GroupFile& group) {
+    FileKind kind = FileKind::Missing;
+    if (!place.outFolder.empty() && !place.out &&
+        (run.platform.kindAt(place.outFolder, kind) != SystemError::None || kind != FileKind::Folder)) {
+        return {};
+    }
+    Files& out = outputFiles(run, place);
+    return fileKeyOf(out.system, groupFilePath(out, group));
 }
 
 void closeAll(std::optional<Files>& files) {
@@ -145,7 +164,14 @@ bool openPlace(BatchRun& run, const BatchPath& path, DiskPlace& place, BatchRepo
         if (place.image.disk && run.platform.resolveLinks(absolute, realPath) != SystemError::None) realPath = absolute;
         const std::string separators = std::string(1, run.platform.separator()) + "/";
         const std::string base = outputBaseName(path.path, lastComponent(run.platform, realPath), separators);
-        place.outFolder = pathFrom(run.platform, run.outFolder, takeOutputBase(run.takenBases, base));
+        const std::string taken = takeOutputBase(run.takenBases, base);
+        place.outFolder = pathFrom(run.platform, run.outFolder, taken);
+        if (isInsideDisk(run.platform, absolute, place.outFolder)) {
+            const std::string given = appendName(run.platform.separator(), run.request.outFolder, taken);
+            reportProblem(report, pathMessageLine(path.path, "--out would write into the disk itself (" +
+                                                                 printableText(given) + ")"));
+            return false;
+        }
     }
     return true;
 }
@@ -158,7 +184,7 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
     try {
         const VoiceSplits splits = readVoiceSplits(voiceFile, v, {});
         const GroupFile group = composeGroupFile(work.voiceTemplate.header, splits, waves, voiceName);
-        if (ClaimConflict conflict = findClaimConflict(work.claims, group.created);
+        if (ClaimConflict conflict = findClaimConflict(work.claims, group.created, groupFileTarget(run, place, group));
             conflict.kind != ClaimConflict::None) {
             reportProblem(report, skippedLine(place.pathText, voice, group.created, conflict));
             return;
@@ -190,6 +216,8 @@ void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std
     try {
         Files& disk = *place.disk;
         waves = readSetupWaves(disk, setupName);
+        work.claims.readFiles.push_back({fileKeyOf(disk.system, nameOnDisk(disk, setupName)),
+                                         "the setup file " + printableText(setupName)});
         const std::string voiceFileNamed = voiceFileName(setupName);
         // The dialogue would make the missing voice file empty. A name the
         // program made is named in full, as the dialogue's line names it.
@@ -197,13 +225,17 @@ void convertSetupFile(BatchRun& run, DiskPlace& place, DiskWork& work, const std
             throw NumberedError{ErrorNumber::FileNotFound, resolveName(disk.system, voiceFileNamed, false).path};
         }
         names = readVoiceFileNames(disk, voiceFileNamed, voiceFile);
+        work.claims.readFiles.push_back({fileKeyOf(disk.system, nameOnDisk(disk, voiceFileNamed)),
+                                         "the voice file " + printableText(foldUpper(voiceFileNamed))});
     } catch (const NumberedError& error) {
         reportProblem(report, pathProblemLine(place.pathText, error));
         closeAll(place.disk);
         return;
     }
-    for (int v : voicesToConvert({names.names.begin(), names.names.end()}))
+    for (int v : voicesToConvert({names.names.begin(), names.names.end()})) {
+        if (interruption(run) != 0) break;
         convertVoice(run, place, work, setupName, waves, voiceFile, names, v, report);
+    }
     try {
         closeVoiceFile(voiceFile);
     } catch (const NumberedError&) {
@@ -225,8 +257,7 @@ bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<st
             reportProblem(report, pathMessageLine(place.pathText, problem.message));
             return false;
         }
-        // Under --out nothing in the disk is replaced, the template neither.
-        if (place.outFolder.empty()) work.claims.templateName = work.voiceTemplate.nameOnDisk;
+        work.claims.templateFile = work.voiceTemplate.file;
         return true;
     } catch (const NumberedError& error) {
         reportProblem(report, pathProblemLine(place.pathText, error));
@@ -234,14 +265,17 @@ bool prepareDisk(BatchRun& run, DiskPlace& place, DiskWork& work, std::vector<st
     }
 }
 
-// An image's voices count once it is saved.
-void finishImage(DiskPlace& place, DiskWork& work, BatchReport& report) {
-    if (!place.image.disk || !saveImage(place, report)) return;
+// An image's voices count once it is saved; an interrupted one is left as
+// it was.
+void finishImage(BatchRun& run, DiskPlace& place, DiskWork& work, BatchReport& report) {
+    if (!place.image.disk || interruption(run) != 0 || !saveImage(place, report)) return;
     report.counts.filesWritten += work.pendingFiles;
     for (const std::string& line : work.pendingLines) reportLine(report, line);
 }
 
 }  // namespace
+
+int interruption(const BatchRun& run) { return run.interruptions.arrived ? run.interruptions.arrived() : 0; }
 
 std::string pathFrom(const FileSystem& system, const std::string& folder, const std::string& path) {
     if (folder.empty() || path.empty()) return path;
@@ -265,8 +299,11 @@ void convertDisk(BatchRun& run, const BatchPath& path, BatchReport& report) {
     DiskWork work;
     std::vector<std::string> setupNames;
     if (openPlace(run, path, place, report) && prepareDisk(run, place, work, setupNames, report)) {
-        for (const std::string& setupName : setupNames) convertSetupFile(run, place, work, setupName, report);
-        finishImage(place, work, report);
+        for (const std::string& setupName : setupNames) {
+            if (interruption(run) != 0) break;
+            convertSetupFile(run, place, work, setupName, report);
+        }
+        finishImage(run, place, work, report);
     }
     leaveDisk(place);
 }

@@ -9,6 +9,7 @@
 
 #include "app/batch_command_line.h"
 #include "app/batch_report.h"
+#include "console/interruptions.h"
 #include "files/system.h"
 
 // What holds for the whole run.
@@ -18,7 +19,11 @@ struct BatchRun {
     std::string startFolder;           // where relative PATHs, --out and a template's fallback start
     std::string outFolder;             // --out DIR from the start folder; empty without it
     std::set<std::string> takenBases;  // the folders under --out that PATHs took
+    Interruptions interruptions;       // the signals that end the run at its next safe point
 };
+
+// The signal that asks the run to end, 0 while none has.
+int interruption(const BatchRun& run);
 
 // `path` taken from `folder` as a relative name is taken from the current
 // directory: a full path as it is, one with another drive's prefix as it is,
@@ -26,4 +31,6 @@ struct BatchRun {
 std::string pathFrom(const FileSystem& system, const std::string& folder, const std::string& path);
 
 // Converts the disk `path`; its problems and files are counted in `report`.
+// Once an interruption has come, no further group file is begun and an image
+// is not saved: what was written stays whole, an image keeps its old bytes.
 void convertDisk(BatchRun& run, const BatchPath& path, BatchReport& report);

@@ -27,11 +27,6 @@ std::string currentFolder(FileSystem& system) {
     return locateFolder(system, resolveName(system, setupPattern, true));
 }
 
-std::string nameInCurrentFolder(FileSystem& system, std::string_view name) {
-    const ResolvedName resolved = resolveName(system, name, false);
-    return locateFolder(system, resolved) == currentFolder(system) ? foldUpper(resolved.last) : "";
-}
-
 std::vector<std::string> listedSetupFiles(FileSystem& system) {
     // Named as the dialogue's listing names what it cannot list: the pattern
     // in the folder.

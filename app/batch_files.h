@@ -15,10 +15,6 @@ bool nameExists(FileSystem& system, std::string_view name);
 // The folder that a plain file name means: the disk's current folder.
 std::string currentFolder(FileSystem& system);
 
-// Whether a resolved name's folder is the disk's current folder, and if so
-// its file name as it is created there (upper case); else the empty text.
-std::string nameInCurrentFolder(FileSystem& system, std::string_view name);
-
 // The setup files the dialogue's listing "*.s??" shows, folders left out, by
 // their names as listed (upper case), each once, in order. Raises FileNotFound when
 // there is none, and the listing's error when the folder cannot be read.

@@ -10,6 +10,13 @@ bool endsWithFolded(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && foldUpper(text.substr(text.size() - tail.size())) == tail;
 }
 
+// A BASE that names no folder of its own (the root's empty name, or "." and
+// ".." left of "...img") would put the group files beside DIR/BASE: "disk"
+// stands for it.
+std::string folderNameOrDisk(std::string_view base) {
+    return base.empty() || base == "." || base == ".." ? std::string("disk") : std::string(base);
+}
+
 std::string linePrefix(std::string_view path) { return "tx2velkara: " + printableText(path) + ": "; }
 
 }  // namespace
@@ -41,11 +48,11 @@ std::string voiceText(std::string_view setupName, int voice, std::string_view vo
            ")";
 }
 
-ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName) {
+ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName, const FileKey& target) {
+    if (isSameFile(target, claims.templateFile)) return {ClaimConflict::IsTemplate, ""};
+    for (const ReadFile& read : claims.readFiles)
+        if (isSameFile(target, read.file)) return {ClaimConflict::IsReadFile, read.role};
     const std::string folded = foldUpper(fileName);
-    if (!claims.templateName.empty() && folded == foldUpper(claims.templateName)) {
-        return {ClaimConflict::IsTemplate, ""};
-    }
     if (auto earlier = claims.written.find(folded); earlier != claims.written.end()) {
         return {ClaimConflict::WrittenBefore, earlier->second};
     }
@@ -59,12 +66,12 @@ void claimGroupFile(GroupFileClaims& claims, std::string_view fileName, const st
 std::string outputBaseName(std::string_view path, std::string_view resolvedFolderName, std::string_view separators) {
     std::size_t cut = path.find_last_of(separators);
     std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
-    if (last.empty() || last == "." || last == "..") return std::string(resolvedFolderName);
+    if (last.empty() || last == "." || last == "..") return folderNameOrDisk(resolvedFolderName);
     // A bare ".img" is a name of its own, not an extension.
     if (last.size() > 4 && (endsWithFolded(last, ".IMG") || endsWithFolded(last, ".IMA"))) {
         last.remove_suffix(4);
     }
-    return std::string(last);
+    return folderNameOrDisk(last);
 }
 
 std::string takeOutputBase(std::set<std::string>& taken, const std::string& base) {
@@ -87,8 +94,13 @@ std::string wroteLine(std::string_view path, std::string_view fileName, std::str
 std::string skippedLine(std::string_view path, std::string_view voice, std::string_view fileName,
                         const ClaimConflict& conflict) {
     std::string line = linePrefix(path) + "skipped " + std::string(voice) + ": " + printableText(fileName);
-    line += conflict.kind == ClaimConflict::IsTemplate ? " is the template"
-                                                       : " was written for " + conflict.earlierVoice;
+    if (conflict.kind == ClaimConflict::IsTemplate) {
+        line += " is the template";
+    } else if (conflict.kind == ClaimConflict::IsReadFile) {
+        line += " is " + conflict.earlierVoice;
+    } else {
+        line += " was written for " + conflict.earlierVoice;
+    }
     return line + "\n";
 }
 
@@ -107,6 +119,11 @@ std::string pathMessageLine(std::string_view path, std::string_view message) {
 std::string summaryLine(const BatchCounts& counts) {
     return "tx2velkara: " + std::to_string(counts.filesWritten) + " group files written from " +
            std::to_string(counts.disks) + " disks; " + std::to_string(counts.problems) + " problems\n";
+}
+
+std::string interruptedLine(const BatchCounts& counts) {
+    return "tx2velkara: interrupted: " + std::to_string(counts.filesWritten) + " group files written from " +
+           std::to_string(counts.disksDone) + " disks; " + std::to_string(counts.problems) + " problems\n";
 }
 
 std::string progressText(const BatchCounts& counts) {

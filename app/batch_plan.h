@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/errors.h"
+#include "files/file_key.h"
 #include "files/text.h"
 
 // A voice whose name is only blanks or zero bytes is an empty slot: skipped
@@ -31,21 +32,31 @@ std::vector<std::string> setupFileOrder(std::vector<std::string> setupNames);
 // printable.
 std::string voiceText(std::string_view setupName, int voice, std::string_view voiceName);
 
-// The group files one output folder received in the run, and the template
-// that no group file may replace there.
+// A file the disk's conversion read, which no group file may replace.
+struct ReadFile {
+    FileKey file;
+    std::string role;  // as the skip line names it: "the setup file SETUP.S01"
+};
+
+// The group files one output folder received in the run, and the files read
+// for the disk, judged as files wherever they are.
 struct GroupFileClaims {
-    std::string templateName;               // folded; empty when nothing there is the template (--out)
+    FileKey templateFile;                        // the template read for the disk
+    std::vector<ReadFile> readFiles;             // its setup and voice files read so far
     std::map<std::string, std::string> written;  // folded file name -> the voice text it was written for
 };
 
-// Why a voice's group file is not written: not at all, the template's name,
-// or a name an earlier voice of the run already wrote.
+// Why a voice's group file is not written: not at all, the target is the
+// template or another file read, or a name an earlier voice of the run
+// already wrote.
 struct ClaimConflict {
-    enum Kind { None, IsTemplate, WrittenBefore } kind = None;
-    std::string earlierVoice;  // for writtenBefore
+    enum Kind { None, IsTemplate, IsReadFile, WrittenBefore } kind = None;
+    std::string earlierVoice;  // for WrittenBefore; for IsReadFile, the file's role
 };
 
-ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName);
+// The conflict of the group file `fileName`, whose target is the file
+// `target` (not found when there is none yet).
+ClaimConflict findClaimConflict(const GroupFileClaims& claims, std::string_view fileName, const FileKey& target);
 
 // After a voice's file was written: later voices of that name are skipped.
 void claimGroupFile(GroupFileClaims& claims, std::string_view fileName, const std::string& voice);
@@ -54,7 +65,8 @@ void claimGroupFile(GroupFileClaims& claims, std::string_view fileName, const st
 
 // PATH's last component with ".img" or ".ima" (any case) dropped; for ".",
 // "..", or a PATH ending in a separator, `resolvedFolderName`, the real name of
-// the folder PATH means. `separators` are the platform's ("/", or "/\\").
+// the folder PATH means. A name that is empty, "." or ".." ("...img") becomes
+// "disk". `separators` are the platform's ("/", or "/\\").
 std::string outputBaseName(std::string_view path, std::string_view resolvedFolderName,
                            std::string_view separators = "/");
 
@@ -85,6 +97,10 @@ struct BatchCounts {
 };
 
 std::string summaryLine(const BatchCounts& counts);
+
+// The summary of a run ended by a signal; `disksDone` are the disks it went
+// through, the one it abandoned included.
+std::string interruptedLine(const BatchCounts& counts);
 
 // The progress shown on a terminal, without a line end.
 std::string progressText(const BatchCounts& counts);

@@ -1,19 +1,44 @@
 #include "app/batch_report.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "files/standard_streams.h"
 
 namespace {
 
+// The longest progress line the terminal shows on one row; 0 when its width
+// is unknown.
+std::size_t progressRoom(const BatchReport& report) {
+    const int columns = report.sink.columns ? report.sink.columns() : 0;
+    return columns > 1 ? static_cast<std::size_t>(columns - 1) : 0;
+}
+
+// Blanks over the old line never run past the row either (the terminal may
+// have been narrowed since); with the width unknown, the line goes.
+void drawProgress(BatchReport& report, std::string text) {
+    const std::size_t room = progressRoom(report);
+    if (text.size() > room) text.resize(room);
+    if (text.empty() && report.progressShown == 0) return;
+    const std::size_t blanks = room == 0 ? report.progressShown : std::min(report.progressShown, room);
+    report.sink.write(progressRedraw(text, blanks));
+    report.progressShown = text.size();
+}
+
 void eraseProgress(BatchReport& report) {
-    if (report.progressShown == 0) return;
-    report.sink.write(progressRedraw("", report.progressShown));
-    report.progressShown = 0;
+    if (report.progressShown != 0) drawProgress(report, "");
 }
 
 }  // namespace
 
 ReportSink standardErrors() {
-    return ReportSink{[](std::string_view bytes) { writeStandard(StandardStream::Errors, bytes); }, errorsAreTerminal()};
+    // Once standard error is broken (its reader gone, a full device), the
+    // lines are dropped and the run goes on as it would have.
+    auto broken = std::make_shared<bool>(false);
+    const auto write = [broken](std::string_view bytes) {
+        if (!*broken) *broken = writeStandard(StandardStream::Errors, bytes) != StreamWrite::Written;
+    };
+    return ReportSink{write, errorsAreTerminal(), errorsTerminalColumns};
 }
 
 BatchReport startReport(int disks, ReportSink sink) {
@@ -38,13 +63,11 @@ void reportProblem(BatchReport& report, std::string_view line) {
 
 void reportProgress(BatchReport& report) {
     if (!report.showProgress) return;
-    const std::string text = progressText(report.counts);
-    report.sink.write(progressRedraw(text, report.progressShown));
-    report.progressShown = text.size();
+    drawProgress(report, progressText(report.counts));
 }
 
-int finishReport(BatchReport& report) {
+int finishReport(BatchReport& report, bool interrupted) {
     eraseProgress(report);
-    report.sink.write(summaryLine(report.counts));
+    report.sink.write(interrupted ? interruptedLine(report.counts) : summaryLine(report.counts));
     return batchExitStatus(report.counts);
 }

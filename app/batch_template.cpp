@@ -4,6 +4,7 @@
 #include "app/batch_files.h"
 #include "app/batch_plan.h"
 #include "files/files.h"
+#include "files/names.h"
 #include "files/text.h"
 #include "group/group_image.h"
 #include "group/template_choice.h"
@@ -36,9 +37,11 @@ bool readBatchTemplate(Files& files, FileSystem& platform, const std::string& na
     const std::string shown = " (" + printableText(wanted) + ")";
     if (nameExists(files.system, wanted)) {
         found.header = readTemplateHeader(files, wanted);
-        found.nameOnDisk = nameInCurrentFolder(files.system, wanted);
-    } else if (name.empty() ||
-               !readComputerTemplate(platform, pathFrom(platform, startFolder, name), found.header)) {
+        found.file = fileKeyOf(files.system, locateFile(files.system, resolveName(files.system, wanted, false)));
+    } else if (const std::string path = pathFrom(platform, startFolder, name);
+               !name.empty() && readComputerTemplate(platform, path, found.header)) {
+        found.file = fileKeyOf(platform, path);
+    } else {
         problem.message = "File not found" + shown;
         return false;
     }

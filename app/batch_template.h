@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "files/file_key.h"
+
 struct Files;
 class FileSystem;
 
 struct BatchTemplate {
     std::string header;  // its first 240 bytes, with the signature
-    std::string nameOnDisk;  // the file name it has in the disk's folder (upper case); empty when it is elsewhere
+    FileKey file;        // which file it is, in the disk or on the computer
 };
 
 // Why there is no template for a disk: the line's message.

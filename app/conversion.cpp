@@ -7,12 +7,16 @@
 #include "files/channels.h"
 #include "files/text.h"
 #include "files/errors.h"
+#include "files/file_key.h"
+#include "files/files.h"
+#include "files/names.h"
 #include "group/group_image.h"
 #include "group/template_choice.h"
 
 void convertVoice(Files& files, const DialogueState& state, int v) {
     if (v < 1 || v > voiceCount) raiseError(ErrorNumber::IllegalFunctionCall);
-    std::string header = chooseTemplate(files);
+    const ChosenTemplate chosen = chooseTemplate(files);
+    const std::string& header = chosen.header;
     // The name fields are shown before the image is built. Only split 1 can
     // hold a wave number the image refuses (every further split written has
     // a named wave, below 64), so a refusal still comes after the field of
@@ -25,5 +29,11 @@ void convertVoice(Files& files, const DialogueState& state, int v) {
                               channelFileName(files, state.voiceFile.byte.channel);
     const GroupFile group =
         namingErrors(voice, [&] { return composeGroupFile(header, state.splits, state.waves, voiceName); });
+    // The template just read is never replaced: the user's own voice file
+    // would be lost.
+    const std::string templatePath = locateFile(files.system, resolveName(files.system, chosen.name, false));
+    const FileKey templateFile = fileKeyOf(files.system, templatePath);
+    if (isSameFile(templateFile, fileKeyOf(files.system, groupFilePath(files, group))))
+        raiseFileError(ErrorNumber::PermissionDenied, group.created + " is the template");
     writeGroupFile(files, group);
 }

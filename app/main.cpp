@@ -16,6 +16,7 @@
 #include "app/session_place.h"
 #include "console/console.h"
 #include "console/host.h"
+#include "console/interruptions.h"
 #include "console/program_end.h"
 #include "console/terminal.h"
 #include "files/channels.h"
@@ -82,7 +83,8 @@ int runProgram(const std::vector<std::string>& arguments) {
         return answerCommandLine(commandLine);
     // The one file system of the run, handed down from here.
     PlatformFileSystem platform;
-    if (commandLine.action == CommandAction::RunBatch) return runBatch(platform, commandLine.batch);
+    if (commandLine.action == CommandAction::RunBatch)
+        return runBatch(platform, commandLine.batch, standardErrors(), watchInterruptions());
     AttachedImage image;
     if (!enterSessionPlace(platform, commandLine, image)) return endWithLineShown(1);
     Files files{image.disk ? image.system() : platform, {}};

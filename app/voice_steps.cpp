@@ -1,5 +1,7 @@
 #include "app/voice_steps.h"
 
+#include "files/files.h"
+#include "files/names.h"
 #include "files/text.h"
 #include "group/group_file.h"
 #include "group/group_image.h"
@@ -33,6 +35,10 @@ GroupFile composeGroupFile(const std::string& header, const VoiceSplits& splits,
     file.name = groupFileName(voiceName);
     file.created = foldUpper(file.name);
     return file;
+}
+
+std::string groupFilePath(Files& files, const GroupFile& file) {
+    return locateFile(files.system, resolveName(files.system, file.name, false));
 }
 
 void writeGroupFile(Files& files, const GroupFile& file) { writeGroupFile(files, file.name, file.image); }

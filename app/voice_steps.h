@@ -43,5 +43,8 @@ struct GroupFile {
 GroupFile composeGroupFile(const std::string& header, const VoiceSplits& splits, const WaveNameTable& waves,
                            std::string_view voiceName);
 
+// The path that writing it replaces or creates, as the output resolves it.
+std::string groupFilePath(Files& files, const GroupFile& file);
+
 // Writes it through channel 2, replacing an existing file of its name.
 void writeGroupFile(Files& files, const GroupFile& file);

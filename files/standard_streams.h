@@ -30,3 +30,7 @@ bool errorsShareOutputTerminal();
 // Standard error is a terminal (a console on Windows): a line there may be
 // redrawn in place.
 bool errorsAreTerminal();
+
+// The columns of the terminal that standard error shows on (on Windows the
+// console's line width); 0 where it is not a terminal or does not say.
+int errorsTerminalColumns();

@@ -1,5 +1,6 @@
 #include "files/standard_streams.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,3 +29,8 @@ bool errorsShareOutputTerminal() {
 }
 
 bool errorsAreTerminal() { return isatty(2) == 1; }
+
+int errorsTerminalColumns() {
+    winsize size {};
+    return ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}

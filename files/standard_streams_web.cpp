@@ -26,3 +26,5 @@ void writeErrorLine(std::string_view line) { writePageError(line.data(), static_
 bool errorsShareOutputTerminal() { return false; }
 
 bool errorsAreTerminal() { return false; }
+
+int errorsTerminalColumns() { return 0; }

@@ -41,3 +41,9 @@ void writeErrorLine(std::string_view line) {
 bool errorsShareOutputTerminal() { return isConsole(StandardStream::Output) && isConsole(StandardStream::Errors); }
 
 bool errorsAreTerminal() { return isConsole(StandardStream::Errors); }
+
+// A line wraps at the width of the console's buffer, not of its window.
+int errorsTerminalColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    return GetConsoleScreenBufferInfo(standardHandle(StandardStream::Errors), &info) ? info.dwSize.X : 0;
+}

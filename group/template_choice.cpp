@@ -25,12 +25,13 @@ std::string readTemplateHeader(Files& files, std::string_view name) {
 
 bool hasTemplateSignature(const std::string& header) { return findText(header, templateSignature) != 0; }
 
-std::string chooseTemplate(Files& files) {
+ChosenTemplate chooseTemplate(Files& files) {
     for (;;) {
         listDirectory(files, "*.o??");
         std::string typed = promptText("Name of Velkara Voice File for templet: (or <cntrl> C to exit): ");
-        std::string header = readTemplateHeader(files, typed.empty() ? defaultTemplateName : std::string_view(typed));
-        if (hasTemplateSignature(header)) return header;
+        std::string name = typed.empty() ? std::string(defaultTemplateName) : typed;
+        std::string header = readTemplateHeader(files, name);
+        if (hasTemplateSignature(header)) return {header, name};
         printLine("");
         printLine("Need full name:");
     }

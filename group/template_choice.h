@@ -16,6 +16,12 @@ std::string readTemplateHeader(Files& files, std::string_view name);
 // Whether a template header holds the signature "VLKVV".
 bool hasTemplateSignature(const std::string& header);
 
+// The template the dialogue settled on.
+struct ChosenTemplate {
+    std::string header;  // its first 240 bytes
+    std::string name;    // the name they were read from: as typed, or the default
+};
+
 // Lists "*.o??", asks for a file until one whose first 240 bytes hold
-// "VLKVV"; returns those 240 bytes.
-std::string chooseTemplate(Files& files);
+// "VLKVV"; returns those 240 bytes and the file's name.
+ChosenTemplate chooseTemplate(Files& files);

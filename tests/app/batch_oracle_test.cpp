@@ -4,6 +4,8 @@
 // dialogue refused in the lines the dialogue's error line gives.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/batch_plan.h"
 #include "support/dialogue_oracle.h"
 #include "support/disk_tools.h"
@@ -29,25 +31,51 @@ void makeDisk(const DiskCase& c, const std::filesystem::path& disk) {
     ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, arguments, anywhere.path, "").exitStatus, 0);
 }
 
+// The group file that the dialogue refused to write over the template it had
+// just read ("Permission denied (DEMO.O01 is the template)"); empty for any
+// other end.
+std::string refusedOverTemplate(const OracleRun& run) {
+    const std::string tail = " is the template)\n";
+    const std::size_t open = run.errors.find(" (");
+    if (run.exitStatus == 0 || open == std::string::npos || !run.errors.ends_with(tail)) return "";
+    return run.errors.substr(open + 2, run.errors.size() - tail.size() - open - 2);
+}
+
 // What the batch run must give, put together from the oracle's runs: the
 // disk's files before, each successful run's files over them in the run's
-// order, a name already written (or the template's) skipped.
+// order, a name already written skipped; a voice the dialogue refused to
+// write over the template is skipped when the files go into the disk, and
+// written (bytes the oracle cannot give) under --out.
 struct Expected {
     Files files;        // the disk after the run
+    std::set<std::string> unknownBytes;  // files written whose bytes only the batch gives
     std::string lines;  // standard error without the summary
     BatchCounts counts;
 };
 
 Expected expectedOf(const std::vector<OracleRun>& runs, const Files& before, const std::string& pathText,
-                    const std::string& templateName) {
+                    bool intoDisk) {
     Expected expected;
     expected.files = before;
     expected.counts.disks = 1;
     expected.counts.disksDone = 1;
     GroupFileClaims claims;
-    claims.templateName = templateName;
     for (const OracleRun& run : runs) {
         const std::string voice = voiceText(run.setupName, run.voice, run.voiceName);
+        if (const std::string name = refusedOverTemplate(run); !name.empty()) {
+            if (intoDisk) {
+                expected.lines += skippedLine(pathText, voice, name, {ClaimConflict::IsTemplate, ""});
+                ++expected.counts.problems;
+            } else if (findClaimConflict(claims, name, {}).kind == ClaimConflict::None) {
+                claimGroupFile(claims, name, voice);
+                expected.unknownBytes.insert(name);
+                ++expected.counts.filesWritten;
+            } else {
+                expected.lines += skippedLine(pathText, voice, name, findClaimConflict(claims, name, {}));
+                ++expected.counts.problems;
+            }
+            continue;
+        }
         if (run.exitStatus != 0) {
             // The dialogue's line, after its "tx2velkara: ".
             const std::string message = run.errors.substr(std::string("tx2velkara: ").size());
@@ -57,7 +85,7 @@ Expected expectedOf(const std::vector<OracleRun>& runs, const Files& before, con
         }
         EXPECT_EQ(run.changedFiles.size(), 1u) << voice;
         for (const auto& [name, bytes] : run.changedFiles) {
-            const ClaimConflict conflict = findClaimConflict(claims, name);
+            const ClaimConflict conflict = findClaimConflict(claims, name, {});
             if (conflict.kind != ClaimConflict::None) {
                 expected.lines += skippedLine(pathText, voice, name, conflict);
                 ++expected.counts.problems;
@@ -81,7 +109,7 @@ TEST_P(BatchOracle, WritesWhatTheDialogueWritesForEachVoiceAlone) {
     const std::vector<OracleRun> runs = runDialogueOracle(pristine);
     const Files before = diskFiles(pristine);
     ASSERT_FALSE(runs.empty());
-    const Expected expected = expectedOf(runs, before, c.image ? "disk.img" : "disk", "DEMO.O01");
+    const Expected expected = expectedOf(runs, before, c.image ? "disk.img" : "disk", true);
 
     for (bool asDisk : c.image ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
         SCOPED_TRACE(asDisk ? "--disk" : "PATH");
@@ -112,10 +140,12 @@ TEST_P(BatchOracle, UnderOutEverySuccessfulVoiceIsWrittenThereAndTheDiskStaysAsI
     const std::vector<std::uint8_t> imageBefore = c.image ? loadImage(disk) : std::vector<std::uint8_t>{};
     // Nothing there is the template: a voice named like it is written too.
     const std::string pathText = disk.filename().string();
-    const Expected expected = expectedOf(runs, {}, pathText, "");
+    const Expected expected = expectedOf(runs, {}, pathText, false);
 
     const CommandRun batch = runCommand(TX2VELKARA_BINARY, {"--all", "--out", "out/x", pathText}, work.path, "");
-    EXPECT_EQ(diskFiles(work.path / "out" / "x" / "lib"), expected.files);
+    Files written = diskFiles(work.path / "out" / "x" / "lib");
+    for (const std::string& name : expected.unknownBytes) EXPECT_EQ(written.erase(name), 1u) << name;
+    EXPECT_EQ(written, expected.files);
     EXPECT_EQ(diskFiles(disk), before);
     if (c.image) {
         EXPECT_EQ(loadImage(disk), imageBefore);

@@ -62,31 +62,45 @@ TEST(BatchPlan, VoiceTextNamesTheSetupTheNumberAndTheName) {
     EXPECT_EQ(voiceText("S\xe9.S01", 1, "  X       "), "S?.S01 voice 1 (  X)");
 }
 
-TEST(BatchPlan, TheFirstFileOfANameWinsAndTheTemplateIsNeverReplaced) {
-    GroupFileClaims claims{"demo.o01", {}};
+TEST(BatchPlan, TheFirstFileOfANameWinsAndNoFileReadIsReplaced) {
+    const FileKey templateFile{true, true, 1, 10, ""};
+    const FileKey setupFile{true, true, 1, 11, ""};
+    const FileKey otherFile{true, true, 2, 10, ""};  // another device's file of the same number
+    const FileKey nothing{};                         // no file there yet
+    GroupFileClaims claims{templateFile, {{setupFile, "the setup file SETUP.S01"}}, {}};
     struct Step {
         std::string file;
+        FileKey target;
         ClaimConflict::Kind kind;
         std::string earlier;
     };
     const Step steps[] = {
-        {"GRAND_PN.O01", ClaimConflict::None, ""},
-        {"grand_pn.o01", ClaimConflict::WrittenBefore, "voice 1"},
-        {"DEMO.O01", ClaimConflict::IsTemplate, ""},
-        {"STRINGS.O01", ClaimConflict::None, ""},
-        {"Strings.O01", ClaimConflict::WrittenBefore, "voice 4"},
-        {"GRAND_PN.O01", ClaimConflict::WrittenBefore, "voice 1"},
+        {"GRAND_PN.O01", nothing, ClaimConflict::None, ""},
+        {"grand_pn.o01", nothing, ClaimConflict::WrittenBefore, "voice 1"},
+        // Judged as files: any name of the template, none of another file.
+        {"DEMO.O01", templateFile, ClaimConflict::IsTemplate, ""},
+        {"MINE.O01", templateFile, ClaimConflict::IsTemplate, ""},
+        {"DEMO.O01", otherFile, ClaimConflict::None, ""},
+        {"LINK.O01", setupFile, ClaimConflict::IsReadFile, "the setup file SETUP.S01"},
+        {"STRINGS.O01", nothing, ClaimConflict::None, ""},
+        {"Strings.O01", nothing, ClaimConflict::WrittenBefore, "voice 7"},
+        {"GRAND_PN.O01", nothing, ClaimConflict::WrittenBefore, "voice 1"},
     };
     int voice = 0;
     for (const Step& step : steps) {
         ++voice;
-        ClaimConflict conflict = findClaimConflict(claims, step.file);
+        ClaimConflict conflict = findClaimConflict(claims, step.file, step.target);
         EXPECT_EQ(conflict.kind, step.kind) << voice;
         EXPECT_EQ(conflict.earlierVoice, step.earlier) << voice;
         if (conflict.kind == ClaimConflict::None) claimGroupFile(claims, step.file, "voice " + std::to_string(voice));
     }
-    // Under --out nothing there is the template.
-    EXPECT_EQ(findClaimConflict(GroupFileClaims{}, "DEMO.O01").kind, ClaimConflict::None);
+    // Where the file system has no numbers, the place after links decides.
+    const FileKey placed{true, false, 0, 0, "\n/work/disk/DEMO.O01"};
+    EXPECT_EQ(findClaimConflict(GroupFileClaims{placed, {}, {}}, "DEMO.O01", placed).kind, ClaimConflict::IsTemplate);
+    EXPECT_EQ(findClaimConflict(GroupFileClaims{placed, {}, {}}, "DEMO.O01",
+                                FileKey{true, false, 0, 0, "disk.img\nA:\\DEMO.O01"}).kind,
+              ClaimConflict::None);
+    EXPECT_EQ(findClaimConflict(GroupFileClaims{}, "DEMO.O01", nothing).kind, ClaimConflict::None);
 }
 
 TEST(BatchPlan, OutputBaseNames) {
@@ -99,7 +113,10 @@ TEST(BatchPlan, OutputBaseNames) {
         {"disks/piano.img", "x", "piano"},   {"disks/piano.IMA", "x", "piano"}, {"piano.ima", "x", "piano"},
         {"disks/strings", "x", "strings"},   {"disks/strings/", "strings", "strings"},
         {".", "library", "library"},         {"..", "home", "home"},           {"a/b/.", "b", "b"},
-        {"/", "", ""},                       {"pad.img.bak", "x", "pad.img.bak"}, {".img", "x", ".img"},
+        {"pad.img.bak", "x", "pad.img.bak"}, {".img", "x", ".img"},
+        // No name of a folder of its own: "disk".
+        {"/", "", "disk"},                   {"...img", "x", "disk"},          {"..IMA", "x", "disk"},
+        {"a/...img", "x", "disk"},
         {"x.imgs", "x", "x.imgs"},           {"a\\b.img", "x", "a\\b"},
     };
     for (const Case& c : cases) EXPECT_EQ(outputBaseName(c.path, c.resolved), c.base) << c.path;
@@ -125,6 +142,8 @@ TEST(BatchPlan, LinesAreExact) {
          "(STRINGS)\n"},
         {skippedLine("lib/", voice, "DEMO.O01", {ClaimConflict::IsTemplate, ""}),
          "tx2velkara: lib/: skipped SETUP.S01 voice 2 (STRINGS): DEMO.O01 is the template\n"},
+        {skippedLine("lib/", voice, "LINK.O01", {ClaimConflict::IsReadFile, "the voice file SETUP.V01"}),
+         "tx2velkara: lib/: skipped SETUP.S01 voice 2 (STRINGS): LINK.O01 is the voice file SETUP.V01\n"},
         {voiceProblemLine("d\x01sk", voice, NumberedError{ErrorNumber::BadFileName, ""}),
          "tx2velkara: d?sk: SETUP.S01 voice 2 (STRINGS): Bad file name\n"},
         {voiceProblemLine("a.img", voice, NumberedError{ErrorNumber::DiskFull, "STRINGS.O01"}),

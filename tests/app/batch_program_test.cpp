@@ -145,6 +145,18 @@ TEST(BatchProgram, UnderOutEachPathHasAFolderOfItsName) {
     EXPECT_EQ(after, before);
 }
 
+// An image named "...img" would have the BASE "..": its files go to DIR/disk,
+// never beside DIR.
+TEST(BatchProgram, AnImageWithoutANameOfItsOwnGetsTheFolderDisk) {
+    TempDir work;
+    makeDemoDisk(work.path / "...img", {"--image"});
+    const CommandRun run = runCommand(TX2VELKARA_BINARY, {"--all", "--out", "out", "...img"}, work.path, "");
+    EXPECT_EQ(run.errors, "tx2velkara: 3 group files written from 1 disks; 0 problems\n");
+    EXPECT_EQ(folderEntries(work.path),
+              (std::vector<std::string>{"...img", "out", "out/disk", "out/disk/GRAND_PN.O01", "out/disk/PAD_MIX.O01",
+                                        "out/disk/STRINGS.O01"}));
+}
+
 TEST(BatchProgram, AnEmptyFolderGetsNothingAndTheProblemIsSaid) {
     TempDir folder;
     const CommandRun run = runCommand(TX2VELKARA_BINARY, {"--all"}, folder.path, "k\n0\ny\n");

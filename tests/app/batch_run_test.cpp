@@ -92,8 +92,8 @@ TEST(BatchRun, TheTemplateIsLookedForInTheDiskAndANamedOneOnTheComputer) {
         {"default only beside the disk", {"disk"}, "/work/DEMO.O01", false,
          "tx2velkara: disk: File not found (demo.o01)\n"
          "tx2velkara: 0 group files written from 1 disks; 1 problems\n"},
-        // A named one missing in the disk is read from the start folder, and
-        // nothing in the disk is taken for it (today's rule, by name).
+        // A named one missing in the disk is read from the start folder; the
+        // disk's DEMO.O01 is another file, which its voice replaces.
         {"named, on the computer", {"--template", "MINE.O01", "disk"}, "/work/MINE.O01", true, summary3},
         {"named, nowhere", {"--template", "NONE.O01", "disk"}, "", true,
          "tx2velkara: disk: File not found (NONE.O01)\n"
@@ -113,6 +113,25 @@ TEST(BatchRun, TheTemplateIsLookedForInTheDiskAndANamedOneOnTheComputer) {
         EXPECT_EQ(run.errors, c.errors);
         EXPECT_EQ(run.status, c.errors == summary3 ? 0 : 1);
     }
+}
+
+// A group file's target that is a setup or voice file read (another name of
+// it: a hard link) is skipped as the template is.
+TEST(BatchRun, NoSetupOrVoiceFileReadIsReplaced) {
+    MemoryFileSystem memory;
+    addDisk(memory, "/work/disk", {"ONE", "LINK", "SETNAME"});
+    memory.addFile("/work/disk/LINK.O01");
+    memory.find("/work/disk/LINK.O01")->number = memory.find("/work/disk/SETUP.V01")->number;
+    memory.addFile("/work/disk/SETNAME.O01");
+    memory.find("/work/disk/SETNAME.O01")->number = memory.find("/work/disk/SETUP.S01")->number;
+    const std::string voiceFile = memory.find("/work/disk/SETUP.V01")->bytes;
+
+    const InProcessRun run = runIn(memory, {"disk"});
+    EXPECT_EQ(run.errors,
+              "tx2velkara: disk: skipped SETUP.S01 voice 2 (LINK): LINK.O01 is the voice file SETUP.V01\n"
+              "tx2velkara: disk: skipped SETUP.S01 voice 3 (SETNAME): SETNAME.O01 is the setup file SETUP.S01\n"
+              "tx2velkara: 1 group files written from 1 disks; 2 problems\n");
+    EXPECT_EQ(memory.find("/work/disk/SETUP.V01")->bytes, voiceFile);
 }
 
 TEST(BatchRun, UnderOutTheFoldersAreMadeAndNothingIsWrittenIntoThePath) {

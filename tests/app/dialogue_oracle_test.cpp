@@ -73,10 +73,18 @@ TEST(DialogueOracle, ASeededDiskShowsWhatTheDialogueRefusesAndReplaces) {
     EXPECT_LE(runs.size(), 29u);
     EXPECT_GE(runs.size(), 20u);
     int refused = 0;
-    bool templateReplaced = false;
+    bool templateKept = false;
     for (const OracleRun& run : runs) {
         EXPECT_NE(run.voiceName.find_first_not_of(std::string(" \0", 2)), std::string::npos);
         EXPECT_EQ(run.voiceName.find("init"), std::string::npos);
+        if (run.voiceName == "demo      ") {
+            // The template just read is never written over.
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_EQ(run.errors, "tx2velkara: Permission denied (DEMO.O01 is the template)\n");
+            EXPECT_TRUE(run.changedFiles.empty());
+            templateKept = true;
+            continue;
+        }
         if (run.exitStatus != 0) {
             ++refused;
             // The group file's name as the program made it (blanks as '_'
@@ -88,15 +96,12 @@ TEST(DialogueOracle, ASeededDiskShowsWhatTheDialogueRefusesAndReplaces) {
             continue;
         }
         ASSERT_EQ(run.changedFiles.size(), 1u) << run.voice;
-        if (run.voiceName == "demo      ") {
-            templateReplaced = run.changedFiles.count("DEMO.O01") == 1;
-        }
         if (run.voiceName == "LONGNAME\x07X") {
             EXPECT_EQ(run.changedFiles.count("LONGNAME.O01"), 1u);
         }
     }
     EXPECT_GE(refused, 3);  // a control character, a second dot, a slash
-    EXPECT_TRUE(templateReplaced);
+    EXPECT_TRUE(templateKept);
 }
 
 TEST(DialogueOracle, TheTemplateAnswerIsPassedOn) {

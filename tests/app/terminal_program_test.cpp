@@ -236,8 +236,10 @@ TEST(TerminalProgram, BatchProgressIsOneLineThatTheSummaryReplaces) {
     // What went to the terminal, byte for byte (the terminal turns each line
     // end into CR LF).
     TempDir records;
-    const std::string command = "cd " + shellQuote(work.path.string()) + " && " + shellQuote(TX2VELKARA_BINARY) +
-                                " --all a missing b";
+    // The pseudo-terminal of `script` is given a width: without one there
+    // is no progress line.
+    const std::string command = "stty cols 80 && cd " + shellQuote(work.path.string()) + " && " +
+                                shellQuote(TX2VELKARA_BINARY) + " --all a missing b";
     const std::string script = "script -qec " + shellQuote(command) + " /dev/null > " +
                                shellQuote((records.path / "typescript").string()) + " 2>&1 </dev/null";
     ASSERT_EQ(std::system(script.c_str()), 256);
@@ -252,6 +254,28 @@ TEST(TerminalProgram, BatchProgressIsOneLineThatTheSummaryReplaces) {
               "\rtx2velkara: 3 of 3 disks, 6 group files written, 1 problems"
               "\r" + blanks + "\r"
               "tx2velkara: 6 group files written from 3 disks; 1 problems\r\n");
+}
+
+// On a terminal narrower than the progress line, the line is cut to fit a
+// row: every redraw goes over the one before it and leaves no stale row.
+TEST(TerminalProgram, BatchProgressOnANarrowTerminalLeavesNoStaleRow) {
+    REQUIRE_TMUX();
+    TempDir work;
+    std::vector<std::string> arguments{"--all"};
+    for (const char* disk : {"a", "b", "c", "d"}) {
+        makeDemoDisk(work.path / disk);
+        arguments.push_back(disk);
+        arguments.push_back(std::string("missing-") + disk);
+    }
+    TmuxPane pane(TX2VELKARA_BINARY, work.path.string(), arguments, 40);
+    expectCleanEnd(pane, "1");
+    const std::string screen = pane.history();
+    EXPECT_EQ(screen.find(" disks, "), std::string::npos) << screen;
+    for (const char* disk : {"a", "b", "c", "d"})
+        EXPECT_NE(screen.find(std::string("tx2velkara: missing-") + disk + ": no such file"), std::string::npos)
+            << screen;
+    EXPECT_NE(screen.find("tx2velkara: 12 group files written from \n8 disks; 4 problems"), std::string::npos)
+        << screen;
 }
 
 }  // namespace

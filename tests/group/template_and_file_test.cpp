@@ -36,7 +36,7 @@ TEST(ChooseTemplate, AsksAgainUntilTheHeaderHoldsTheSignature) {
     FolderSession session("BAD.O01\rGOOD.O01\r");
     session.put("BAD.O01", buildTemplateFile(240, false));
     session.put("GOOD.O01", buildTemplateFile(300, true));
-    std::string header = chooseTemplate(session.files);
+    std::string header = chooseTemplate(session.files).header;
     EXPECT_EQ(header, buildTemplateFile(300, true).substr(0, 240));
     EXPECT_EQ(withoutListings(session.screen()), "[listing]\n" + templatePrompt + "BAD.O01\n\nNeed full name:\n" +
                                                      "[listing]\n" + templatePrompt + "GOOD.O01\n");
@@ -45,7 +45,7 @@ TEST(ChooseTemplate, AsksAgainUntilTheHeaderHoldsTheSignature) {
 TEST(ChooseTemplate, AShortTemplateIsFilledWithZeroBytes) {
     FolderSession session("SHORT.O01\r");
     session.put("SHORT.O01", buildTemplateFile(100, true));
-    EXPECT_EQ(chooseTemplate(session.files), buildTemplateFile(100, true) + std::string(140, '\0'));
+    EXPECT_EQ(chooseTemplate(session.files).header, buildTemplateFile(100, true) + std::string(140, '\0'));
 }
 
 TEST(ChooseTemplate, AnEmptyAnswerMeansTheDemoTemplate) {

@@ -39,6 +39,7 @@ struct ProgramRun {
     std::string output;    // everything written to standard output
     std::string errors;    // everything written to standard error
     int exitStatus = -1;   // -1 when it did not exit normally
+    int endingSignal = 0;  // the signal that ended it, 0 when it exited (POSIX)
     bool timedOut = false; // killed after the time limit
 };
 
@@ -55,6 +56,7 @@ struct RunOptions {
     // `signal` is sent (when not 0), the reading end of standard output is
     // closed (when `closeOutput`), and `inputAfter` follows the input.
     std::string when;
+    bool whenOnErrors = false;  // `when` is looked for on standard error instead
     std::function<void()> whenShown;
     int signal = 0;
     bool closeOutput = false;
@@ -62,6 +64,8 @@ struct RunOptions {
     // Standard output is a pipe whose reading end is closed before the
     // program starts, so that its first write meets a broken pipe (POSIX).
     bool outputReaderGone = false;
+    // The same for standard error.
+    bool errorsReaderGone = false;
     // The input stays open after its bytes (until the program ends).
     bool keepInputOpen = false;
 };

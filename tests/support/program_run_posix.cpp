@@ -30,6 +30,10 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
         close(fromChild[0]);
         fromChild[0] = -1;
     }
+    if (options.errorsReaderGone) {
+        close(errorsFromChild[0]);
+        errorsFromChild[0] = -1;
+    }
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -38,7 +42,9 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
         dup2(errorsFromChild[1], 2);
         for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], errorsFromChild[0], errorsFromChild[1]})
             if (fd >= 0) close(fd);
-        signal(SIGPIPE, SIG_DFL);
+        // As a shell with job control starts a command, whatever the tests
+        // were started under (a background job ignores SIGINT, nohup SIGHUP).
+        for (int reset : {SIGPIPE, SIGINT, SIGHUP, SIGTERM}) signal(reset, SIG_DFL);
         if (chdir(directory.c_str()) != 0) _exit(126);
         const char* program = options.program.c_str();
         std::vector<char*> argv;
@@ -56,7 +62,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
     close(errorsFromChild[1]);
     fcntl(toChild[1], F_SETFL, O_NONBLOCK);
     if (fromChild[0] >= 0) fcntl(fromChild[0], F_SETFL, O_NONBLOCK);
-    fcntl(errorsFromChild[0], F_SETFL, O_NONBLOCK);
+    if (errorsFromChild[0] >= 0) fcntl(errorsFromChild[0], F_SETFL, O_NONBLOCK);
     // The parent must not die of a closed pipe when the child ends early.
     signal(SIGPIPE, SIG_IGN);
 
@@ -65,7 +71,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
     size_t sent = 0;
     bool inputOpen = true;
     bool outputOpen = fromChild[0] >= 0;
-    bool errorsOpen = true;
+    bool errorsOpen = errorsFromChild[0] >= 0;
     bool done = options.when.empty();
     if (done) input += options.inputAfter;
     const bool holdInput = options.keepInputOpen || !done;
@@ -105,7 +111,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
                 (i == 0 ? outputOpen : errorsOpen) = false;
             }
         }
-        if (!done && run.output.find(options.when) != std::string::npos) {
+        if (!done && (options.whenOnErrors ? run.errors : run.output).find(options.when) != std::string::npos) {
             done = true;
             if (options.whenShown) options.whenShown();
             if (options.signal != 0) kill(pid, options.signal);
@@ -126,6 +132,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.endingSignal = WTERMSIG(status);
     return run;
 }
 

@@ -54,7 +54,7 @@ TempDir::TempDir() {
 // Windows child cannot take: a signal, a shell line around it, and an output
 // pipe without a reader.
 ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& options) {
-    if (options.signal != 0 || !options.shellLine.empty() || options.outputReaderGone)
+    if (options.signal != 0 || !options.shellLine.empty() || options.outputReaderGone || options.errorsReaderGone)
         throw std::runtime_error("signals, shell lines and an output without a reader are not run on Windows");
     Pipe toChild = makePipe(true);
     Pipe fromChild = makePipe(false);
@@ -114,7 +114,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const RunOptions& 
         while (ReadFile(fromChild.read, buffer, sizeof buffer, &got, nullptr) && got > 0) {
             std::lock_guard<std::mutex> held(lock);
             run.output.append(buffer, got);
-            if (!shown && run.output.find(options.when) != std::string::npos) {
+            if (!shown && (options.whenOnErrors ? run.errors : run.output).find(options.when) != std::string::npos) {
                 if (options.whenShown) options.whenShown();
                 shown = true;
                 changed.notify_all();

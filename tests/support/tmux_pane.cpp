@@ -40,7 +40,8 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = hangSeconds
 
 bool tmuxAvailable() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-TmuxPane::TmuxPane(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments) {
+TmuxPane::TmuxPane(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments,
+                   int columns) {
     static std::atomic<int> counter{0};
     socket = "txpane-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     auto at = [this](const char* name) { return shellQuote((files.path / name).string()); };
@@ -58,7 +59,7 @@ TmuxPane::TmuxPane(const std::string& program, const std::string& folder, const 
                                          " " + command + "\n" + "echo $? > " + at("status.tmp") + "\n" +
                                          "stty -g > " + at("after") + "\n" + "mv " + at("status.tmp") + " " +
                                          at("status") + "\n" + "sleep 300\n");
-    tmux("new-session -d -x 80 -y 24 -s pane " + shellQuote("sh " + at("run.sh")));
+    tmux("new-session -d -x " + std::to_string(columns) + " -y 24 -s pane " + shellQuote("sh " + at("run.sh")));
 }
 
 TmuxPane::~TmuxPane() { tmux("kill-server"); }

@@ -1,4 +1,4 @@
-// A program in a real terminal for tests: a tmux pane of 80x24 on a private
+// A program in a real terminal for tests: a tmux pane of 80x24 (or narrower) on a private
 // server, keys sent with send-keys, the screen read with capture-pane. The
 // pane's script records `stty -g` before and after the program and its exit
 // status, so every way out can be checked to give the terminal back as it was.
@@ -16,8 +16,10 @@ struct TmuxPane {
     TempDir files;       // the pane's script and what it records
     std::string socket;  // the private server's name
 
-    // Runs `program` with `arguments` in `folder` in a new pane.
-    TmuxPane(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments = {});
+    // Runs `program` with `arguments` in `folder` in a new pane of
+    // `columns` columns.
+    TmuxPane(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments = {},
+             int columns = 80);
     ~TmuxPane();
     TmuxPane(const TmuxPane&) = delete;
     TmuxPane& operator=(const TmuxPane&) = delete;

@@ -50,7 +50,7 @@ TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
     closeVoiceFile(state.voiceFile);
 
     // The default template answer finds the disk's template, signature and all.
-    EXPECT_EQ(chooseTemplate(session.files), readFile(session.folder.path / "DEMO.O01").substr(0, 240));
+    EXPECT_EQ(chooseTemplate(session.files).header, readFile(session.folder.path / "DEMO.O01").substr(0, 240));
 }
 
 // The generator's command line: options never become folders, and a wrong

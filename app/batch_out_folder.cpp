@@ -1,0 +1,41 @@
+#include "app/batch_out_folder.h"
+
+#include "files/file_key.h"
+#include "files/names.h"
+#include "files/system.h"
+
+namespace {
+
+bool isSeparator(const FileSystem& system, char c) { return c == '/' || c == system.separator(); }
+
+// How much of the full path `path` is its root: "/", "C:\", or none.
+std::size_t rootLength(const FileSystem& system, const std::string& path) {
+    if (hasDrivePrefix(path)) return path.size() > 2 && isSeparator(system, path[2]) ? 3 : 2;
+    return !path.empty() && isSeparator(system, path[0]) ? 1 : 0;
+}
+
+// The folder holding the full path `path`; the root holds itself.
+std::string parentOf(const FileSystem& system, const std::string& path) {
+    const std::size_t root = rootLength(system, path);
+    std::size_t end = path.size();
+    while (end > root && isSeparator(system, path[end - 1])) --end;
+    while (end > root && !isSeparator(system, path[end - 1])) --end;
+    while (end > root && isSeparator(system, path[end - 1])) --end;
+    return path.substr(0, end);
+}
+
+}  // namespace
+
+bool isInsideDisk(FileSystem& platform, const std::string& diskPath, const std::string& outFolder) {
+    const FileKey disk = fileKeyOf(platform, diskPath);
+    std::string existing = outFolder;
+    FileKind kind = FileKind::Missing;
+    while (platform.kindAt(existing, kind) == SystemError::NotFound && parentOf(platform, existing) != existing)
+        existing = parentOf(platform, existing);
+    std::string resolved;
+    if (platform.resolveLinks(existing, resolved) != SystemError::None) resolved = existing;
+    for (std::string folder = resolved;; folder = parentOf(platform, folder)) {
+        if (isSameFile(fileKeyOf(platform, folder), disk)) return true;
+        if (parentOf(platform, folder) == folder) return false;
+    }
+}
