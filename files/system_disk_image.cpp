@@ -371,6 +371,7 @@ public:
     DiskImage disk;
 
     SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
+    SystemError openEntryWriteOnly(const std::string& path, FileHandle& handle) override;
     SystemError createExclusive(const std::string& path, FileHandle& handle) override;
     SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
     SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
@@ -399,6 +400,11 @@ public:
 
 SystemError DiskImageSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
     return openExisting(disk, path, access, handle);
+}
+
+// A FAT folder holds no links.
+SystemError DiskImageSystem::openEntryWriteOnly(const std::string& path, FileHandle& handle) {
+    return openExisting(disk, path, OpenAccess::WriteOnly, handle);
 }
 
 SystemError DiskImageSystem::createExclusive(const std::string& path, FileHandle& handle) {

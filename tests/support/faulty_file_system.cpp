@@ -32,6 +32,7 @@ std::vector<FileCall> FaultyFileSystem::callsOf(FileOperation operation) const {
 }
 
 SystemError FaultyFileSystem::ask(FileCall call) {
+    if (beforeCall) beforeCall(call);
     SystemError error = SystemError::None;
     for (Fault& fault : faults) {
         if (fault.operation != call.operation) continue;
@@ -56,6 +57,15 @@ SystemError FaultyFileSystem::opened(SystemError error, FileHandle handle, std::
 SystemError FaultyFileSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
     if (auto error = ask(named(FileOperation::Open, path, path, access)); error != SystemError::None) return error;
     const SystemError error = inner.open(path, access, handle);
+    return opened(error, handle, path);
+}
+
+// Counted as an opening write-only, which it is.
+SystemError FaultyFileSystem::openEntryWriteOnly(const std::string& path, FileHandle& handle) {
+    FileCall call = named(FileOperation::Open, path, path, OpenAccess::WriteOnly);
+    call.followsLinks = false;
+    if (auto error = ask(std::move(call)); error != SystemError::None) return error;
+    const SystemError error = inner.openEntryWriteOnly(path, handle);
     return opened(error, handle, path);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@ struct FileCall {
     OpenAccess access = OpenAccess::ReadOnly;
     std::int64_t offset = 0;
     std::size_t count = 0;
+    bool followsLinks = true;  // an opening: whether a link under the name is followed
 };
 
 class FaultyFileSystem : public FileSystem {
@@ -38,12 +40,16 @@ public:
     void failOpenings(SystemError error);
     void clearFaults() { faults.clear(); }
 
+    // Called with each call before it is looked at, to change the files
+    // beneath between two calls as another program could.
+    std::function<void(const FileCall&)> beforeCall;
     // Reads ask the file system beneath for at most this many bytes.
     std::size_t readLimit = std::numeric_limits<std::size_t>::max();
     std::vector<FileCall> calls;
     std::vector<FileCall> callsOf(FileOperation operation) const;
 
     SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
+    SystemError openEntryWriteOnly(const std::string& path, FileHandle& handle) override;
     SystemError createExclusive(const std::string& path, FileHandle& handle) override;
     SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
     SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,

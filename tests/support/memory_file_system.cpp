@@ -91,6 +91,11 @@ SystemError MemoryFileSystem::open(const std::string& path, OpenAccess access, F
     return openAs(path, handle);
 }
 
+// The folders here hold no links.
+SystemError MemoryFileSystem::openEntryWriteOnly(const std::string& path, FileHandle& handle) {
+    return open(path, OpenAccess::WriteOnly, handle);
+}
+
 SystemError MemoryFileSystem::createExclusive(const std::string& path, FileHandle& handle) {
     calls.push_back("createExclusive");
     if (findEntry(path) != nullptr) return SystemError::Exists;

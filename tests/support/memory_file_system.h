@@ -47,6 +47,7 @@ public:
     int callCount(const std::string& operation) const;
 
     SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
+    SystemError openEntryWriteOnly(const std::string& path, FileHandle& handle) override;
     SystemError createExclusive(const std::string& path, FileHandle& handle) override;
     SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
     SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
