@@ -12,8 +12,7 @@ struct ErrorMapping {
     const char* folderReason;  // null: "cannot be entered"
 };
 
-constexpr int handleShortage = -1;  // depends on the opening
-constexpr int byStep = 0;           // a refusal at an opening, a fault of the disk elsewhere
+constexpr int byStep = 0;  // a refusal at an opening, a fault of the disk elsewhere
 
 constexpr ErrorMapping errorMappings[] = {
     {SystemError::NotFound, 76, "no such file", nullptr},
@@ -30,7 +29,7 @@ constexpr ErrorMapping errorMappings[] = {
     {SystemError::IsAFolder, 75, "a folder, not a disk image file", nullptr},
     {SystemError::BadHandle, 75, nullptr, nullptr},
     {SystemError::OutOfMemory, 7, nullptr, nullptr},
-    {SystemError::TooManyHandles, handleShortage, nullptr, nullptr},
+    {SystemError::TooManyHandles, 67, nullptr, nullptr},
     {SystemError::NoMedium, 71, nullptr, "no disk in the drive"},
     {SystemError::UnknownMedium, 72, nullptr, nullptr},
     {SystemError::NoDrive, 68, nullptr, nullptr},
@@ -47,7 +46,6 @@ const ErrorMapping* mappingOf(SystemError error) {
 
 int errorNumberFor(SystemError error, SystemStep step) {
     const ErrorMapping* mapping = mappingOf(error);
-    if (mapping != nullptr && mapping->number == handleShortage) return step == SystemStep::OutputOpening ? 67 : 75;
     if (mapping != nullptr && mapping->number != byStep) return mapping->number;
     return step == SystemStep::RecordOpening || step == SystemStep::OutputOpening ? 75 : 57;
 }

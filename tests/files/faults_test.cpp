@@ -165,7 +165,7 @@ TEST_F(FaultTest, ReadFaultsGiveTheirNumbers) {
                                                           {SystemError::AccessDenied, 75},
                                                           {SystemError::BadHandle, 75},
                                                           {SystemError::OutOfMemory, 7},
-                                                          {SystemError::TooManyHandles, 75},
+                                                          {SystemError::TooManyHandles, 67},
                                                           {SystemError::Other, 57}};
     for (auto [code, error] : faults) {
         system.clearFaults();
@@ -183,7 +183,7 @@ TEST_F(FaultTest, OpeningFaultsGiveTheirNumbers) {
     using E = SystemError;
     const std::vector<Case> cases{
         {E::DeviceFault, 57, 57},  {E::ReadOnly, 70, 70},       {E::AccessDenied, 75, 75}, {E::NotPermitted, 75, 75},
-        {E::TooManyHandles, 75, 67}, {E::Locked, 70, 70},       {E::NameTooLong, 64, 64},  {E::NotAFolder, 76, 76},
+        {E::TooManyHandles, 67, 67}, {E::Locked, 70, 70},       {E::NameTooLong, 64, 64},  {E::NotAFolder, 76, 76},
         {E::LinkLoop, 76, 76},     {E::IsAFolder, 75, 75},      {E::NoSpace, 61, 61},      {E::TooLarge, 61, 61},
         {E::NoMedium, 71, 71},     {E::UnknownMedium, 72, 72}, {E::OutOfMemory, 7, 7},    {E::BadHandle, 75, 75},
         {E::Other, 75, 75},        {E::Exists, 75, 75},
