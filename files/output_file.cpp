@@ -19,19 +19,22 @@ bool isPermissionRefusal(SystemError error) {
     raiseFileError(number, failureSubject(system, about));
 }
 
-// Opens an existing regular file for writing as a test of its protection
-// (and for the fallback in place); a name swapped for something else in
-// between is caught by the status of the open handle.
-FileHandle openExistingForWriting(FileSystem& system, const std::string& path, const std::string& about) {
+// Opens an existing regular file for writing as a test of its protection,
+// and closes it unwritten. The entry itself is opened: a link that took the
+// place of what the lookup saw is, like any link there, only a directory
+// entry that the new file replaces, and what it points to is never opened.
+void checkProtection(FileSystem& system, const std::string& path, const std::string& about) {
     FileHandle handle = -1;
-    if (SystemError error = system.open(path, OpenAccess::WriteOnly, handle); error != SystemError::None)
-        refuse(system, errorNumberFor(error, SystemStep::OutputOpening), about);
+    SystemError error = system.openEntryWriteOnly(path, handle);
+    if (error == SystemError::LinkLoop) return;
+    if (error != SystemError::None) refuse(system, errorNumberFor(error, SystemStep::OutputOpening), about);
     FileStatus status;
-    SystemError error = system.status(handle, status);
-    if (error == SystemError::None && status.kind == FileKind::Regular) return handle;
+    error = system.status(handle, status);
+    const bool regular = error == SystemError::None && status.kind == FileKind::Regular;
     const std::string subject = failureSubject(system, about);
     system.close(handle);
-    refuse(system, error != SystemError::None ? errorNumberFor(error, SystemStep::OutputOpening) : 75, subject);
+    if (!regular)
+        refuse(system, error != SystemError::None ? errorNumberFor(error, SystemStep::OutputOpening) : 75, subject);
 }
 
 }  // namespace
@@ -58,33 +61,18 @@ OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, st
         refuse(system, errorNumberFor(lookedUp, SystemStep::OutputOpening), output.about);
     if (found.kind == FileKind::Folder || found.kind == FileKind::Other) refuse(system, 75, output.about);
 
-    FileHandle existing = -1;
-    if (found.kind == FileKind::Regular) existing = openExistingForWriting(system, file.finalPath, output.about);
+    if (found.kind == FileKind::Regular) checkProtection(system, file.finalPath, output.about);
 
     SystemError created = startReplacement(system, file);
-    if (created == SystemError::None) {
-        if (existing >= 0) system.close(existing);
-        return output;
-    }
-    if (existing >= 0 && isPermissionRefusal(created) && found.linkCount == 1) {
-        file.handle = existing;
-        output.inPlace = true;
-        output.truncatePending = true;
-        return output;
-    }
-    const std::string subject = failureSubject(system, output.about);
-    if (existing >= 0) system.close(existing);
-    refuse(system, errorNumberFor(created, SystemStep::OutputOpening), subject);
+    if (created == SystemError::None) return output;
+    // Without a new file there is no safe way to write: the old file stays.
+    if (isPermissionRefusal(created)) refuse(system, 70, file.folder + " may not be written");
+    refuse(system, errorNumberFor(created, SystemStep::OutputOpening), output.about);
 }
 
 void writeOutput(FileSystem& system, OutputFile& output, std::string_view bytes) {
-    SystemError error = SystemError::None;
-    if (output.truncatePending) {
-        error = system.truncate(output.file.handle, 0);
-        if (error == SystemError::None) output.truncatePending = false;
-    }
-    if (error == SystemError::None && !bytes.empty())
-        error = system.write(output.file.handle, bytes.data(), bytes.size());
+    if (bytes.empty()) return;
+    SystemError error = system.write(output.file.handle, bytes.data(), bytes.size());
     if (error == SystemError::None) return;
     // Asked before the clean-up, whose calls would answer for themselves.
     const std::string subject = failureSubject(system, output.about);
@@ -93,36 +81,15 @@ void writeOutput(FileSystem& system, OutputFile& output, std::string_view bytes)
 }
 
 void finishOutput(FileSystem& system, OutputFile& output) {
-    auto fail = [&](SystemError error, SystemStep step) {
-        const std::string subject = failureSubject(system, output.about);
-        abandonOutput(system, output);
-        raiseFileError(errorNumberFor(error, step), subject);
-    };
-    writeOutput(system, output, {});
-    if (output.inPlace) {
-        SystemError closed = system.close(output.file.handle);
-        output.file.handle = -1;
-        if (closed != SystemError::None) fail(closed, SystemStep::Closing);
-        return;
-    }
     ReplaceStep failed = ReplaceStep::Flushing;
     SystemError error = completeReplacement(system, output.file, failed);
     if (error == SystemError::None) return;
+    const std::string subject = failureSubject(system, output.about);
     // The new file is in place; a folder that cannot be flushed leaves it
     // there but is still reported.
-    if (failed == ReplaceStep::FlushingFolder)
-        raiseFileError(errorNumberFor(error, SystemStep::Closing), failureSubject(system, output.about));
-    fail(error, failed == ReplaceStep::Flushing ? SystemStep::WritingOut : SystemStep::Closing);
+    if (failed != ReplaceStep::FlushingFolder) abandonOutput(system, output);
+    raiseFileError(errorNumberFor(error, failed == ReplaceStep::Flushing ? SystemStep::WritingOut : SystemStep::Closing),
+                   subject);
 }
 
-void abandonOutput(FileSystem& system, OutputFile& output) {
-    if (!output.inPlace) {
-        abandonReplacement(system, output.file);
-        return;
-    }
-    if (output.file.handle >= 0) system.close(output.file.handle);
-    output.file.handle = -1;
-    // Already cut: no partial file may pass for a good one.
-    if (!output.truncatePending) system.remove(output.file.finalPath);
-    output.truncatePending = true;
-}
+void abandonOutput(FileSystem& system, OutputFile& output) { abandonReplacement(system, output.file); }
