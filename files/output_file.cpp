@@ -85,11 +85,11 @@ void finishOutput(FileSystem& system, OutputFile& output) {
     SystemError error = completeReplacement(system, output.file, failed);
     if (error == SystemError::None) return;
     const std::string subject = failureSubject(system, output.about);
-    // The new file is in place; a folder that cannot be flushed leaves it
-    // there but is still reported.
+    // Before the move the temporary file goes; after it the new file stands,
+    // and a folder that cannot be flushed is still reported.
     if (failed != ReplaceStep::FlushingFolder) abandonOutput(system, output);
-    raiseFileError(errorNumberFor(error, failed == ReplaceStep::Flushing ? SystemStep::WritingOut : SystemStep::Closing),
-                   subject);
+    const SystemStep step = failed == ReplaceStep::Flushing ? SystemStep::WritingOut : SystemStep::Closing;
+    raiseFileError(errorNumberFor(error, step), subject);
 }
 
 void abandonOutput(FileSystem& system, OutputFile& output) { abandonReplacement(system, output.file); }
