@@ -38,6 +38,14 @@ SystemError OtherDrives::open(const std::string& path, OpenAccess access, FileHa
     return keep(serving == &host, opened, handle);
 }
 
+SystemError OtherDrives::openEntryWriteOnly(const std::string& path, FileHandle& handle) {
+    FileSystem* serving = nullptr;
+    FileHandle opened = -1;
+    if (auto error = route(path, serving); error != SystemError::None) return error;
+    if (auto error = serving->openEntryWriteOnly(path, opened); error != SystemError::None) return error;
+    return keep(serving == &host, opened, handle);
+}
+
 SystemError OtherDrives::createExclusive(const std::string& path, FileHandle& handle) {
     FileSystem* serving = nullptr;
     FileHandle created = -1;

@@ -364,6 +364,11 @@ SystemError DiskImage::open(const std::string& path, OpenAccess access, FileHand
     return openExisting(*state, path, access, handle);
 }
 
+// A FAT folder holds no links.
+SystemError DiskImage::openEntryWriteOnly(const std::string& path, FileHandle& handle) {
+    return openExisting(*state, path, OpenAccess::WriteOnly, handle);
+}
+
 SystemError DiskImage::createExclusive(const std::string& path, FileHandle& handle) {
     return createFile(*state, path, fileAttributes, handle, true);
 }

@@ -34,15 +34,19 @@ FileChannel* findChannel(Files& files, int channel) {
 }
 
 // Opens an existing file; a missing one is created empty, closed and opened
-// again with the same access.
-SystemError openOrCreate(FileSystem& system, const std::string& path, OpenAccess access, FileHandle& handle) {
+// again with the same access. `creating` tells whether a failure was the
+// creation's.
+SystemError openOrCreate(FileSystem& system, const std::string& path, OpenAccess access, FileHandle& handle,
+                         bool& creating) {
+    creating = false;
     SystemError error = system.open(path, access, handle);
     if (error != SystemError::NotFound) return error;
     FileHandle created = -1;
     error = system.createExclusive(path, created);
+    creating = error != SystemError::None && error != SystemError::Exists;
     if (error == SystemError::None)
         system.close(created);
-    else if (error != SystemError::Exists)
+    else if (creating)
         return error;
     return system.open(path, access, handle);
 }
@@ -201,10 +205,15 @@ void openRecordFile(Files& files, std::string_view name, int channel, std::optio
     if (access == RecordAccess::Default) tries = {OpenAccess::ReadWrite, OpenAccess::WriteOnly, OpenAccess::ReadOnly};
     FileHandle handle = -1;
     SystemError error = SystemError::AccessDenied;
+    bool creating = false;
     for (OpenAccess tried : tries) {
-        error = openOrCreate(files.system, systemPath, tried, handle);
+        error = openOrCreate(files.system, systemPath, tried, handle, creating);
         if (!isRefusal(error)) break;
     }
+    // A folder that refuses the empty file is named, not the file (a name
+    // that no file may have is NotPermitted, and the name's own fault).
+    if (creating && error == SystemError::AccessDenied)
+        raiseFileError(ErrorNumber::PermissionDenied, locateFolder(files.system, resolved) + " may not be written");
     if (error != SystemError::None)
         raiseFailure(files.system, error, SystemStep::RecordOpening, about);
     requireRegularFile(files.system, handle, about);

@@ -8,8 +8,7 @@ namespace {
 // How a code's number is found: the table's own, or one that depends on the step.
 enum class NumberRule {
     Fixed,
-    ByOpening,  // a shortage of handles: too many files for an output opening
-    ByStep,     // a refusal at an opening, a fault of the disk elsewhere
+    ByStep,  // a refusal at an opening, a fault of the disk elsewhere
 };
 
 struct ErrorMapping {
@@ -39,7 +38,7 @@ constexpr ErrorMapping errorMappings[] = {
      nullptr},
     {SystemError::BadHandle, NumberRule::Fixed, ErrorNumber::PathFileAccessError, nullptr, nullptr},
     {SystemError::OutOfMemory, NumberRule::Fixed, ErrorNumber::OutOfMemory, nullptr, nullptr},
-    {SystemError::TooManyHandles, NumberRule::ByOpening, {}, nullptr, nullptr},
+    {SystemError::TooManyHandles, NumberRule::Fixed, ErrorNumber::TooManyFiles, nullptr, nullptr},
     {SystemError::NoMedium, NumberRule::Fixed, ErrorNumber::DiskNotReady, nullptr, "no disk in the drive"},
     {SystemError::UnknownMedium, NumberRule::Fixed, ErrorNumber::DiskMediaError, nullptr, nullptr},
     {SystemError::NoDrive, NumberRule::Fixed, ErrorNumber::DeviceUnavailable, nullptr, nullptr},
@@ -65,8 +64,6 @@ ErrorNumber errorNumberFor(SystemError error, SystemStep step) {
                    : ErrorNumber::DeviceIoError;
     }
     const ErrorMapping* mapping = mappingOf(error);
-    if (mapping != nullptr && mapping->rule == NumberRule::ByOpening)
-        return step == SystemStep::OutputOpening ? ErrorNumber::TooManyFiles : ErrorNumber::PathFileAccessError;
     if (mapping != nullptr && mapping->rule == NumberRule::Fixed) return mapping->number;
     return step == SystemStep::RecordOpening || step == SystemStep::OutputOpening ? ErrorNumber::PathFileAccessError
                                                                                    : ErrorNumber::DeviceIoError;

@@ -20,7 +20,7 @@ enum class ErrorNumber {
     InputPastEndOfFile = 62,   // the keyboard's input ended
     BadRecordNumber = 63,      // a record number below 1, or a record past the largest position
     BadFileName = 64,          // a name the file rules refuse, or too long
-    TooManyFiles = 67,         // the system has no handle left for a new output file
+    TooManyFiles = 67,         // the system has no file handle left, at any opening or listing
     DeviceUnavailable = 68,    // a drive that does not exist or cannot tell its folder, or a drive in a name
     PermissionDenied = 70,     // locked, read-only or changed by another program; a refused save or --out folder
     DiskNotReady = 71,         // no disk in the drive

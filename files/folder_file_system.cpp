@@ -5,6 +5,9 @@
 SystemError FolderFileSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
     return beneath.open(path, access, handle);
 }
+SystemError FolderFileSystem::openEntryWriteOnly(const std::string& path, FileHandle& handle) {
+    return beneath.openEntryWriteOnly(path, handle);
+}
 SystemError FolderFileSystem::createExclusive(const std::string& path, FileHandle& handle) {
     return beneath.createExclusive(path, handle);
 }

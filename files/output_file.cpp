@@ -10,20 +10,20 @@ bool isPermissionRefusal(SystemError error) {
     return error == SystemError::AccessDenied || error == SystemError::NotPermitted;
 }
 
-
-// Opens an existing regular file for writing as a test of its protection
-// (and for the fallback in place); a name swapped for something else in
-// between is caught by the status of the open handle.
-FileHandle openExistingForWriting(FileSystem& system, const std::string& path, const std::string& about) {
+// Opens an existing regular file for writing as a test of its protection,
+// and closes it unwritten. The entry itself is opened: a link that took the
+// place of what the lookup saw is, like any link there, only a directory
+// entry that the new file replaces, and what it points to is never opened.
+void checkProtection(FileSystem& system, const std::string& path, const std::string& about) {
     FileHandle handle = -1;
-    if (SystemError error = system.open(path, OpenAccess::WriteOnly, handle); error != SystemError::None)
-        raiseFailure(system, error, SystemStep::OutputOpening, about);
+    SystemError error = system.openEntryWriteOnly(path, handle);
+    if (error == SystemError::LinkLoop) return;
+    if (error != SystemError::None) raiseFailure(system, error, SystemStep::OutputOpening, about);
     FileStatus status;
-    SystemError error = system.status(handle, status);
-    if (error == SystemError::None && status.kind == FileKind::Regular) return handle;
+    error = system.status(handle, status);
     system.close(handle);
     if (error != SystemError::None) raiseFailure(system, error, SystemStep::OutputOpening, about);
-    raiseFileError(ErrorNumber::PathFileAccessError, about);
+    if (status.kind != FileKind::Regular) raiseFileError(ErrorNumber::PathFileAccessError, about);
 }
 
 }  // namespace
@@ -51,67 +51,33 @@ OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, st
     if (found.kind == FileKind::Folder || found.kind == FileKind::Other)
         raiseFileError(ErrorNumber::PathFileAccessError, output.about);
 
-    FileHandle existing = -1;
-    if (found.kind == FileKind::Regular) existing = openExistingForWriting(system, file.finalPath, output.about);
+    if (found.kind == FileKind::Regular) checkProtection(system, file.finalPath, output.about);
 
     SystemError created = startReplacement(system, file);
-    if (created == SystemError::None) {
-        if (existing >= 0) system.close(existing);
-        return output;
-    }
-    if (existing >= 0 && isPermissionRefusal(created) && found.linkCount == 1) {
-        file.handle = existing;
-        output.inPlace = true;
-        output.truncatePending = true;
-        return output;
-    }
-    if (existing >= 0) system.close(existing);
+    if (created == SystemError::None) return output;
+    // Without a new file there is no safe way to write: the old file stays.
+    if (isPermissionRefusal(created))
+        raiseFileError(ErrorNumber::PermissionDenied, file.folder + " may not be written");
     raiseFailure(system, created, SystemStep::OutputOpening, output.about);
 }
 
 void writeOutput(FileSystem& system, OutputFile& output, std::string_view bytes) {
-    SystemError error = SystemError::None;
-    if (output.truncatePending) {
-        error = system.truncate(output.file.handle, 0);
-        if (error == SystemError::None) output.truncatePending = false;
-    }
-    if (error == SystemError::None && !bytes.empty())
-        error = system.write(output.file.handle, bytes.data(), bytes.size());
+    if (bytes.empty()) return;
+    SystemError error = system.write(output.file.handle, bytes.data(), bytes.size());
     if (error == SystemError::None) return;
     abandonOutput(system, output);
     raiseFailure(system, error, SystemStep::WritingOut, output.about);
 }
 
 void finishOutput(FileSystem& system, OutputFile& output) {
-    auto fail = [&](SystemError error, SystemStep step) {
-        abandonOutput(system, output);
-        raiseFailure(system, error, step, output.about);
-    };
-    writeOutput(system, output, {});
-    if (output.inPlace) {
-        SystemError closed = system.close(output.file.handle);
-        output.file.handle = -1;
-        if (closed != SystemError::None) fail(closed, SystemStep::Closing);
-        return;
-    }
     ReplaceStep failed = ReplaceStep::Flushing;
     SystemError error = completeReplacement(system, output.file, failed);
     if (error == SystemError::None) return;
-    // The new file is in place; a folder that cannot be flushed leaves it
-    // there but is still reported.
-    if (failed == ReplaceStep::FlushingFolder)
-        raiseFailure(system, error, SystemStep::Closing, output.about);
-    fail(error, failed == ReplaceStep::Flushing ? SystemStep::WritingOut : SystemStep::Closing);
+    // Before the move the temporary file goes; after it the new file stands,
+    // and a folder that cannot be flushed is still reported.
+    if (failed != ReplaceStep::FlushingFolder) abandonOutput(system, output);
+    const SystemStep step = failed == ReplaceStep::Flushing ? SystemStep::WritingOut : SystemStep::Closing;
+    raiseFailure(system, error, step, output.about);
 }
 
-void abandonOutput(FileSystem& system, OutputFile& output) {
-    if (!output.inPlace) {
-        abandonReplacement(system, output.file);
-        return;
-    }
-    if (output.file.handle >= 0) system.close(output.file.handle);
-    output.file.handle = -1;
-    // Already cut: no partial file may pass for a good one.
-    if (!output.truncatePending) system.remove(output.file.finalPath);
-    output.truncatePending = true;
-}
+void abandonOutput(FileSystem& system, OutputFile& output) { abandonReplacement(system, output.file); }

@@ -15,18 +15,17 @@
 #include "files/system.h"
 
 struct OutputFile {
-    std::string about;             // what an error names: the name as typed, or as resolved
-    Replacement file;              // the temporary file, or in place the old file's handle
-    bool inPlace = false;          // the fallback: the old file itself is written
-    bool truncatePending = false;  // in place: the old contents not yet cut away
+    std::string about;  // what an error names: the name as typed, or as resolved
+    Replacement file;   // the temporary file
 };
 
-// Opens the output for `resolved`. Refuses (PathFileAccessError) a folder, FIFO, socket or
-// device under the final name, and any existing regular file that may not
-// be opened for writing. Where the folder refuses the temporary file for
-// permission and the final name is a writable regular file with one name,
-// that file is written in place. Raises the numbered error on failure, about
-// `about` (the resolved name when empty).
+// Opens the output for `resolved`. Refuses (PathFileAccessError) a folder,
+// FIFO, socket or device under the final name, and any existing regular file
+// that may not be opened for writing (tried without following a link). Where
+// the folder refuses the temporary file for permission, raises
+// PermissionDenied about the folder: nothing is ever written in place of the
+// old file. Raises the numbered error on failure, about `about` (the
+// resolved name when empty).
 OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, std::string about = {});
 
 // Writes `bytes` (all of them) to the output; on failure the output is
@@ -39,6 +38,6 @@ void writeOutput(FileSystem& system, OutputFile& output, std::string_view bytes)
 // new file left in place.
 void finishOutput(FileSystem& system, OutputFile& output);
 
-// Closes the output and removes what it wrote (the temporary file; in
-// place, a file already cut). The old file under the final name stays.
+// Closes the output and removes the temporary file. The old file under the
+// final name stays.
 void abandonOutput(FileSystem& system, OutputFile& output);

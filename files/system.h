@@ -76,6 +76,11 @@ public:
     // Opens an existing file: never blocks (a FIFO or device must not hang the
     // program), never creates, never truncates. Links are followed.
     virtual SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) = 0;
+    // Opens the existing entry `path` write-only as `open` does, but never
+    // through a link: a link under the name is LinkLoop. What a lookup saw
+    // there may have been swapped for a link since, and what the link points
+    // to is never opened for writing.
+    virtual SystemError openEntryWriteOnly(const std::string& path, FileHandle& handle) = 0;
     // Creates a new empty file opened for reading and writing; Exists when
     // the name is taken (a dangling link included).
     virtual SystemError createExclusive(const std::string& path, FileHandle& handle) = 0;

@@ -150,12 +150,22 @@ bool locksUnknown(int code) { return code == ENOLCK || code == EOPNOTSUPP || cod
 }  // namespace
 
 SystemError PosixFileSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
-    int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int flags = 0;
     switch (access) {
-        case OpenAccess::ReadOnly: flags |= O_RDONLY; break;
-        case OpenAccess::WriteOnly: flags |= O_WRONLY; break;
-        case OpenAccess::ReadWrite: flags |= O_RDWR; break;
+        case OpenAccess::ReadOnly: flags = O_RDONLY; break;
+        case OpenAccess::WriteOnly: flags = O_WRONLY; break;
+        case OpenAccess::ReadWrite: flags = O_RDWR; break;
     }
+    return openWith(path, flags, handle);
+}
+
+// O_NOFOLLOW: a link as the last component fails with ELOOP.
+SystemError PosixFileSystem::openEntryWriteOnly(const std::string& path, FileHandle& handle) {
+    return openWith(path, O_WRONLY | O_NOFOLLOW, handle);
+}
+
+SystemError PosixFileSystem::openWith(const std::string& path, int flags, FileHandle& handle) {
+    flags |= O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int opened = retryInterrupted([&] { return ::open(path.c_str(), flags); });
     if (opened < 0) return failure();
     struct stat info {};

@@ -10,6 +10,7 @@
 class PosixFileSystem : public FileSystem {
 public:
     SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
+    SystemError openEntryWriteOnly(const std::string& path, FileHandle& handle) override;
     SystemError createExclusive(const std::string& path, FileHandle& handle) override;
     SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
     SystemError finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) override;
@@ -37,6 +38,8 @@ public:
     char separator() const override;
 
 private:
+    // Opens with `flags` besides the ones every opening takes.
+    SystemError openWith(const std::string& path, int flags, FileHandle& handle);
     // The status each opening took, until the handle is used otherwise.
     std::map<FileHandle, FileStatus> openedStatus;
 };

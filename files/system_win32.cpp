@@ -489,6 +489,22 @@ SystemError freeSpaceOf(const std::string& path, std::int64_t& bytes) {
     return SystemError::None;
 }
 
+// The entry itself is opened, a link as a link; the tag tells a link from
+// the other kinds of reparse point, whose files open as themselves.
+SystemError openEntryWriteOnly(const std::string& path, FileHandle& handle) {
+    FileHandle opened = -1;
+    SystemError error = createFile(path, GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, opened);
+    if (error != SystemError::None) return error;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (GetFileInformationByHandleEx(findHandle(opened)->system, FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tag.ReparseTag)) {
+        closeFile(opened);
+        return SystemError::LinkLoop;
+    }
+    handle = opened;
+    return SystemError::None;
+}
+
 }  // namespace
 
 WindowsFileSystem::WindowsFileSystem() {
@@ -499,6 +515,9 @@ WindowsFileSystem::WindowsFileSystem() {
 
 SystemError WindowsFileSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
     return openFile(path, access, handle);
+}
+SystemError WindowsFileSystem::openEntryWriteOnly(const std::string& path, FileHandle& handle) {
+    return ::openEntryWriteOnly(path, handle);
 }
 SystemError WindowsFileSystem::createExclusive(const std::string& path, FileHandle& handle) {
     return ::createExclusive(path, handle);

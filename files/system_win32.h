@@ -7,6 +7,7 @@ class WindowsFileSystem : public FileSystem {
 public:
     WindowsFileSystem();
     SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
+    SystemError openEntryWriteOnly(const std::string& path, FileHandle& handle) override;
     SystemError createExclusive(const std::string& path, FileHandle& handle) override;
     SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
     SystemError finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) override;

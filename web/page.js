@@ -146,17 +146,35 @@ function argumentsIn(module, args) {
   return vector;
 }
 
-// The files in the image's root, copied out by an instance of their own.
+// The files in the image's root, copied out by an instance of their own:
+// only those read out whole. Those that could not be read come as `unread`,
+// name -> why.
 async function filesInImage(bytes) {
   const module = await instance({ printErr: text => console.log(text) });
   module.FS.writeFile('/image', bytes);
   module.FS.mkdir('/files');
-  module.ccall('copyImageFiles', 'number', ['string', 'string'], ['/image', '/files']);
+  module.ccall('copyImageFiles', 'number', ['string', 'string', 'string'], ['/image', '/files', '/unread']);
   const files = new Map();
   for (const name of module.FS.readdir('/files')) {
     if (name !== '.' && name !== '..') files.set(name, module.FS.readFile('/files/' + name));
   }
+  files.unread = new Map();
+  if (module.FS.analyzePath('/unread').exists) {
+    for (const line of decoder.decode(module.FS.readFile('/unread')).split('\n')) {
+      const tab = line.indexOf('\t');
+      if (tab > 0) files.unread.set(line.slice(0, tab), line.slice(tab + 1));
+    }
+  }
   return files;
+}
+
+// Names each file of the image at `path` that could not be read out, once
+// for as long as it stays unread.
+function showUnread(path, files, before) {
+  for (const [name, reason] of files.unread) {
+    if (before.get(name) === reason) continue;
+    showMessage(inImagePrefix + name + ' could not be read out of ' + path + ': ' + reason);
+  }
 }
 
 // Reads the image's files again, one reading after the other; the first
@@ -166,6 +184,7 @@ function readImage(asGiven) {
   const bytes = folder.get(path);
   imageWork = imageWork.then(() => filesInImage(bytes)).then(files => {
     if (path !== image) return;
+    showUnread(path, files, asGiven ? new Map() : inImage.unread || new Map());
     if (asGiven) givenInImage = files;
     inImage = files;
     showFiles();
@@ -563,10 +582,18 @@ function addFiles(batch) {
     folder.set(file.path, file.bytes);
     given.set(file.path, file.bytes);
     if (run && !run.ended && run.module) copyIn(run, file.path, file.bytes);
-    if (/^[^/]+\.im[ga]$/i.test(file.path)) image = file.path;
   }
-  if (image && taken.some(file => file.path === image)) {
+  // Of the images given at once, the first by name is drive A:, whatever
+  // order they came in.
+  const images = taken.map(file => file.path).filter(path => /^[^/]+\.im[ga]$/i.test(path)).sort();
+  if (images.length > 0) {
+    image = images[0];
     readImage(true);
+    if (images.length > 1) {
+      showMessage(visible(image) + ' is drive A:, the first of the ' + images.length + ' images by name; the ' +
+                  (images.length > 2 ? 'others (' : 'other (') + images.slice(1).map(visible).join(', ') + ') ' +
+                  (images.length > 2 ? 'are' : 'is') + ' in the folder for "Convert all voices".');
+    }
     if (run && !run.ended) showMessage(visible(image) + ' is drive A: from the next run on.');
   }
   showFiles();

@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -86,6 +87,34 @@ TEST(ErrorNames, EachLineNamesWhatItIsAbout) {
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.errors, "tx2velkara: " + replaced(c.line, "{disk}", fs::canonical(disk.path).string()) + "\n");
     }
+}
+
+// Handles that run out give "Too many files" wherever they run out, a
+// listing included: under each limit on handles from the smallest the
+// program starts with up to one that is enough.
+TEST(ErrorNames, HandlesThatRunOutAreTooManyFilesWhereverTheyRunOut) {
+    TempDir disk;
+    writeDisk(disk.path);
+    const std::string folder = fs::canonical(disk.path).string();
+    std::vector<std::string> lines;
+    bool finished = false;
+    for (int limit = 3; limit <= 16 && !finished; ++limit) {
+        SCOPED_TRACE(limit);
+        RunOptions options;
+        options.input = "k\n1\n\n0\ny\n";
+        options.shellLine = "ulimit -n " + std::to_string(limit) + " && exec \"$1\"";
+        const ProgramRun run = runProgram(disk.path, options);
+        finished = run.exitStatus == 0;
+        // Below a few handles the system cannot even load the program.
+        if (finished || run.exitStatus == 127) continue;
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.errors.rfind("tx2velkara: Too many files (", 0), 0u) << run.errors;
+        lines.push_back(run.errors);
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "tx2velkara: Too many files (*.O?? in " + folder + ")\n"),
+              lines.end())
+        << ::testing::PrintToString(lines);
 }
 
 // In a floppy image the names the program makes are the image's own (A:\),

@@ -55,11 +55,13 @@ bool canRunAsNobody() {
     return ::geteuid() == 0 && std::system(check.c_str()) == 0;
 }
 
-// Runs the program as the unprivileged user nobody.
-RunOptions asNobody(std::string input) {
+// Runs the program as the unprivileged user nobody, under a file-size
+// limit of 0 when `sizeLimited`.
+RunOptions asNobody(std::string input, bool sizeLimited = false) {
     RunOptions options;
     options.input = std::move(input);
-    options.shellLine = "exec setpriv --reuid=nobody --regid=nogroup --clear-groups \"$1\"";
+    options.shellLine = std::string(sizeLimited ? "ulimit -f 0 && " : "") +
+                        "exec setpriv --reuid=nobody --regid=nogroup --clear-groups \"$1\"";
     return options;
 }
 
@@ -117,18 +119,30 @@ TEST(OutputSafety, AnUnprivilegedUserGetsNoWayAroundAFilesProtection) {
     if (!canRunAsNobody())
         GTEST_SKIP() << "needs root, setpriv, and a built program that the user nobody can run";
     const std::string group = expectedGroupFile();
+    enum class Old { none, readOnly, writable };  // the group file there before
+    const std::string convert = "k\n1\n\n0\ny\n";
     struct Case {
         std::string what;
+        Old old;
         bool folderWritable;
+        bool sizeLimited;   // a file-size limit of 0: not a byte may be written
+        std::string input;
         int status;
         std::string errors;
         std::string left;  // what the name holds afterwards ("" for nothing)
     };
+    const std::string folderClosed = "tx2velkara: Permission denied ({disk} may not be written)\n";
+    // Nothing is ever written in place: a folder that refuses the new file
+    // keeps the old one whole, under a file-size limit too.
     const std::vector<Case> cases{
-        {"read-only file", true, 1, "tx2velkara: Path/File access error ({disk}/GRAND_PN.O01)\n", "protected"},
-        {"writable file, folder closed", false, 0, "", group},
-        {"no file, folder closed", false, 1, "tx2velkara: Path/File access error ({disk}/GRAND_PN.O01)\n", ""},
-        {"writable file", true, 0, "", group},
+        {"read-only file", Old::readOnly, true, false, convert, 1,
+         "tx2velkara: Path/File access error ({disk}/GRAND_PN.O01)\n", "protected"},
+        {"writable file, folder closed", Old::writable, false, false, convert, 1, folderClosed, "protected"},
+        {"writable file, folder closed, no room for a byte", Old::writable, false, true, convert, 1, folderClosed,
+         "protected"},
+        {"no file, folder closed", Old::none, false, false, convert, 1, folderClosed, ""},
+        {"a setup name to create, folder closed", Old::none, false, false, "kTYPO.S01\n", 1, folderClosed, ""},
+        {"writable file", Old::writable, true, false, convert, 0, "", group},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,16 +152,16 @@ TEST(OutputSafety, AnUnprivilegedUserGetsNoWayAroundAFilesProtection) {
         fs::create_directory(disk);
         writeDisk(disk);
         const fs::path name = disk / "GRAND_PN.O01";
-        if (c.what != "no file, folder closed") {
+        if (c.old != Old::none) {
             writeFile(name, "protected");
             ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
-            fs::permissions(name, fs::perms(c.what == "read-only file" ? 0444 : 0644));
+            fs::permissions(name, fs::perms(c.old == Old::readOnly ? 0444 : 0644));
         }
         if (c.folderWritable) {
             ASSERT_EQ(::chown(disk.c_str(), 65534, 65534), 0);
         }
         fs::permissions(disk, fs::perms(c.folderWritable ? 0755 : 0555));
-        ProgramRun run = runProgram(disk, asNobody("k\n1\n\n0\ny\n"));
+        ProgramRun run = runProgram(disk, asNobody(c.input, c.sizeLimited));
         fs::permissions(disk, fs::perms(0755));
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, c.status) << run.output;
@@ -156,6 +170,7 @@ TEST(OutputSafety, AnUnprivilegedUserGetsNoWayAroundAFilesProtection) {
             errors.replace(at, 6, fs::canonical(disk).string());
         EXPECT_EQ(run.errors, errors);
         EXPECT_EQ(readFile(name), c.left);
+        EXPECT_FALSE(fs::exists(disk / "TYPO.S01"));
         EXPECT_TRUE(dotNames(disk).empty());
     }
 }

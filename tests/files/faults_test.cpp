@@ -114,15 +114,13 @@ TEST_F(FaultTest, OutputGoesOutInBlocksOf512AndTheRestAtClosing) {
     EXPECT_EQ(written(), (std::vector<std::size_t>{512, 512, 276}));
 }
 
-TEST_F(FaultTest, AFailedCutInPlaceKeepsTheOldFileWhole) {
+TEST_F(FaultTest, AFolderThatRefusesNewFilesIsNeverWrittenInPlace) {
     writeFile(at("BAD.O01"), "old group");
-    // A folder that refuses new files: the old file is written in place.
     system.fail(FileOperation::CreateTemporary, SystemError::AccessDenied);
-    system.fail(FileOperation::Truncate, SystemError::DeviceFault);
-    openOutputFile(files, "BAD.O01", 2);
-    writeBytes(files, 2, "new");
-    EXPECT_EQ(errorOf([&] { closeChannels(files, {2}); }), 57);
+    EXPECT_EQ(errorOf([&] { openOutputFile(files, "BAD.O01", 2); }), 70);
     EXPECT_EQ(readFile(at("BAD.O01")), "old group");  // nothing of it was touched
+    EXPECT_TRUE(system.callsOf(FileOperation::Truncate).empty());
+    EXPECT_TRUE(system.callsOf(FileOperation::Write).empty());
     EXPECT_TRUE(channelIsFree(2));
 }
 
@@ -165,7 +163,7 @@ TEST_F(FaultTest, ReadFaultsGiveTheirNumbers) {
                                                           {SystemError::AccessDenied, 75},
                                                           {SystemError::BadHandle, 75},
                                                           {SystemError::OutOfMemory, 7},
-                                                          {SystemError::TooManyHandles, 75},
+                                                          {SystemError::TooManyHandles, 67},
                                                           {SystemError::Other, 57}};
     for (auto [code, error] : faults) {
         system.clearFaults();
@@ -182,8 +180,8 @@ TEST_F(FaultTest, OpeningFaultsGiveTheirNumbers) {
     };
     using E = SystemError;
     const std::vector<Case> cases{
-        {E::DeviceFault, 57, 57},  {E::ReadOnly, 70, 70},       {E::AccessDenied, 75, 75}, {E::NotPermitted, 75, 75},
-        {E::TooManyHandles, 75, 67}, {E::Locked, 70, 70},       {E::NameTooLong, 64, 64},  {E::NotAFolder, 76, 76},
+        {E::DeviceFault, 57, 57},  {E::ReadOnly, 70, 70},       {E::AccessDenied, 75, 70}, {E::NotPermitted, 75, 70},
+        {E::TooManyHandles, 67, 67}, {E::Locked, 70, 70},       {E::NameTooLong, 64, 64},  {E::NotAFolder, 76, 76},
         {E::LinkLoop, 76, 76},     {E::IsAFolder, 75, 75},      {E::NoSpace, 61, 61},      {E::TooLarge, 61, 61},
         {E::NoMedium, 71, 71},     {E::UnknownMedium, 72, 72}, {E::OutOfMemory, 7, 7},    {E::BadHandle, 75, 75},
         {E::Other, 75, 75},        {E::Exists, 75, 75},

@@ -190,28 +190,32 @@ TEST_F(OutputFileTest, AFailureAtAnyStepKeepsTheOldFileAndLeavesNoTemporaryFile)
 
 TEST_F(OutputFileTest, AFileThatMayNotBeWrittenIsNotReplacedEither) {
     writeFile(at("VOICE_1.O01"), "protected");
-    system.fail(FileOperation::Open, SystemError::AccessDenied);
+    system.fail(FileOperation::OpenEntryWriteOnly, SystemError::AccessDenied);
     EXPECT_EQ(writeOutputFile("VOICE_1.O01", "new"), 75);
     EXPECT_EQ(readFile(at("VOICE_1.O01")), "protected");
     EXPECT_TRUE(dotNames().empty());
 }
 
-TEST_F(OutputFileTest, AFolderThatRefusesNewFilesForPermissionWritesOneNamedFileInPlace) {
+// Nothing is ever written in place: without a new file in the folder the old
+// file is not touched, whatever stands under the name, and the line names the
+// folder that refused.
+TEST_F(OutputFileTest, AFolderThatRefusesNewFilesLeavesWhatStandsUnderTheNameUntouched) {
     struct Case {
-        std::string what;       // under the final name
-        SystemError refusal;    // of the temporary file
+        std::string what;     // under the final name
+        SystemError refusal;  // of the temporary file
         int error;
     };
     const std::vector<Case> cases{
-        {"file", SystemError::AccessDenied, 0}, {"file", SystemError::NotPermitted, 0},
-        {"file", SystemError::NoSpace, 61},     {"hard link", SystemError::AccessDenied, 75},
-        {"link", SystemError::AccessDenied, 75}, {"nothing", SystemError::AccessDenied, 75},
+        {"file", SystemError::AccessDenied, 70}, {"file", SystemError::NotPermitted, 70},
+        {"file", SystemError::NoSpace, 61},      {"hard link", SystemError::AccessDenied, 70},
+        {"link", SystemError::AccessDenied, 70}, {"nothing", SystemError::AccessDenied, 70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what + " " + std::to_string(static_cast<int>(c.refusal)));
         TempDir here;
         real.here = here.path.string();
         system.clearFaults();
+        system.calls.clear();
         system.fail(FileOperation::CreateTemporary, c.refusal);
         const fs::path name = here.path / "VOICE_1.O01";
         const fs::path other = outside.path / ("OTHER" + std::to_string(&c - cases.data()));
@@ -219,10 +223,78 @@ TEST_F(OutputFileTest, AFolderThatRefusesNewFilesForPermissionWritesOneNamedFile
         if (c.what == "file") writeFile(name, "old group, longer than the new one");
         if (c.what == "hard link") fs::create_hard_link(other, name);
         if (c.what == "link") fs::create_symlink(other, name);
-        EXPECT_EQ(writeOutputFile("VOICE_1.O01", "new group"), c.error);
+        NumberedError raised{ErrorNumber{}, {}};
+        try {
+            openOutputFile(files, "VOICE_1.O01", 2);
+            writeBytes(files, 2, "new group");
+            closeChannels(files, {2});
+        } catch (const NumberedError& error) {
+            raised = error;
+        }
+        EXPECT_EQ(static_cast<int>(raised.number), c.error);
+        EXPECT_EQ(raised.about, c.error == 70 ? here.path.string() + " may not be written" : "VOICE_1.O01");
         EXPECT_EQ(readFile(other), "other bytes");
         if (c.what == "file") {
-            EXPECT_EQ(readFile(name), c.error == 0 ? "new group" : "old group, longer than the new one");
+            EXPECT_EQ(readFile(name), "old group, longer than the new one");
         }
+        if (c.what == "nothing") {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(name)));
+        }
+        EXPECT_TRUE(system.callsOf(FileOperation::Write).empty());
+        EXPECT_TRUE(system.callsOf(FileOperation::Truncate).empty());
+        // The only opening for writing was the test of the file's protection,
+        // of the entry itself.
+        for (const FileCall& call : system.callsOf(FileOperation::Open)) EXPECT_EQ(call.access, OpenAccess::ReadOnly);
+        for (const FileCall& call : system.callsOf(FileOperation::OpenEntryWriteOnly))
+            EXPECT_EQ(call.name, name.string());
+        EXPECT_TRUE(channelIsFree(2));
+    }
+}
+
+// The folder's owner swaps the name for a link between the lookup and the
+// opening: what the link points to is never opened, let alone written.
+TEST_F(OutputFileTest, ANameSwappedForALinkAfterTheLookupIsReplacedAsALink) {
+    struct Case {
+        std::string swappedTo;  // what the link points to
+        bool folderRefuses;     // the temporary file
+        int error;
+    };
+    const std::vector<Case> cases{
+        {"file", true, 70}, {"file", false, 0}, {"fifo", false, 0}, {"fifo", true, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.swappedTo + (c.folderRefuses ? ", the folder refuses" : ""));
+        TempDir here;
+        TempDir away;
+        real.here = here.path.string();
+        system.clearFaults();
+        if (c.folderRefuses) system.fail(FileOperation::CreateTemporary, SystemError::AccessDenied);
+        const fs::path name = here.path / "VOICE_1.O01";
+        const fs::path victim = away.path / "VICTIM";
+        if (c.swappedTo == "file") writeFile(victim, "the victim's bytes");
+        if (c.swappedTo == "fifo") {
+            ASSERT_EQ(::mkfifo(victim.c_str(), 0644), 0);
+        }
+        writeFile(name, "old group");
+        system.beforeCall = [&](const FileCall& call) {
+            if (call.operation != FileOperation::OpenEntryWriteOnly || call.name != name.string()) return;
+            fs::remove(name);
+            fs::create_symlink(victim, name);
+        };
+        EXPECT_EQ(writeOutputFile("VOICE_1.O01", "new group"), c.error);
+        system.beforeCall = nullptr;
+        if (c.swappedTo == "file") {
+            EXPECT_EQ(readFile(victim), "the victim's bytes");
+        }
+        EXPECT_EQ(fs::status(victim).type(), c.swappedTo == "file" ? fs::file_type::regular : fs::file_type::fifo);
+        if (c.error == 0) {
+            // (Read only as a file: a link to the FIFO would hold the test.)
+            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+            EXPECT_EQ(readFile(name), "new group");
+        } else {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(name)));
+        }
+        for (const auto& entry : fs::directory_iterator(here.path))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     }
 }

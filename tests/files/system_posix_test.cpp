@@ -114,6 +114,32 @@ TEST_F(SystemTest, CreationIsExclusiveAndTemporaryFilesAreHiddenAndDistinct) {
     EXPECT_EQ(system.createTemporary(here() + "/NOSUCH", handle, path), SystemError::NotFound);
 }
 
+// The one opening for writing of a name that a lookup saw: the entry itself,
+// never what a link there points to.
+TEST_F(SystemTest, AnEntryOpenedForWritingIsNeverReachedThroughALink) {
+    TempDir away;
+    writeFile(folder.path / "FILE", "old");
+    writeFile(away.path / "VICTIM", "the victim's");
+    ASSERT_EQ(::mkfifo((away.path / "FIFO").c_str(), 0644), 0);
+    fs::create_symlink(away.path / "VICTIM", folder.path / "TO_FILE");
+    fs::create_symlink(away.path / "FIFO", folder.path / "TO_FIFO");
+    fs::create_symlink(away.path / "NOWHERE", folder.path / "DANGLING");
+    for (const char* link : {"TO_FILE", "TO_FIFO", "DANGLING"}) {
+        FileHandle handle = -1;
+        EXPECT_EQ(system.openEntryWriteOnly(here() + "/" + link, handle), SystemError::LinkLoop) << link;
+    }
+    EXPECT_FALSE(fs::exists(away.path / "NOWHERE"));
+    EXPECT_EQ(readFile(away.path / "VICTIM"), "the victim's");
+    FileHandle handle = -1;
+    ASSERT_EQ(system.openEntryWriteOnly(here() + "/FILE", handle), SystemError::None);
+    FileStatus status;
+    EXPECT_EQ(system.status(handle, status), SystemError::None);
+    EXPECT_EQ(status.kind, FileKind::Regular);
+    EXPECT_EQ(system.close(handle), SystemError::None);
+    EXPECT_EQ(readFile(folder.path / "FILE"), "old");  // opened, never cut
+    EXPECT_EQ(system.openEntryWriteOnly(here() + "/MISSING", handle), SystemError::NotFound);
+}
+
 TEST_F(SystemTest, OnlyTheCurrentDriveExists) {
     std::string path;
     EXPECT_EQ(system.currentDirectory(0, path), SystemError::None);

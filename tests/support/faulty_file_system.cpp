@@ -20,6 +20,7 @@ void FaultyFileSystem::fail(FileOperation operation, SystemError error, int nth,
 
 void FaultyFileSystem::failOpenings(SystemError error) {
     fail(FileOperation::Open, error);
+    fail(FileOperation::OpenEntryWriteOnly, error);
     fail(FileOperation::CreateExclusive, error);
     fail(FileOperation::CreateTemporary, error);
 }
@@ -29,6 +30,7 @@ std::vector<FileCall> FaultyFileSystem::callsOf(FileOperation operation) const {
 }
 
 SystemError FaultyFileSystem::ask(FileCall call) {
+    if (beforeCall) beforeCall(call);
     SystemError error = SystemError::None;
     for (Fault& fault : faults) {
         if (fault.operation != call.operation) continue;
@@ -53,6 +55,15 @@ SystemError FaultyFileSystem::opened(SystemError error, FileHandle handle, std::
 SystemError FaultyFileSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
     if (auto error = ask(named(FileOperation::Open, path, path, access)); error != SystemError::None) return error;
     const SystemError error = inner.open(path, access, handle);
+    return opened(error, handle, path);
+}
+
+SystemError FaultyFileSystem::openEntryWriteOnly(const std::string& path, FileHandle& handle) {
+    if (auto error = ask(named(FileOperation::OpenEntryWriteOnly, path, path, OpenAccess::WriteOnly));
+        error != SystemError::None) {
+        return error;
+    }
+    const SystemError error = inner.openEntryWriteOnly(path, handle);
     return opened(error, handle, path);
 }
 

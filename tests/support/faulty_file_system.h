@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -20,16 +21,21 @@ public:
     // count. A failed call does not reach the file system beneath, except a
     // close, which releases its handle all the same.
     void fail(FileOperation operation, SystemError error, int nth = 0, std::string name = {});
-    // Fails every opening of an existing file, creation and temporary file.
+    // Fails every opening of an existing file (the entry itself or through a
+    // link), creation and temporary file.
     void failOpenings(SystemError error);
     void clearFaults() { faults.clear(); }
 
+    // Called with each call before it is looked at, to change the files
+    // beneath between two calls as another program could.
+    std::function<void(const FileCall&)> beforeCall;
     // Reads ask the file system beneath for at most this many bytes.
     std::size_t readLimit = std::numeric_limits<std::size_t>::max();
     std::vector<FileCall> calls;
     std::vector<FileCall> callsOf(FileOperation operation) const;
 
     SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
+    SystemError openEntryWriteOnly(const std::string& path, FileHandle& handle) override;
     SystemError createExclusive(const std::string& path, FileHandle& handle) override;
     SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
     SystemError finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) override;

@@ -12,7 +12,7 @@
 #include "files/system.h"
 
 enum class FileOperation {
-    Open, CreateExclusive, CreateTemporary, ReadAt, Write, Truncate, Flush, Close, Status, Remove, Lookup,
+    Open, OpenEntryWriteOnly, CreateExclusive, CreateTemporary, ReadAt, Write, Truncate, Flush, Close, Status, Remove, Lookup,
     ReadFolder, Replace, FlushFolder, CurrentDirectory, ResolveLinks, Identify, FreeSpace, EnterWorkingFolder,
     KindAt, FolderPath, MakeFolders, FinishTemporary, LockFile,
 };

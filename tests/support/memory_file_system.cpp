@@ -124,6 +124,16 @@ MemoryEntry* MemoryFileSystem::fileOf(FileHandle handle, OpenFile*& open) {
 
 SystemError MemoryFileSystem::open(const std::string& path, OpenAccess access, FileHandle& handle) {
     record(FileOperation::Open, path);
+    return openExisting(path, access, handle);
+}
+
+// The folders here hold no links: the entry is the file `open` opens.
+SystemError MemoryFileSystem::openEntryWriteOnly(const std::string& path, FileHandle& handle) {
+    record(FileOperation::OpenEntryWriteOnly, path);
+    return openExisting(path, OpenAccess::WriteOnly, handle);
+}
+
+SystemError MemoryFileSystem::openExisting(const std::string& path, OpenAccess access, FileHandle& handle) {
     MemoryEntry* entry = findEntry(path);
     if (entry == nullptr) return SystemError::NotFound;
     if (entry->kind == FileKind::Folder && access != OpenAccess::ReadOnly) return SystemError::IsAFolder;

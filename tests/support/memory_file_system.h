@@ -63,6 +63,7 @@ public:
     std::string fullPath(const std::string& path) const;
 
     SystemError open(const std::string& path, OpenAccess access, FileHandle& handle) override;
+    SystemError openEntryWriteOnly(const std::string& path, FileHandle& handle) override;
     SystemError createExclusive(const std::string& path, FileHandle& handle) override;
     SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
     SystemError finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) override;
@@ -113,5 +114,7 @@ private:
     // Adds `entry` as a file of its own.
     void make(MemoryEntry entry);
     SystemError openAs(const std::string& path, FileHandle& handle);
+    // Opens the existing entry `path` as `open` does, unrecorded.
+    SystemError openExisting(const std::string& path, OpenAccess access, FileHandle& handle);
     MemoryEntry* fileOf(FileHandle handle, OpenFile*& open);
 };

@@ -1276,6 +1276,73 @@ for (const refused of refusedRuns) {
   });
 }
 
+// A file of a damaged image is offered only if it can be read out whole;
+// one that cannot is named in a message with the reason, and the image itself
+// stays offered as it was given.
+const unreadableFiles = [
+  {
+    what: 'a chain that loops',
+    damage: bytes => {
+      const first = firstCluster(bytes, slotOf(bytes, 'SETUP.V01'));
+      return setFatEntry(bytes, first + 1, first);
+    },
+  },
+  {
+    what: 'a cluster in use marked free',
+    damage: bytes => setFatEntry(bytes, firstCluster(bytes, slotOf(bytes, 'SETUP.V01')) + 1, 0),
+  },
+];
+
+for (const unreadable of unreadableFiles) {
+  test('a dropped image whose SETUP.V01 has ' + unreadable.what + ': not offered, and the page says why', async () => {
+    const bytes = unreadable.damage(new Uint8Array(fs.readFileSync(demoImage('unreadable'))));
+    const page = await openPage();
+    try {
+      await dropFiles(page, [{ name: 'demo.img', bytes }]);
+      const expected = 'A:\\SETUP.V01 could not be read out of demo.img: the image is damaged';
+      const messages = await waitText(page, '#messages', [expected]);
+      check(messages.includes(expected), 'messages: ' + messages);
+      const listed = await listedFiles(page, 3);
+      check(JSON.stringify(listed) === JSON.stringify(['A:\\DEMO.O01', 'A:\\SETUP.S01', 'demo.img']),
+            'files out: ' + listed.join(' '));
+      check(sameBytes(await downloadedImage(page), bytes), 'the image offered is not the one given');
+      const marks = await changeMarks(page);
+      check(marks.length === 0, 'marked: ' + marks.join(' | '));
+    } finally {
+      await page.context().close();
+    }
+  });
+}
+
+// Of two images given at once the first by name is drive A:, in whatever
+// order they came, and the page says so.
+for (const order of [['a.img', 'b.img'], ['b.img', 'a.img']]) {
+  test('two images dropped at once, ' + order.join(' then ') + ': the first by name is drive A:', async () => {
+    const images = {
+      'a.img': new Uint8Array(fs.readFileSync(demoImage('first-by-name', { 'ONLY_A.S01': 'a' }))),
+      'b.img': new Uint8Array(fs.readFileSync(demoImage('second-by-name', { 'ONLY_B.S01': 'b' }))),
+    };
+    const page = await openPage();
+    try {
+      await dropFiles(page, order.map(name => ({ name, bytes: images[name] })));
+      const expected = '"a.img" is drive A:, the first of the 2 images by name; the other ("b.img") is in the ' +
+                       'folder for "Convert all voices".';
+      const messages = await waitText(page, '#messages', [expected]);
+      check(messages.includes(expected), 'messages: ' + messages);
+      await settled(() => pageScreen(page), 'Hit key to exit');
+      await press(page, 'k');
+      const listing = await settled(() => pageScreen(page), 'Name of Setup File?');
+      check(/ONLY_A +\.S01/.test(listing) && !/ONLY_B/.test(listing), 'not a listing of a.img:\n' + listing);
+      const listed = await listedFiles(page, 6);
+      check(JSON.stringify(listed) === JSON.stringify(['A:\\DEMO.O01', 'A:\\ONLY_A.S01', 'A:\\SETUP.S01',
+                                                       'A:\\SETUP.V01', 'a.img', 'b.img']),
+            'files out: ' + listed.join(' '));
+    } finally {
+      await page.context().close();
+    }
+  });
+}
+
 test('a dropped image where the folder\'s cap leaves no room for its save: disk full, the image kept', async () => {
   const bytes = new Uint8Array(fs.readFileSync(demoImage('full')));
   const page = await openPage();
