@@ -82,7 +82,9 @@ int runProgram(const std::vector<std::string>& arguments) {
         return answerCommandLine(commandLine);
     // The one file system of the run, handed down from here.
     PlatformFileSystem platform;
-    if (commandLine.action == CommandAction::runBatch) return runBatch(platform, commandLine.batch);
+    // A batch always ends with its summary line, which a window that closes
+    // with the program would take away unread.
+    if (commandLine.action == CommandAction::runBatch) return endWithLineShown(runBatch(platform, commandLine.batch));
     AttachedImage image;
     if (!enterSessionPlace(platform, commandLine, image)) return endWithLineShown(1);
     Files files{image.disk ? image.system() : platform, {}};
