@@ -4,6 +4,7 @@
 #include "app/batch_files.h"
 #include "app/batch_plan.h"
 #include "files/files.h"
+#include "files/names.h"
 #include "files/text.h"
 #include "group/group_image.h"
 #include "group/template_choice.h"
@@ -34,7 +35,9 @@ bool readBatchTemplate(Files& files, FileSystem& platform, const std::string& na
                        BatchTemplate& found, TemplateProblem& problem) {
     const std::string wanted = name.empty() ? std::string(defaultTemplateName) : name;
     const std::string shown = " (" + printableText(wanted) + ")";
-    if (nameExists(files.system, wanted)) {
+    // A name the disk cannot hold (a path on the computer with letters
+    // beyond ASCII) is looked for on the computer alone.
+    if (isTypableName(wanted) && nameExists(files.system, wanted)) {
         found.header = readTemplateHeader(files, wanted);
         found.nameOnDisk = nameInCurrentFolder(files.system, wanted);
     } else if (name.empty() ||
