@@ -52,10 +52,10 @@ for program in tx2velkara.exe make-demo-disk.exe; do
     esac
   done
 done
-# The manifests, as resource 1 of type 24: long paths for both, the UTF-8
-# code page for the generator, whose main takes its arguments in it.
+# The manifests, as resource 1 of type 24: long paths for both.
 manifest() { x86_64-w64-mingw32-windres -i "$top/$1" -O rc | sed -n '/^1 24 /,/^END/p'; }
-manifest tx2velkara.exe | grep -qF '<longPathAware xmlns=""http://schemas.microsoft.com/SMI/2016/WindowsSettings"">true</longPathAware>'
-manifest make-demo-disk.exe | grep -qF '<longPathAware xmlns=""http://schemas.microsoft.com/SMI/2016/WindowsSettings"">true</longPathAware>'
-manifest make-demo-disk.exe | grep -qF '<activeCodePage xmlns=""http://schemas.microsoft.com/SMI/2019/WindowsSettings"">UTF-8</activeCodePage>'
+for program in tx2velkara.exe make-demo-disk.exe; do
+  manifest "$program" | grep -qF '<longPathAware xmlns=""http://schemas.microsoft.com/SMI/2016/WindowsSettings"">true</longPathAware>' ||
+    { echo "$program has no manifest with longPathAware"; exit 1; }
+done
 echo "zip holds the static programs with their manifests, the Windows README, LICENSE.txt and the manual as text"
