@@ -35,7 +35,9 @@ bool readBatchTemplate(Files& files, FileSystem& platform, const std::string& na
                        BatchTemplate& found, TemplateProblem& problem) {
     const std::string wanted = name.empty() ? std::string(defaultTemplateName) : name;
     const std::string shown = " (" + printableText(wanted) + ")";
-    if (nameExists(files.system, wanted)) {
+    // A name the disk cannot hold (a path on the computer with letters
+    // beyond ASCII) is looked for on the computer alone.
+    if (isTypableName(wanted) && nameExists(files.system, wanted)) {
         found.header = readTemplateHeader(files, wanted);
         found.file = fileKeyOf(files.system, locateFile(files.system, resolveName(files.system, wanted, false)));
     } else if (const std::string path = pathFrom(platform, startFolder, name);

@@ -83,8 +83,10 @@ int runProgram(const std::vector<std::string>& arguments) {
         return answerCommandLine(commandLine);
     // The one file system of the run, handed down from here.
     PlatformFileSystem platform;
+    // A batch always ends with its summary line, which a window that closes
+    // with the program would take away unread.
     if (commandLine.action == CommandAction::RunBatch)
-        return runBatch(platform, commandLine.batch, standardErrors(), watchInterruptions());
+        return endWithLineShown(runBatch(platform, commandLine.batch, standardErrors(), watchInterruptions()));
     AttachedImage image;
     if (!enterSessionPlace(platform, commandLine, image)) return endWithLineShown(1);
     Files files{image.disk ? image.system() : platform, {}};

@@ -124,6 +124,11 @@ bool isResolvableName(std::string_view name) {
     return dot <= 8 && extension >= 1 && extension <= 3;
 }
 
+bool isTypableName(std::string_view name) {
+    if (hasDrivePrefix(name)) name.remove_prefix(2);
+    return std::none_of(name.begin(), name.end(), [](char c) { return isForbidden(c) || isWildcard(c); });
+}
+
 namespace {
 
 ResolvedName resolveParts(FileSystem& system, std::string_view name, bool forListing) {

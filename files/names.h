@@ -38,6 +38,11 @@ std::string appendName(char separator, const std::string& folder, const std::str
 // the colon: what it names is the resolution's concern).
 bool hasDrivePrefix(std::string_view name);
 
+// Whether `name` holds only bytes that the resolution takes in a name: no
+// control character, byte from 127 up, wildcard or forbidden character (a
+// colon only in a drive prefix). One that holds any names no file in a disk.
+bool isTypableName(std::string_view name);
+
 // Whether `name` is a single component that the resolution takes back
 // unchanged apart from the folding of letters.
 bool isResolvableName(std::string_view name);

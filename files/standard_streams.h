@@ -15,7 +15,8 @@ enum class StandardStream { Output, Errors };
 enum class StreamWrite { Written, ReaderGone, Failed };
 
 // Writes `bytes` to standard output or error exactly as they are (no C
-// runtime text mode, which on Windows would turn "\n" into "\r\n").
+// runtime text mode, which on Windows would turn "\n" into "\r\n"); a
+// Windows console gets their text (UTF-8) as its characters.
 StreamWrite writeStandard(StandardStream stream, std::string_view bytes);
 
 // Writes one line (a line end added: CR LF on a Windows console) to standard

@@ -95,6 +95,14 @@ TEST(BatchRun, TheTemplateIsLookedForInTheDiskAndANamedOneOnTheComputer) {
         // A named one missing in the disk is read from the start folder; the
         // disk's DEMO.O01 is another file, which its voice replaces.
         {"named, on the computer", {"--template", "MINE.O01", "disk"}, "/work/MINE.O01", true, summary3},
+        // A name no disk can hold (bytes beyond ASCII, a character names
+        // may not have) is the computer's at once, never a bad name.
+        {"named, beyond ASCII", {"--template", "Jos\xc3\xa9 M\xc3\xbcller/MINE.O01", "disk"},
+         "/work/Jos\xc3\xa9 M\xc3\xbcller/MINE.O01", true, summary3},
+        {"named, with a plus", {"--template", "a+b/MINE.O01", "disk"}, "/work/a+b/MINE.O01", true, summary3},
+        {"named, beyond ASCII, nowhere", {"--template", "Jos\xc3\xa9.O01", "disk"}, "", true,
+         "tx2velkara: disk: File not found (Jos??.O01)\n"
+         "tx2velkara: 0 group files written from 1 disks; 1 problems\n"},
         {"named, nowhere", {"--template", "NONE.O01", "disk"}, "", true,
          "tx2velkara: disk: File not found (NONE.O01)\n"
          "tx2velkara: 0 group files written from 1 disks; 1 problems\n"},

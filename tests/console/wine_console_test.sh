@@ -3,8 +3,10 @@
 # arrive as console key records and reach the line editor as the same keys,
 # Ctrl-C at a prompt is the break key, and the program then waits for a key
 # and ends with status 0; in a folder without a setup file the error screen
-# ends with status 1 and the line on standard error on a row of its own. Wine draws the edit line's cursor moves wrongly, so
-# only what the answers lead to is checked, never the edit line itself.
+# ends with status 1 and the line on standard error on a row of its own; a
+# name beyond ASCII on standard error shows as typed. Wine draws the edit
+# line's cursor moves wrongly, so only what the answers lead to is checked,
+# never the edit line itself.
 #   wine_console_test.sh WINDOWS_BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -14,17 +16,21 @@ socket="tx2velkara-wine-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 "$wine" "$build/make-demo-disk.exe" "Z:$(tr / '\\' <<<"$work/disk")" >/dev/null
-# Runs the program in `folder` in a new pane; the status goes to $work/status.
-# A server told to end may still answer on its socket for a moment, so each
-# run gets a socket of its own.
+# Runs the program in FOLDER in a new pane, with the ARGUMENTs (no quote in
+# them) in a UTF-8 locale; the status goes to $work/status. A server told to
+# end may still answer on its socket for a moment, so each run gets a socket
+# of its own.
 runs=0
-startIn() {
+startIn() {  # FOLDER [ARGUMENT...]
+  local folder=$1 arguments=""
+  shift
+  for argument in "$@"; do arguments+=" '$argument'"; done
   rm -f "$work/status"
   tmux -L "$socket" kill-server 2>/dev/null || true
   runs=$((runs + 1))
   socket="tx2velkara-wine-$$-$runs"
   tmux -L "$socket" new-session -d -x 80 -y 50 \
-    "cd '$1' && '$wine' '$build/tx2velkara.exe'; echo \"status \$?\" >'$work/status'; sleep 3600"
+    "cd '$folder' && LC_ALL=C.UTF-8 '$wine' '$build/tx2velkara.exe'$arguments; echo \"status \$?\" >'$work/status'; sleep 3600"
 }
 startIn "$work/disk"
 
@@ -92,4 +98,12 @@ after=$(grep -xF -A1 "Hit key to exit" <<<"$rows" | tail -1)
 [[ $after == "tx2velkara: File not found (*.S?? in "*"\\empty)" ]] ||
   { echo "standard error's line not on a row of its own"; screen; exit 1; }
 if grep -qF "Press any key" <<<"$rows"; then echo "a closing window's notice under wine"; screen; exit 1; fi
-echo "console keys, break key, error screen and their ends under wine"
+
+# A name beyond ASCII on standard error shows as typed: written to the
+# console as its characters, not as UTF-8 bytes in the console's code page
+# ("M├╝ller ├⌐" in code page 437).
+startIn "$work" "Müller é"
+endsWith 1
+screen | grep -qxF "tx2velkara: Müller é: no such file or folder" ||
+  { echo "the name on standard error is not shown as typed"; screen; exit 1; }
+echo "console keys, break key, error screen and their ends under wine; names on standard error as typed"

@@ -161,6 +161,14 @@ TEST(ResolvableNames, OnlyNamesThatComeBackUnchanged) {
         EXPECT_FALSE(isResolvableName(name)) << name;
 }
 
+TEST(Names, TypableNamesHoldNoByteTheResolutionRefuses) {
+    for (std::string name : {"SETUP.S01", "a b/c.o01", "A:x\\y.o01", "../LONGFOLDERNAME/T.O01", "~$%&'()-@^_`{}!#"})
+        EXPECT_TRUE(isTypableName(name)) << name;
+    for (std::string name : {"caf\xc3\xa9.o01", "C:\\Users\\Jos\xc3\xa9\\T.O01", "a+b/T.O01", "ab:c", "T?.O01",
+                             "*.O01", "tab\t", "del\x7f", "a[1]", "a;b", "a|b", "\"q\""})
+        EXPECT_FALSE(isTypableName(name)) << name;
+}
+
 class LookupTest : public FileTest {};
 
 TEST_F(LookupTest, FindsEntriesWithoutRegardToCaseExactSpellingFirst) {

@@ -153,34 +153,61 @@ for seed in demo 3; do
   rm -rf "$work/all-linux" "$work/all-windows"
 done
 
-# Names beyond ASCII as the argument: a folder and an image named with "é"
-# reach the file system as typed (the arguments are taken in UTF-16, not in
-# the ANSI code page), in the session and as PATHs of --all, whose lines are
-# the Linux ones.
+# Names beyond ASCII: a folder and an image named with "é" and "ü" reach the
+# file system as typed (the arguments are taken in UTF-16, not in the ANSI
+# code page), as the argument and with --disk in the session, as PATHs of
+# --all, and with a template and an --out folder named so too, whose lines
+# and group files are the Linux ones.
+folder="José Müller"
+image="Jürgen é.img"
 for side in session linux windows; do
-  mkdir -p "$work/accent-$side"
-  "$linux/make-demo-disk" "$work/accent-$side/José disk" >/dev/null
-  "$linux/make-demo-disk" --image "$work/accent-$side/José.img" >/dev/null
+  mkdir -p "$work/accent-$side/Vorlagen é ü"
+  "$linux/make-demo-disk" "$work/accent-$side/$folder" >/dev/null
+  "$linux/make-demo-disk" --image "$work/accent-$side/$image" >/dev/null
+  cp "$work/accent-$side/$folder/DEMO.O01" "$work/accent-$side/Vorlagen é ü/PIANO.O01"
 done
-for name in "José disk" "José.img"; do
-  (cd "$work/accent-session" && printf "$session" | LC_ALL=C.UTF-8 "$wine" "$windows/tx2velkara.exe" "$name" >"$work/accent.out")
-  grep -q '^Waves in STRINGS' "$work/accent.out" || { echo "the session on $name did not start"; cat "$work/accent.out"; exit 1; }
+cp "$work/accent-session/$image" "$work/accent-session/Disk ü é.img"
+for arguments in "$folder" "$image" "--disk|Disk ü é.img"; do
+  IFS='|' read -r -a words <<<"$arguments"
+  (cd "$work/accent-session" &&
+    printf "$session" | LC_ALL=C.UTF-8 "$wine" "$windows/tx2velkara.exe" "${words[@]}" >"$work/accent.out")
+  grep -q '^Waves in STRINGS' "$work/accent.out" || { echo "the session on ${words[*]} did not start"; cat "$work/accent.out"; exit 1; }
 done
-cmp "$work/linux/STRINGS.O01" "$work/accent-session/José disk/STRINGS.O01"
-MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/accent-session/José.img" ::STRINGS.O01 "$work/accent-image.O01"
-cmp "$work/linux/STRINGS.O01" "$work/accent-image.O01"
-(cd "$work/accent-linux" && "$linux/tx2velkara" --all --verbose "José disk" "José.img" 2>"$work/accent-linux.errors" </dev/null)
-(cd "$work/accent-windows" &&
-  LC_ALL=C.UTF-8 "$wine" "$windows/tx2velkara.exe" --all --verbose "José disk" "José.img" 2>"$work/accent-windows.errors" </dev/null)
+cmp "$work/linux/STRINGS.O01" "$work/accent-session/$folder/STRINGS.O01"
+for name in "$image" "Disk ü é.img"; do
+  rm -f "$work/accent-image.O01"
+  MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/accent-session/$name" ::STRINGS.O01 "$work/accent-image.O01"
+  cmp "$work/linux/STRINGS.O01" "$work/accent-image.O01"
+done
+allRun() {  # SIDE PROGRAM... : --all into the disks, then with the template and --out
+  local side=$1
+  shift
+  (cd "$work/accent-$side" && "$@" --all --verbose "$folder" "$image" 2>"$work/accent-$side.errors" </dev/null)
+  (cd "$work/accent-$side" && "$@" --all --verbose --template "Vorlagen é ü/PIANO.O01" --out "Ausgabe é ü" \
+    "$folder" --disk "$image" 2>>"$work/accent-$side.errors" </dev/null)
+}
+allRun linux "$linux/tx2velkara"
+allRun windows env LC_ALL=C.UTF-8 "$wine" "$windows/tx2velkara.exe"
 if ! diff -a "$work/accent-linux.errors" "$work/accent-windows.errors"; then
-  echo "--all on names with é: the lines differ"
+  echo "--all on names with é and ü: the lines differ"
   exit 1
 fi
-grep -q 'José.img: wrote ' <(sed 's/Jos??/José/' "$work/accent-windows.errors") || { echo "--all wrote nothing into José.img"; exit 1; }
-diff -r "$work/accent-linux/José disk" "$work/accent-windows/José disk"
+[ "$(grep -c 'J??rgen ??.img: wrote ' "$work/accent-windows.errors")" = 6 ] || { echo "--all wrote nothing into $image"; exit 1; }
+grep -q ' 0 problems$' <(tail -1 "$work/accent-windows.errors")
+diff -r "$work/accent-linux/$folder" "$work/accent-windows/$folder"
+diff -r "$work/accent-linux/Ausgabe é ü" "$work/accent-windows/Ausgabe é ü"
+[ "$(ls "$work/accent-windows/Ausgabe é ü" | tr '\n' '|')" = "José Müller|Jürgen é|" ]
 for side in linux windows; do
   mkdir -p "$work/accent-$side/image"
-  MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/accent-$side/José.img" '::*' "$work/accent-$side/image/"
+  MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/accent-$side/$image" '::*' "$work/accent-$side/image/"
 done
 diff -r "$work/accent-linux/image" "$work/accent-windows/image"
-echo "a folder and an image named with é as the argument under wine: the session and --all"
+echo "a folder and an image named with é and ü under wine: the argument, --disk, --all, --template and --out"
+
+# The Windows README's demo: a folder given to make-demo-disk.exe (as one
+# dropped on it), then to tx2velkara.exe; the same group file.
+mkdir "$work/Zoë demo"
+(cd "$work" && LC_ALL=C.UTF-8 "$wine" "$windows/make-demo-disk.exe" "Zoë demo" >/dev/null)
+(cd "$work" && printf "$session" | LC_ALL=C.UTF-8 "$wine" "$windows/tx2velkara.exe" "Zoë demo" >/dev/null)
+cmp "$work/linux/STRINGS.O01" "$work/Zoë demo/STRINGS.O01"
+echo "the Windows README's demo: make-demo-disk.exe and tx2velkara.exe on a folder named with ë"

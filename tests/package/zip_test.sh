@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The Windows zip holds the program and a README with Windows line ends, and
-# the program needs no DLL but the system's own (it is linked statically).
+# The Windows zip holds the program, the demo disk generator, a README for
+# Windows users (not the developer's), the licence and the manual as plain
+# text, each text with Windows line ends; the programs need no DLL but the
+# system's own (they are linked statically), and carry their manifests.
 #   zip_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -13,17 +15,47 @@ zip="$work/tx2velkara-$version-win64.zip"
 test -f "$zip"
 (cd "$work" && unzip -q "$zip")
 top="$work/tx2velkara-$version-win64"
-[ "$(cd "$top" && ls | sort | tr '\n' ' ')" = "LICENSE.txt README.txt tx2velkara.exe " ]
+[ "$(cd "$top" && ls | sort | tr '\n' ' ')" = "LICENSE.txt README.txt make-demo-disk.exe tx2velkara.exe tx2velkara.txt " ] ||
+  { echo "the zip holds: $(cd "$top" && ls | tr '\n' ' ')"; exit 1; }
 
-# Every line of the README ends in CR LF, and it is the README.
-[ "$(grep -c $'\r$' "$top/README.txt")" = "$(wc -l <"$top/README.txt")" ]
-head -1 "$top/README.txt" | grep -q '^# tx2velkara'
-
-dlls=$(x86_64-w64-mingw32-objdump -p "$top/tx2velkara.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
-for dll in $dlls; do
-  case $dll in
-    kernel32.dll|msvcrt.dll|user32.dll|advapi32.dll|api-ms-win-crt-*.dll|ucrtbase.dll) ;;
-    *) echo "the program needs $dll"; exit 1 ;;
-  esac
+# Every line of each text ends in CR LF.
+for text in README.txt LICENSE.txt tx2velkara.txt; do
+  [ "$(grep -c $'\r$' "$top/$text")" = "$(wc -l <"$top/$text")" ] || { echo "$text has lines without CR LF"; exit 1; }
 done
-echo "zip holds the static program, README.txt and LICENSE.txt"
+# The README is the Windows user's: how to start the program there, the
+# demo, --all and the troubleshooting, and nothing of the developer's.
+readme=$(tr -d '\r' <"$top/README.txt")
+for words in "tx2velkara for Windows" "Version $version." "Extract All" "onto tx2velkara.exe" "double-click" \
+             "onto make-demo-disk.exe" "tx2velkara.html" "--all" "Where the files go" "When something goes wrong" \
+             "Press any key to close this window." "LICENSE.txt" "tx2velkara.txt"; do
+  grep -qF -- "$words" <<<"$readme" || { echo "the README lacks: $words"; exit 1; }
+done
+for words in "cmake" "readme_test" "man tx2velkara" "build/" "/home/"; do
+  if grep -qF -- "$words" <<<"$readme"; then echo "the README has the developer's: $words"; exit 1; fi
+done
+grep -q "^Permission is hereby granted" "$top/LICENSE.txt"
+# The manual is the page rendered: its sections, no roff requests or escapes
+# and no overstriking left.
+manual=$(tr -d '\r' <"$top/tx2velkara.txt")
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS; do
+  grep -qx "$section" <<<"$manual" || { echo "the manual lacks its $section"; exit 1; }
+done
+if grep -qE '^\.[A-Za-z]|\\f[BIRP]|\\-|'$'\b' <<<"$manual"; then echo "the manual holds markup"; exit 1; fi
+grep -qF -- "--disk IMAGE" <<<"$manual"
+
+for program in tx2velkara.exe make-demo-disk.exe; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$top/$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+  for dll in $dlls; do
+    case $dll in
+      kernel32.dll|msvcrt.dll|user32.dll|advapi32.dll|api-ms-win-crt-*.dll|ucrtbase.dll) ;;
+      *) echo "$program needs $dll"; exit 1 ;;
+    esac
+  done
+done
+# The manifests, as resource 1 of type 24: long paths for both.
+manifest() { x86_64-w64-mingw32-windres -i "$top/$1" -O rc | sed -n '/^1 24 /,/^END/p'; }
+for program in tx2velkara.exe make-demo-disk.exe; do
+  manifest "$program" | grep -qF '<longPathAware xmlns=""http://schemas.microsoft.com/SMI/2016/WindowsSettings"">true</longPathAware>' ||
+    { echo "$program has no manifest with longPathAware"; exit 1; }
+done
+echo "zip holds the static programs with their manifests, the Windows README, LICENSE.txt and the manual as text"
