@@ -18,6 +18,7 @@
 #include "files/folder_file_system.h"
 #include "files/names.h"
 #include "files/text.h"
+#include "group/group_image.h"
 #include "tx16w/voice_file.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct DiskPlace {
 struct DiskWork {
     BatchTemplate voiceTemplate;
     GroupFileClaims claims;
-    std::vector<std::string> pendingLines;  // an image's `wrote` lines, said once it is saved
+    std::vector<std::string> pendingLines;  // an image's `wrote` lines and notes, said once it is saved
     int pendingFiles = 0;
 };
 
@@ -191,15 +192,18 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
         }
         writeGroupFile(outputFiles(run, place), group);
         claimGroupFile(work.claims, group.created, voice);
-        const std::string wrote = wroteLine(place.pathText, group.created, voice);
+        std::vector<std::string> lines;
+        if (run.request.verbose) lines.push_back(wroteLine(place.pathText, group.created, voice));
+        for (const SharedWaveName& shared : sharedWaveNames(writtenSplits(splits, waves), waves))
+            lines.push_back(sharedNameNote(place.pathText, voice, shared));
         if (place.image.disk && place.outFolder.empty()) {
             // Counted once the image holding it is saved.
             ++work.pendingFiles;
-            if (run.request.verbose) work.pendingLines.push_back(wrote);
+            work.pendingLines.insert(work.pendingLines.end(), lines.begin(), lines.end());
             return;
         }
         ++report.counts.filesWritten;
-        if (run.request.verbose) reportLine(report, wrote);
+        for (const std::string& line : lines) reportLine(report, line);
     } catch (const NumberedError& error) {
         reportProblem(report, voiceProblemLine(place.pathText, voice, error));
     } catch (const std::bad_alloc&) {

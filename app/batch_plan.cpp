@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "files/text.h"
+#include "group/group_image.h"
+#include "tx16w/listed_waves.h"
 
 namespace {
 
@@ -18,6 +20,11 @@ std::string folderNameOrDisk(std::string_view base) {
 }
 
 std::string linePrefix(std::string_view path) { return "tx2velkara: " + printableText(path) + ": "; }
+
+// "1 disk", "0 disks", "2 disks".
+std::string counted(int count, std::string_view thing) {
+    return std::to_string(count) + " " + std::string(thing) + (count == 1 ? "" : "s");
+}
 
 }  // namespace
 
@@ -116,20 +123,53 @@ std::string pathMessageLine(std::string_view path, std::string_view message) {
     return linePrefix(path) + std::string(message) + "\n";
 }
 
+std::vector<SharedWaveName> sharedWaveNames(const std::vector<VoiceSplit>& written, const WaveNameTable& waves) {
+    // The name field of the group file (blanks cut, zero bytes after), as
+    // file names compare.
+    auto key = [&](int wave) { return foldUpper(waveNameField(waves, wave)); };
+    std::vector<SharedWaveName> shared;
+    std::set<std::string> seen;
+    for (const VoiceSplit& split : written) {
+        if (waveName(waves, split.wave).empty()) continue;
+        const std::string name = key(split.wave);
+        if (!seen.insert(name).second) continue;
+        SharedWaveName entry;
+        for (int wave = 0; wave < waveCount; ++wave) {
+            if (!waveName(waves, wave).empty() && key(wave) == name) entry.waves.push_back(wave);
+        }
+        entry.name = name.substr(0, name.find_last_not_of('\0') + 1);
+        // Names of zero bytes only (a setup file cut short) name nothing to load.
+        if (entry.waves.size() < 2 || entry.name.empty()) continue;
+        shared.push_back(std::move(entry));
+    }
+    return shared;
+}
+
+std::string sharedNameNote(std::string_view path, std::string_view voice, const SharedWaveName& shared) {
+    std::string numbers;
+    const std::size_t count = shared.waves.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) numbers += i + 1 == count ? " and " : ", ";
+        numbers += std::to_string(shared.waves[i]);
+    }
+    return linePrefix(path) + "note: " + std::string(voice) + ": waves " + numbers + " are " +
+           (count == 2 ? "both" : "all") + " named " + printableText(shared.name) +
+           "; load them one by one with the wave utility\n";
+}
+
 std::string summaryLine(const BatchCounts& counts) {
-    return "tx2velkara: " + std::to_string(counts.filesWritten) + " group files written from " +
-           std::to_string(counts.disks) + " disks; " + std::to_string(counts.problems) + " problems\n";
+    return "tx2velkara: " + counted(counts.filesWritten, "group file") + " written from " +
+           counted(counts.disks, "disk") + "; " + counted(counts.problems, "problem") + "\n";
 }
 
 std::string interruptedLine(const BatchCounts& counts) {
-    return "tx2velkara: interrupted: " + std::to_string(counts.filesWritten) + " group files written from " +
-           std::to_string(counts.disksDone) + " disks; " + std::to_string(counts.problems) + " problems\n";
+    return "tx2velkara: interrupted: " + counted(counts.filesWritten, "group file") + " written from " +
+           counted(counts.disksDone, "disk") + "; " + counted(counts.problems, "problem") + "\n";
 }
 
 std::string progressText(const BatchCounts& counts) {
-    return "tx2velkara: " + std::to_string(counts.disksDone) + " of " + std::to_string(counts.disks) + " disks, " +
-           std::to_string(counts.filesWritten) + " group files written, " + std::to_string(counts.problems) +
-           " problems";
+    return "tx2velkara: " + std::to_string(counts.disksDone) + " of " + counted(counts.disks, "disk") + ", " +
+           counted(counts.filesWritten, "group file") + " written, " + counted(counts.problems, "problem");
 }
 
 std::string progressRedraw(std::string_view text, std::size_t shownLength) {

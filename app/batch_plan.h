@@ -13,6 +13,7 @@
 #include "files/errors.h"
 #include "files/file_key.h"
 #include "files/text.h"
+#include "tx16w/tables.h"
 
 // A voice whose name is only blanks or zero bytes is an empty slot: skipped
 // without a word.
@@ -88,6 +89,25 @@ std::string voiceProblemLine(std::string_view path, std::string_view voice, cons
 std::string pathProblemLine(std::string_view path, const NumberedError& error);
 // For a PATH that failed with a message of its own ("no such file").
 std::string pathMessageLine(std::string_view path, std::string_view message);
+
+// ---- waves of one name -----------------------------------------------------
+
+// Velkara finds a voice's missing waves by their names, so it may load one wave
+// for another of the same name: a voice that plays such a wave gets a note.
+struct SharedWaveName {
+    std::string name;        // as compared: trailing blanks cut, letters upper-cased
+    std::vector<int> waves;  // the numbers of all waves of the setup with that name, ascending
+};
+
+// One entry for each name of a wave that `written` (the splits a group file
+// gets) plays, and that another wave of `waves` also has, in the order the
+// splits first play it. Names are compared as the group file holds them.
+std::vector<SharedWaveName> sharedWaveNames(const std::vector<VoiceSplit>& written, const WaveNameTable& waves);
+
+// "tx2velkara: PATH: note: VOICE: waves 3 and 7 are both named SAMPLE_R; load
+// them one by one with the wave utility\n" (three or more: "waves 3, 5 and 7
+// are all named"). A note is no problem.
+std::string sharedNameNote(std::string_view path, std::string_view voice, const SharedWaveName& shared);
 
 struct BatchCounts {
     int disksDone = 0;

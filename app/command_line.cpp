@@ -48,11 +48,17 @@ std::string helpText() {
            platformBatchExample() +
            "\n"
            "\n"
+           "Velkara finds a voice's missing waves by name, and may confuse waves that\n"
+           "share one (Sample_r.W01, Sample_r.W02): for each voice it converts, --all\n"
+           "gives a note for each such name of a wave the voice plays, with the numbers\n"
+           "of all waves of that name; load those waves one by one with the wave utility.\n"
+           "\n"
            "Exit status: 0 on success; 2 for a wrong command line; 1 after the error\n"
            "screen, when the output could not be written or the folder or image cannot be\n"
            "used; 128+N when ended by signal N.\n"
            "With --all: 0 when every voice was converted or skipped as empty, 1 when\n"
-           "there was a problem (each has its line on standard error).\n";
+           "there was a problem (each has its line on standard error); a note is no\n"
+           "problem.\n";
 }
 
 CommandLine usageError(const std::string& message) { return {CommandAction::UsageError, message, "", "", {}}; }

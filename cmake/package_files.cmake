@@ -1,6 +1,8 @@
 # The files a Debian package wants beside the program, made at configure time
 # from the files kept in the tree:
-#   tx2velkara.1.gz   the manual page, with the version from project()
+#   tx2velkara.1.gz   the manual page, with the version from project() and
+#                     the copyright file's path under the install prefix
+#                     (made again when installing, under the prefix then)
 #   tx2velkara-make-demo-disk.1.gz  the demo disk generator's
 #   changelog.gz      doc/changelog (Debian's changelog format), signed by
 #                     TX2VELKARA_MAINTAINER
@@ -18,6 +20,9 @@ function(tx_gzip input output)
   endif()
 endfunction()
 
+# The copyright file where this build installs it; an install under another
+# prefix (cmake --install --prefix, a package) rewrites it (CMakeLists.txt).
+set(TX2VELKARA_COPYRIGHT_FILE ${CMAKE_INSTALL_FULL_DOCDIR}/copyright)
 foreach(page tx2velkara tx2velkara-make-demo-disk)
   configure_file(doc/${page}.1 ${CMAKE_BINARY_DIR}/${page}.1 @ONLY)
   tx_gzip(${CMAKE_BINARY_DIR}/${page}.1 ${CMAKE_BINARY_DIR}/${page}.1.gz)

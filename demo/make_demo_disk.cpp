@@ -8,16 +8,21 @@
 //   make-demo-disk --seed N DIR  voice names (and, without --full, waves and
 //                                splits) drawn from the seed N, with every
 //                                kind of awkward name among them
+//   make-demo-disk --same-wave-names DIR  three more waves named like the
+//                                first two (Velkara may confuse them)
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fat/fat_file.h"
 #include "fat/fat_folder.h"
 #include "fat/fat_volume.h"
+#include "files/error_numbers.h"
+#include "files/errors.h"
+#include "files/platform_system.h"
+#include "files/safe_replace.h"
 #include "files/standard_streams.h"
 #include "tx16w/voice_layout.h"
 
@@ -120,6 +125,8 @@ std::string voiceRecord(const Voice& voice) {
     return out;
 }
 
+// A version 2 file in full, as the sampler saves it: what the demo leaves
+// unsaid (the other timbres, the extras, the trailing bytes) is zero bytes.
 std::string voiceFile(const std::vector<Voice>& voices, const std::vector<int>& timbreWaves) {
     std::string out = samplerHeader();
     for (std::size_t v = 0; v < voiceCount; ++v)
@@ -130,6 +137,7 @@ std::string voiceFile(const std::vector<Voice>& voices, const std::vector<int>& 
         timbre[0] = static_cast<char>(wave);
         out += timbre;
     }
+    out.resize(voiceFileLength(2), '\0');
     return out;
 }
 
@@ -242,6 +250,19 @@ FullDisk seededDisk(std::uint64_t seed, bool full) {
     return disk;
 }
 
+// Three waves more, after three empty slots (the demo's timbre 7 plays the
+// third, a seeded disk's timbres at most the second): the first wave's name
+// again, and the second's in lower case and as it is, so that Velkara's
+// search by name would meet two and three waves of one name.
+void addSameWaveNames(std::vector<std::string>& waveNames) {
+    const std::string first = waveNames[0];
+    std::string second = waveNames[1];
+    std::string lower = second;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    waveNames.resize(waveNames.size() + 3, "");
+    for (const std::string& name : {first, lower, second}) waveNames.push_back(name);
+}
+
 // ---- template ------------------------------------------------------------
 
 // An IFF-style form: "FORM" and its length, the form type "VLKV" directly
@@ -270,17 +291,33 @@ std::string templateFile() {
     return out;
 }
 
-bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) writeStandard(StandardStream::Errors, programName + ": cannot write " + path.string() + "\n");
-    return static_cast<bool>(out);
+// Writes `bytes` under `path` with the program's own safe replace: into a
+// temporary file beside it that takes the name only once it is complete, so
+// that a failure leaves no partial file (and an old one as it was). A failure
+// is said with its reason.
+bool writeFile(FileSystem& system, const std::filesystem::path& path, const std::string& bytes) {
+    Replacement replacement;
+    replacement.finalPath = path.string();
+    replacement.folder = path.has_parent_path() ? path.parent_path().string() : ".";
+    SystemError error = startReplacement(system, replacement);
+    SystemStep step = SystemStep::OutputOpening;
+    if (error == SystemError::None) {
+        step = SystemStep::WritingOut;
+        error = system.write(replacement.handle, bytes.data(), bytes.size());
+        ReplaceStep failed = ReplaceStep::Flushing;
+        if (error == SystemError::None) error = completeReplacement(system, replacement, failed);
+        if (error != SystemError::None && failed != ReplaceStep::FlushingFolder) abandonReplacement(system, replacement);
+    }
+    if (error == SystemError::None) return true;
+    writeStandard(StandardStream::Errors, programName + ": cannot write " + path.string() + ": " +
+                                              std::string(errorText(errorNumberFor(error, step))) + "\n");
+    return false;
 }
 
 // The files on a 720K floppy image made by the program's own FAT code, dated
 // now.
-bool writeImage(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& files) {
+bool writeImage(FileSystem& system, const std::filesystem::path& path,
+                const std::vector<std::pair<std::string, std::string>>& files) {
     FatVolume volume;
     if (mountVolume(formatFloppyImage(737280), volume) != SystemError::None) return false;
     const std::time_t now = std::time(nullptr);
@@ -299,7 +336,7 @@ bool writeImage(const std::filesystem::path& path, const std::vector<std::pair<s
             return false;
         }
     }
-    return writeFile(path, std::string(volume.image.begin(), volume.image.end()));
+    return writeFile(system, path, std::string(volume.image.begin(), volume.image.end()));
 }
 
 // What the command line asked for: a disk (in `folder`, or on the image file
@@ -308,6 +345,7 @@ struct DemoCommand {
     bool answered = false;
     int status = 0;
     bool full = false;
+    bool sameWaveNames = false;
     bool seeded = false;
     std::uint64_t seed = 0;
     std::string folder;
@@ -316,8 +354,8 @@ struct DemoCommand {
 
 std::string demoHelpText() {
     const std::string& n = programName;
-    return "Usage: " + n + " [--full] [--seed N] DIR\n"
-           "   or: " + n + " [--full] [--seed N] --image FILE\n"
+    return "Usage: " + n + " [--full] [--seed N] [--same-wave-names] DIR\n"
+           "   or: " + n + " [--full] [--seed N] [--same-wave-names] --image FILE\n"
            "Write a demo disk for tx2velkara into the folder DIR (created if need be): a\n"
            "TX16W setup file SETUP.S01, its voice file SETUP.V01 and a Velkara template\n"
            "DEMO.O01.\n"
@@ -328,6 +366,8 @@ std::string demoHelpText() {
            "                 slots, control characters, a name like the template's and\n"
            "                 names that cannot be file names among them; without --full\n"
            "                 the waves and splits too\n"
+           "      --same-wave-names  add three waves named like the first two (one in\n"
+           "                 lower case), which Velkara may take for one another\n"
            "  -h, --help     show this help and exit\n"
            "      --version  show the version and exit\n"
            "\n"
@@ -363,6 +403,8 @@ DemoCommand parseDemoCommand(int argc, char** argv) {
         }
         if (argument == "--full") {
             command.full = true;
+        } else if (argument == "--same-wave-names") {
+            command.sameWaveNames = true;
         } else if (argument == "--seed") {
             if (i + 1 == argc || command.seeded) return usageError("option '--seed' needs one number");
             const std::string number = argv[++i];
@@ -398,8 +440,10 @@ int main(int argc, char** argv) {
     FullDisk disk = command.seeded ? seededDisk(command.seed, command.full)
                     : command.full ? fullDisk()
                                    : FullDisk{demoWaveNames, demoVoices, demoTimbreWaves};
+    if (command.sameWaveNames) addSameWaveNames(disk.waveNames);
+    PlatformFileSystem system;
     if (!command.image.empty()) {
-        return writeImage(command.image, {{"SETUP.S01", setupFile(disk.waveNames)},
+        return writeImage(system, command.image, {{"SETUP.S01", setupFile(disk.waveNames)},
                                           {"SETUP.V01", voiceFile(disk.voices, disk.timbreWaves)},
                                           {"DEMO.O01", templateFile()}})
                    ? 0
@@ -413,8 +457,8 @@ int main(int argc, char** argv) {
                       programName + ": cannot create " + folder.string() + ": " + error.message() + "\n");
         return 1;
     }
-    bool written = writeFile(folder / "SETUP.S01", setupFile(disk.waveNames)) &&
-                   writeFile(folder / "SETUP.V01", voiceFile(disk.voices, disk.timbreWaves)) &&
-                   writeFile(folder / "DEMO.O01", templateFile());
+    bool written = writeFile(system, folder / "SETUP.S01", setupFile(disk.waveNames)) &&
+                   writeFile(system, folder / "SETUP.V01", voiceFile(disk.voices, disk.timbreWaves)) &&
+                   writeFile(system, folder / "DEMO.O01", templateFile());
     return written ? 0 : 1;
 }

@@ -61,7 +61,10 @@ export function roomProblem(files, cap) {
   return { needed: total + largest, images: images.length, fit };
 }
 
-const summaryForm = /^tx2velkara: (\d+) group files written from (\d+) disks; (\d+) problems$/;
+// The program says "1 disk" and "2 disks"; so does the page.
+const summaryForm = /^tx2velkara: (\d+) group files? written from (\d+) disks?; (\d+) problems?$/;
+
+function counted(count, thing) { return count + ' ' + thing + (count === 1 ? '' : 's'); }
 
 // The summary's three figures, or null for any other line.
 export function summaryOf(line) {
@@ -70,8 +73,8 @@ export function summaryOf(line) {
 }
 
 export function summaryLine(totals) {
-  return 'tx2velkara: ' + totals.written + ' group files written from ' + totals.disks + ' disks; ' +
-         totals.problems + ' problems';
+  return 'tx2velkara: ' + counted(totals.written, 'group file') + ' written from ' + counted(totals.disks, 'disk') +
+         '; ' + counted(totals.problems, 'problem');
 }
 
 // The folder in the .zip out for the files of `imagePath`: its name without

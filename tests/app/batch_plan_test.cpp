@@ -153,14 +153,70 @@ TEST(BatchPlan, LinesAreExact) {
         {pathProblemLine("\xc3\xa9t\xc3\xa9", NumberedError{ErrorNumber::FileNotFound, "T\x7fMPL.O01"}),
          "tx2velkara: ??t??: File not found (T?MPL.O01)\n"},
         {summaryLine({3, 3, 87, 2}), "tx2velkara: 87 group files written from 3 disks; 2 problems\n"},
-        {summaryLine({1, 1, 1, 1}), "tx2velkara: 1 group files written from 1 disks; 1 problems\n"},
+        {summaryLine({1, 1, 1, 1}), "tx2velkara: 1 group file written from 1 disk; 1 problem\n"},
+        {summaryLine({2, 2, 1, 2}), "tx2velkara: 1 group file written from 2 disks; 2 problems\n"},
         {summaryLine({0, 0, 0, 0}), "tx2velkara: 0 group files written from 0 disks; 0 problems\n"},
+    };
+    for (const auto& [line, expected] : cases) EXPECT_EQ(line, expected);
+}
+
+// Splits that play the given waves, in order.
+std::vector<VoiceSplit> playing(std::initializer_list<int> waves) {
+    std::vector<VoiceSplit> splits;
+    for (int wave : waves) splits.push_back(VoiceSplit{0, 1, wave});
+    return splits;
+}
+
+TEST(BatchPlan, WavesOfTheVoiceThatShareANameWithAnotherWave) {
+    WaveNameTable waves;
+    const std::pair<int, std::string> named[] = {
+        {0, "PIANO C3"}, {3, "Sample_r"}, {5, "SAMPLE_R"}, {7, "sample_r"}, {9, "STR LOW "}, {10, "STR LOW"},
+        {11, "STR  LOW"}, {12, "PAD\0\0\0\0\0"s}, {13, "PAD     "}, {14, "PAD  \0  "s}, {20, "LONE    "},
+        {21, std::string(8, '\0')}, {22, std::string(8, '\0')}, {30, " X      "}, {31, "X       "},
+    };
+    for (const auto& [wave, name] : named) waves.names[static_cast<std::size_t>(wave)] = name;
+    struct Case {
+        std::vector<VoiceSplit> written;
+        std::vector<std::pair<std::string, std::vector<int>>> shared;
+    };
+    const Case cases[] = {
+        {playing({0, 20}), {}},                                  // names of their own
+        {playing({3}), {{"SAMPLE_R", {3, 5, 7}}}},               // letters compare upper-cased
+        {playing({7, 5, 3, 0}), {{"SAMPLE_R", {3, 5, 7}}}},      // one note for the name, all its waves
+        {playing({9}), {{"STR LOW", {9, 10}}}},                  // trailing blanks cut; inner ones count
+        {playing({12}), {{"PAD", {12, 13}}}},                    // as the group file holds them
+        {playing({20, 10, 13}), {{"STR LOW", {9, 10}}, {"PAD", {12, 13}}}},  // in the order played
+        {playing({21}), {}},                                     // zero bytes only: no name
+        {playing({31}), {}},                                     // a leading blank is part of the name
+        {playing({1, 40, 200}), {}},                             // empty slots and numbers past the table
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::vector<int>>> found;
+        for (const SharedWaveName& shared : sharedWaveNames(c.written, waves)) found.emplace_back(shared.name, shared.waves);
+        EXPECT_EQ(found, c.shared) << c.written.front().wave;
+    }
+}
+
+TEST(BatchPlan, ANoteNamesTheVoiceAndEveryWaveOfTheName) {
+    const std::string voice = voiceText("SETUP.S01", 3, "PIANO     ");
+    const std::pair<std::string, std::string> cases[] = {
+        {sharedNameNote(".", voice, {"SAMPLE_R", {3, 7}}),
+         "tx2velkara: .: note: SETUP.S01 voice 3 (PIANO): waves 3 and 7 are both named SAMPLE_R; load them one by "
+         "one with the wave utility\n"},
+        {sharedNameNote("disks/a.img", voice, {"STR LOW", {3, 5, 7}}),
+         "tx2velkara: disks/a.img: note: SETUP.S01 voice 3 (PIANO): waves 3, 5 and 7 are all named STR LOW; load "
+         "them one by one with the wave utility\n"},
+        {sharedNameNote("a", voice, {"\x01\xe9", {0, 1, 2, 63}}),
+         "tx2velkara: a: note: SETUP.S01 voice 3 (PIANO): waves 0, 1, 2 and 63 are all named ??; load them one by "
+         "one with the wave utility\n"},
     };
     for (const auto& [line, expected] : cases) EXPECT_EQ(line, expected);
 }
 
 TEST(BatchPlan, ProgressIsOneLineRedrawnInPlace) {
     EXPECT_EQ(progressText({4, 100, 120, 3}), "tx2velkara: 4 of 100 disks, 120 group files written, 3 problems");
+    EXPECT_EQ(progressText({0, 1, 1, 1}), "tx2velkara: 0 of 1 disk, 1 group file written, 1 problem");
+    EXPECT_EQ(progressText({1, 2, 0, 0}), "tx2velkara: 1 of 2 disks, 0 group files written, 0 problems");
     EXPECT_EQ(progressRedraw("abc", 0), "\rabc");
     EXPECT_EQ(progressRedraw("abc", 5), "\rabc  ");
     EXPECT_EQ(progressRedraw("abcdef", 5), "\rabcdef");

@@ -99,7 +99,7 @@ TEST(BatchProgram, ANamedTemplateMissingInTheDiskIsTakenFromTheComputer) {
 
     const CommandRun run =
         runCommand(TX2VELKARA_BINARY, {"--all", "--template", "templates/MINE.O01", "without"}, work.path, "");
-    EXPECT_EQ(run.errors, "tx2velkara: 3 group files written from 1 disks; 0 problems\n");
+    EXPECT_EQ(run.errors, "tx2velkara: 3 group files written from 1 disk; 0 problems\n");
     EXPECT_EQ(run.exitStatus, 0);
     const CommandRun inDisk = runCommand(TX2VELKARA_BINARY, {"--all", "--template", "mine.o01", "with"}, work.path, "");
     EXPECT_EQ(inDisk.exitStatus, 0) << inDisk.errors;
@@ -151,10 +151,58 @@ TEST(BatchProgram, AnImageWithoutANameOfItsOwnGetsTheFolderDisk) {
     TempDir work;
     makeDemoDisk(work.path / "...img", {"--image"});
     const CommandRun run = runCommand(TX2VELKARA_BINARY, {"--all", "--out", "out", "...img"}, work.path, "");
-    EXPECT_EQ(run.errors, "tx2velkara: 3 group files written from 1 disks; 0 problems\n");
+    EXPECT_EQ(run.errors, "tx2velkara: 3 group files written from 1 disk; 0 problems\n");
     EXPECT_EQ(folderEntries(work.path),
               (std::vector<std::string>{"...img", "out", "out/disk", "out/disk/GRAND_PN.O01", "out/disk/PAD_MIX.O01",
                                         "out/disk/STRINGS.O01"}));
+}
+
+// Velkara finds a voice's waves by name: a voice that plays a wave whose name
+// another wave of the setup has too gets a note per name, which is no problem
+// and leaves the files as they are without it.
+TEST(BatchProgram, AVoiceThatPlaysAWaveOfASharedNameGetsANote) {
+    TempDir work;
+    makeDemoDisk(work.path / "plain");
+    makeDemoDisk(work.path / "same", {"--same-wave-names"});
+    makeDemoDisk(work.path / "same.img", {"--same-wave-names", "--image"});
+    const std::string note1 = ": note: SETUP.S01 voice 1 (GRAND PNO): waves 0 and 10 are both named PIANO C3; load "
+                              "them one by one with the wave utility\n";
+    const std::string note2 = ": note: SETUP.S01 voice 2 (STRINGS): waves 1, 11 and 12 are all named STR LOW; load "
+                              "them one by one with the wave utility\n";
+    const std::string wrote1 = ": wrote GRAND_PN.O01 (SETUP.S01 voice 1 (GRAND PNO))\n";
+    const std::string wrote2 = ": wrote STRINGS.O01 (SETUP.S01 voice 2 (STRINGS))\n";
+    const std::string wrote3 = ": wrote PAD_MIX.O01 (SETUP.S01 voice 3 (PAD MIX))\n";
+    const auto line = [](const std::string& path, const std::string& rest) { return "tx2velkara: " + path + rest; };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{"--all", "plain"}, "tx2velkara: 3 group files written from 1 disk; 0 problems\n"},
+        {{"--all", "same"}, line("same", note1) + line("same", note2) +
+                                "tx2velkara: 3 group files written from 1 disk; 0 problems\n"},
+        // Each note after its voice's line; an image's once it is saved.
+        {{"--all", "--verbose", "same", "same.img", "plain"},
+         line("same", wrote1) + line("same", note1) + line("same", wrote2) + line("same", note2) + line("same", wrote3) +
+             line("same.img", wrote1) + line("same.img", note1) + line("same.img", wrote2) + line("same.img", note2) +
+             line("same.img", wrote3) + line("plain", wrote1) + line("plain", wrote2) + line("plain", wrote3) +
+             "tx2velkara: 9 group files written from 3 disks; 0 problems\n"},
+        {{"--all", "--out", "out", "same.img"}, line("same.img", note1) + line("same.img", note2) +
+                                                    "tx2velkara: 3 group files written from 1 disk; 0 problems\n"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = runCommand(TX2VELKARA_BINARY, c.arguments, work.path, "");
+        EXPECT_EQ(run.errors, c.errors) << c.arguments.back();
+        EXPECT_EQ(run.exitStatus, 0) << c.arguments.back();
+        EXPECT_EQ(run.output, "");
+    }
+    // The notes change no file: the group files are those of the plain disk.
+    for (const char* name : {"GRAND_PN.O01", "STRINGS.O01", "PAD_MIX.O01"}) {
+        const std::string plain = readFile(work.path / "plain" / name);
+        EXPECT_NE(plain, "") << name;
+        EXPECT_EQ(readFile(work.path / "same" / name), plain) << name;
+        EXPECT_EQ(readFile(work.path / "out" / "same" / name), plain) << name;
+    }
 }
 
 TEST(BatchProgram, AnEmptyFolderGetsNothingAndTheProblemIsSaid) {
@@ -162,7 +210,7 @@ TEST(BatchProgram, AnEmptyFolderGetsNothingAndTheProblemIsSaid) {
     const CommandRun run = runCommand(TX2VELKARA_BINARY, {"--all"}, folder.path, "k\n0\ny\n");
     EXPECT_EQ(run.errors,
               "tx2velkara: .: File not found (*.S?\? in " + fs::canonical(folder.path).string() + ")\n"
-              "tx2velkara: 0 group files written from 1 disks; 1 problems\n");
+              "tx2velkara: 0 group files written from 1 disk; 1 problem\n");
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_TRUE(folderEntries(folder.path).empty());

@@ -49,7 +49,7 @@ TEST(BatchReport, TheProgressLineIsNeverAsWideAsTheTerminal) {
             EXPECT_LT(piece.size(), static_cast<std::size_t>(columns)) << piece;
         // The lines themselves are whole, the last one the summary.
         EXPECT_NE(bytes.find("\rtx2velkara: missing: no such file\n"), std::string::npos) << bytes;
-        EXPECT_TRUE(bytes.ends_with("\rtx2velkara: 8416 group files written from 3 disks; 1 problems\n")) << bytes;
+        EXPECT_TRUE(bytes.ends_with("\rtx2velkara: 8416 group files written from 3 disks; 1 problem\n")) << bytes;
     }
     // Cut, not left out.
     EXPECT_NE(reportOf([] { return 40; }).find("\rtx2velkara: 1 of 3 disks, 8416 group fi\r"), std::string::npos);
@@ -60,7 +60,7 @@ TEST(BatchReport, WithoutAKnownWidthThereIsNoProgressLine) {
                                                 std::function<int()>{[] { return 1; }}}) {
         EXPECT_EQ(reportOf(columns),
                   "tx2velkara: missing: no such file\n"
-                  "tx2velkara: 8416 group files written from 3 disks; 1 problems\n");
+                  "tx2velkara: 8416 group files written from 3 disks; 1 problem\n");
     }
 }
 

@@ -64,7 +64,7 @@ TEST(BatchRun, AWriteThatFailsInTheMiddleOfADiskCostsOnlyItsVoice) {
               "tx2velkara: disk: wrote ONE.O01 (SETUP.S01 voice 1 (ONE))\n"
               "tx2velkara: disk: SETUP.S01 voice 2 (TWO): Disk full (/work/disk/TWO.O01)\n"
               "tx2velkara: disk: wrote THREE.O01 (SETUP.S01 voice 3 (THREE))\n"
-              "tx2velkara: 2 group files written from 1 disks; 1 problems\n");
+              "tx2velkara: 2 group files written from 1 disk; 1 problem\n");
     EXPECT_EQ(run.status, 1);
     // No temporary file is left; the disk's own files stay.
     EXPECT_EQ(filesUnder(memory, "/work/disk"),
@@ -82,16 +82,16 @@ TEST(BatchRun, TheTemplateIsLookedForInTheDiskAndANamedOneOnTheComputer) {
         bool templateInDisk = true;
         std::string errors;
     };
-    const std::string summary3 = "tx2velkara: 3 group files written from 1 disks; 0 problems\n";
+    const std::string summary3 = "tx2velkara: 3 group files written from 1 disk; 0 problems\n";
     const std::vector<Case> cases{
         // A voice named like the template in the disk is not written over it.
         {"default in the disk", {"disk"}, "", true,
          "tx2velkara: disk: skipped SETUP.S01 voice 3 (DEMO): DEMO.O01 is the template\n"
-         "tx2velkara: 2 group files written from 1 disks; 1 problems\n"},
+         "tx2velkara: 2 group files written from 1 disk; 1 problem\n"},
         // The default has no fallback on the computer.
         {"default only beside the disk", {"disk"}, "/work/DEMO.O01", false,
          "tx2velkara: disk: File not found (demo.o01)\n"
-         "tx2velkara: 0 group files written from 1 disks; 1 problems\n"},
+         "tx2velkara: 0 group files written from 1 disk; 1 problem\n"},
         // A named one missing in the disk is read from the start folder; the
         // disk's DEMO.O01 is another file, which its voice replaces.
         {"named, on the computer", {"--template", "MINE.O01", "disk"}, "/work/MINE.O01", true, summary3},
@@ -102,13 +102,13 @@ TEST(BatchRun, TheTemplateIsLookedForInTheDiskAndANamedOneOnTheComputer) {
         {"named, with a plus", {"--template", "a+b/MINE.O01", "disk"}, "/work/a+b/MINE.O01", true, summary3},
         {"named, beyond ASCII, nowhere", {"--template", "Jos\xc3\xa9.O01", "disk"}, "", true,
          "tx2velkara: disk: File not found (Jos??.O01)\n"
-         "tx2velkara: 0 group files written from 1 disks; 1 problems\n"},
+         "tx2velkara: 0 group files written from 1 disk; 1 problem\n"},
         {"named, nowhere", {"--template", "NONE.O01", "disk"}, "", true,
          "tx2velkara: disk: File not found (NONE.O01)\n"
-         "tx2velkara: 0 group files written from 1 disks; 1 problems\n"},
+         "tx2velkara: 0 group files written from 1 disk; 1 problem\n"},
         {"named, without the signature", {"--template", "BAD.O01", "disk"}, "/work/BAD.O01", true,
          "tx2velkara: disk: not a Velkara voice file (BAD.O01)\n"
-         "tx2velkara: 0 group files written from 1 disks; 1 problems\n"},
+         "tx2velkara: 0 group files written from 1 disk; 1 problem\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +138,7 @@ TEST(BatchRun, NoSetupOrVoiceFileReadIsReplaced) {
     EXPECT_EQ(run.errors,
               "tx2velkara: disk: skipped SETUP.S01 voice 2 (LINK): LINK.O01 is the voice file SETUP.V01\n"
               "tx2velkara: disk: skipped SETUP.S01 voice 3 (SETNAME): SETNAME.O01 is the setup file SETUP.S01\n"
-              "tx2velkara: 1 group files written from 1 disks; 2 problems\n");
+              "tx2velkara: 1 group file written from 1 disk; 2 problems\n");
     EXPECT_EQ(memory.find("/work/disk/SETUP.V01")->bytes, voiceFile);
 }
 
@@ -184,7 +184,7 @@ TEST(BatchRun, AnOutFolderThatCannotBeMadeIsEachVoicesProblem) {
     EXPECT_EQ(run.errors,
               "tx2velkara: disk: SETUP.S01 voice 1 (ONE): Permission denied (/work/out/disk)\n"
               "tx2velkara: disk: SETUP.S01 voice 2 (TWO): Permission denied (/work/out/disk)\n"
-              "tx2velkara: 0 group files written from 1 disks; 2 problems\n");
+              "tx2velkara: 0 group files written from 1 disk; 2 problems\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(memory.find("/work/out"), nullptr);
 }

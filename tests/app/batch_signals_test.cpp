@@ -98,8 +98,8 @@ TEST(BatchSignals, ASignalEndsTheRunAtASafePointAndThenTheProcess) {
         EXPECT_EQ(run.exitStatus, -1);
         std::smatch summary;
         ASSERT_TRUE(std::regex_search(run.errors, summary,
-                                      std::regex("\ntx2velkara: interrupted: ([0-9]+) group files written from "
-                                                 "([0-9]+) disks; [0-9]+ problems\n$")))
+                                      std::regex("\ntx2velkara: interrupted: ([0-9]+) group files? written from "
+                                                 "([0-9]+) disks?; [0-9]+ problems?\n$")))
             << run.errors;
         EXPECT_LT(std::stoi(summary[2]), diskCount) << "the run ended before the signal came";
         EXPECT_EQ(temporariesUnder(work.path), std::vector<std::string>{});

@@ -77,7 +77,8 @@ TEST(CommandLine, HelpTellsHowToScriptAndEveryExitStatus) {
     for (const char* part : {"current folder", "in FOLDER", "--disk=IMAGE", "printf 'k\\n1\\n\\n0\\ny\\n' | tx2velkara",
                              "0 on success", "1 after the error", "2 for a wrong command line", "128+N",
                              "tx2velkara --all [--template NAME] [--out DIR] [--verbose] [PATH...]", "--out DIR",
-                             "xargs -0 -n 16 -P 4 tx2velkara --all", "With --all: 0 when"})
+                             "xargs -0 -n 16 -P 4 tx2velkara --all", "With --all: 0 when",
+                             "may confuse waves that\nshare one", "a note is no\nproblem"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
     // Every line fits the 80-column console it describes.
     std::size_t start = 0;

@@ -151,7 +151,7 @@ TEST(DiskImageFaults, TwoRunsAtOnceOnOneImageNeverEndWellWithAFileLost) {
         }
         if (readFile(work.path / "all.status") == "0\n") {
             EXPECT_TRUE(holds("GRAND_PN.O01") && holds("STRINGS.O01") && holds("PAD_MIX.O01")) << listing;
-            EXPECT_EQ(allErrors, "tx2velkara: 3 group files written from 1 disks; 0 problems\n");
+            EXPECT_EQ(allErrors, "tx2velkara: 3 group files written from 1 disk; 0 problems\n");
         } else {
             EXPECT_EQ(readFile(work.path / "all.status"), "1\n");
             const std::string prefix = "tx2velkara: demo.img: ";
@@ -159,7 +159,7 @@ TEST(DiskImageFaults, TwoRunsAtOnceOnOneImageNeverEndWellWithAFileLost) {
             EXPECT_TRUE(allErrors.starts_with(prefix) && end != std::string::npos &&
                         refusal(allErrors.substr(prefix.size(), end - prefix.size())))
                 << allErrors;
-            EXPECT_TRUE(allErrors.ends_with("tx2velkara: 0 group files written from 1 disks; 1 problems\n"))
+            EXPECT_TRUE(allErrors.ends_with("tx2velkara: 0 group files written from 1 disk; 1 problem\n"))
                 << allErrors;
         }
         EXPECT_EQ(fsckComplaints(image), "");

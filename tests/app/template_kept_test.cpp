@@ -124,7 +124,7 @@ TEST(TemplateKept, OutIntoTheDiskItselfIsThatDisksProblem) {
         std::vector<std::string> arguments;
         std::string errors;
     };
-    const std::string none = "tx2velkara: 0 group files written from 1 disks; 1 problems\n";
+    const std::string none = "tx2velkara: 0 group files written from 1 disk; 1 problem\n";
     const Case cases[] = {
         {"the disk itself", {"--out", ".", "disk"},
          "tx2velkara: disk: --out would write into the disk itself (./disk)\n" + none},

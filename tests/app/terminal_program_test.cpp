@@ -228,7 +228,7 @@ TEST(TerminalProgram, BatchProgressIsOneLineThatTheSummaryReplaces) {
         expectCleanEnd(pane, "1");
         const std::vector<std::string> rows = screenRows(pane.screen());
         const std::vector<std::string> expected = {"tx2velkara: missing: no such file",
-                                                   "tx2velkara: 6 group files written from 3 disks; 1 problems"};
+                                                   "tx2velkara: 6 group files written from 3 disks; 1 problem"};
         EXPECT_NE(std::search(rows.begin(), rows.end(), expected.begin(), expected.end()), rows.end())
             << pane.screen();
         EXPECT_EQ(pane.screen().find(" disks, "), std::string::npos) << pane.screen();
@@ -243,17 +243,19 @@ TEST(TerminalProgram, BatchProgressIsOneLineThatTheSummaryReplaces) {
     const std::string script = "script -qec " + shellQuote(command) + " /dev/null > " +
                                shellQuote((records.path / "typescript").string()) + " 2>&1 </dev/null";
     ASSERT_EQ(std::system(script.c_str()), 256);
-    const std::string blanks(59, ' ');  // over the longest progress line
+    // Blanks over the progress line last shown.
+    const std::string blanks(59, ' ');
+    const std::string fewerBlanks(58, ' ');  // "1 problem" is one shorter
     EXPECT_EQ(readFile(records.path / "typescript"),
               "\rtx2velkara: 0 of 3 disks, 0 group files written, 0 problems"
               "\rtx2velkara: 1 of 3 disks, 3 group files written, 0 problems"
               "\r" + blanks + "\r"
               "tx2velkara: missing: no such file\r\n"
-              "\rtx2velkara: 1 of 3 disks, 3 group files written, 1 problems"
-              "\rtx2velkara: 2 of 3 disks, 3 group files written, 1 problems"
-              "\rtx2velkara: 3 of 3 disks, 6 group files written, 1 problems"
-              "\r" + blanks + "\r"
-              "tx2velkara: 6 group files written from 3 disks; 1 problems\r\n");
+              "\rtx2velkara: 1 of 3 disks, 3 group files written, 1 problem"
+              "\rtx2velkara: 2 of 3 disks, 3 group files written, 1 problem"
+              "\rtx2velkara: 3 of 3 disks, 6 group files written, 1 problem"
+              "\r" + fewerBlanks + "\r"
+              "tx2velkara: 6 group files written from 3 disks; 1 problem\r\n");
 }
 
 // On a terminal narrower than the progress line, the line is cut to fit a

@@ -24,6 +24,9 @@ if grep -q 'make-demo-disk$' <<<"$(grep -v tx2velkara-make-demo-disk <<<"$files"
   echo "the package carries make-demo-disk under its build name"; exit 1
 fi
 grep -q '\./usr/share/doc/tx2velkara/copyright$' <<<"$files"
+# The manual page names the copyright file where the package puts it.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/tx2velkara.1.gz | gunzip |
+  grep -qx '\.IR /usr/share/doc/tx2velkara/copyright \.'
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libc6' <<<"$depends"
 # The C++ runtime is a dependency exactly when the program loads it: the

@@ -2,7 +2,8 @@
 # Installs into a temporary DESTDIR and runs the installed program on a demo
 # disk made by the installed generator; the manual pages render without
 # warnings and name every option of their program's --help, and no other; the
-# changelog's latest entry is the program's version.
+# changelog's latest entry is the program's version; the manual page names the
+# copyright file under the install's own prefix.
 #   install_test.sh BUILD_DIR DEMO_GENERATOR (the installed generator is used)
 set -euo pipefail
 build=$1
@@ -38,6 +39,17 @@ for program in tx2velkara tx2velkara-make-demo-disk; do
   fi
 done
 gunzip -c "$root/usr/share/doc/tx2velkara/changelog.gz" | head -n 1 | grep -q "^tx2velkara (${version#tx2velkara }) "
+
+# The manual page names the copyright file where this install put it, under
+# whichever prefix the install was given.
+for prefix in /usr /opt/tx2velkara; do
+  DESTDIR="$root" cmake --install "$build" --prefix "$prefix" >/dev/null
+  test -f "$root$prefix/share/doc/tx2velkara/copyright"
+  named=$(gunzip -c "$root$prefix/share/man/man1/tx2velkara.1.gz" | sed -n 's/^\.IR \(.*\/copyright\) \.$/\1/p')
+  if [ "$named" != "$prefix/share/doc/tx2velkara/copyright" ]; then
+    echo "installed under $prefix, the manual page names the copyright file '$named'"; exit 1
+  fi
+done
 
 "$root/usr/bin/tx2velkara-make-demo-disk" "$root/disk" >/dev/null
 cd "$root/disk"

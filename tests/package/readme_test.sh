@@ -117,9 +117,12 @@ drop_zero_bytes=$(inline "tr -d")
 (cd "$clone" && bash -c "$drop_zero_bytes") | grep -q "^Waves in GRAND PNO" || fail "$drop_zero_bytes leaves no text"
 
 # Bringing files from a floppy and back: the answers of the demo session, but
-# voice 1; GRAND_PN.O01 ends up on the image.
-run "$(block floppy)" 'k\n1\n\n0\ny\n' "$work/floppy"
-mdir -i "$clone/floppy.img" ::GRAND_PN.O01 >/dev/null 2>&1 || fail "GRAND_PN.O01 is not on floppy.img"
+# voice 1; GRAND_PN.O01 ends up on the image. Run twice: the commands work
+# again in the folder they left.
+for time in first again; do
+  run "$(block floppy)" 'k\n1\n\n0\ny\n' "$work/floppy"
+  mdir -i "$clone/floppy/floppy.img" ::GRAND_PN.O01 >/dev/null 2>&1 || fail "GRAND_PN.O01 is not on floppy.img ($time)"
+done
 
 # A session on a floppy image, with the answers the README gives; its mdir.
 run "$(block image)" 'k\n2\n\n0\ny\n' "$work/image"
@@ -142,6 +145,11 @@ installed="$work/root/usr/local/bin"
 test -x "$installed/tx2velkara" && test -x "$installed/tx2velkara-make-demo-disk" ||
   fail "the install left no programs in /usr/local/bin"
 PATH="$installed:$PATH" run "${script//build\/tx2velkara/tx2velkara}" '' "$work/installed"
+
+# What the commands left in the source folder is either in a build folder or
+# ignored: git sees nothing new.
+untracked=$(git -C "$clone" status --porcelain --untracked-files=all | grep '^??' || true)
+[ -z "$untracked" ] || fail "the commands left files git does not ignore: $untracked"
 
 if [ "$full" = 1 ]; then
   run "$(block release)" '' "$work/release"

@@ -15,6 +15,7 @@
 #include "support/sampler_fixtures.h"
 #include "tx16w/listed_waves.h"
 #include "tx16w/voice_file.h"
+#include "tx16w/voice_layout.h"
 
 namespace {
 
@@ -53,6 +54,47 @@ TEST(DemoDisk, HoldsEveryKindOfListAndAUsableTemplate) {
     EXPECT_EQ(chooseTemplate(session.files).header, readFile(session.folder.path / "DEMO.O01").substr(0, 240));
 }
 
+// Every disk the generator makes holds its voice file in the sampler's full
+// layout of a version 2 file (other tools of the sampler refuse less); what
+// the demo leaves unsaid is zero bytes.
+TEST(DemoDisk, TheVoiceFileHasTheSamplersFullLayout) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--full"}, {"--seed", "7"},
+                                                    {"--same-wave-names"}}) {
+        const std::string shown = options.empty() ? "(none)" : options[0];
+        TempDir folder;
+        std::vector<std::string> arguments = options;
+        arguments.push_back("disk");
+        ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, arguments, folder.path, "").exitStatus, 0) << shown;
+        const std::string voices = readFile(folder.path / "disk" / "SETUP.V01");
+        EXPECT_EQ(voices.size(), 15360u) << shown;
+        EXPECT_EQ(voices[8], '2') << shown;
+        // Past the demo's timbres (at most 32), nothing.
+        EXPECT_EQ(voices.find_first_not_of('\0', static_cast<std::size_t>(timbreRecordOffset(32))), std::string::npos)
+            << shown;
+    }
+    EXPECT_EQ(voiceFileLength(1), 16 + 32 * 146 + 64 * 56);
+    EXPECT_EQ(voiceFileLength(2), 16 + 32 * 146 + 128 * 56 + 32 * 64 + 128 * 8 + 432);
+}
+
+// A disk whose waves share names, for the note of --all: the demo's waves,
+// three empty slots (timbre 7 plays the last), and three more named like the
+// first two.
+TEST(DemoDisk, SameWaveNamesAddsWavesNamedLikeTheFirstTwo) {
+    FolderSession session;
+    ASSERT_EQ(runCommand(TX2VELKARA_DEMO_GENERATOR, {"--same-wave-names", session.folder.path.string()},
+                         session.folder.path, "")
+                  .exitStatus,
+              0);
+    DialogueState state;
+    state.setupName = "SETUP.s01";
+    showSetupFile(session.files, state);
+    std::vector<std::string> named;
+    for (const std::string& name : state.waves.names) named.push_back(name);
+    named.resize(14);
+    EXPECT_EQ(named, (std::vector<std::string>{"PIANO C3", "STR LOW ", "STR MID ", "STR HIGH", "PAD A   ", "PAD B   ",
+                                               "PAD C   ", "", "", "", "PIANO C3", "str low ", "STR LOW ", ""}));
+}
+
 // The generator's command line: options never become folders, and a wrong
 // line writes nothing.
 TEST(DemoDisk, CommandLineAnswersOnTheRightStreamAndCreatesOnlyTheDisk) {
@@ -69,8 +111,8 @@ TEST(DemoDisk, CommandLineAnswersOnTheRightStreamAndCreatesOnlyTheDisk) {
         {{"disk"}, "", "", 0, disk},
         {{"--full", "disk"}, "", "", 0, disk},
         {{"disk", "--full"}, "", "", 0, disk},
-        {{"--help"}, "Usage: make-demo-disk [--full] [--seed N] DIR\n", "", 0, {}},
-        {{"-h", "disk"}, "Usage: make-demo-disk [--full] [--seed N] DIR\n", "", 0, {}},
+        {{"--help"}, "Usage: make-demo-disk [--full] [--seed N] [--same-wave-names] DIR\n", "", 0, {}},
+        {{"-h", "disk"}, "Usage: make-demo-disk [--full] [--seed N] [--same-wave-names] DIR\n", "", 0, {}},
         {{"--version"}, "make-demo-disk (tx2velkara) " TX2VELKARA_VERSION "\n", "", 0, {}},
         {{}, "", "make-demo-disk: missing folder operand\n" + usage, 2, {}},
         {{"--full"}, "", "make-demo-disk: missing folder operand\n" + usage, 2, {}},
