@@ -189,7 +189,9 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
             reportProblem(report, skippedLine(place.pathText, voice, group.created, conflict));
             return;
         }
-        writeGroupFile(outputFiles(run, place), group);
+        Files& out = outputFiles(run, place);
+        keepCurrentFolderNames(out.system, out.listed);  // the output folder read once per disk
+        writeGroupFile(out, group);
         claimGroupFile(work.claims, group.created, voice);
         const std::string wrote = wroteLine(place.pathText, group.created, voice);
         if (place.image.disk && place.outFolder.empty()) {

@@ -202,9 +202,15 @@ std::string findEntry(FileSystem& system, const std::string& folder, const std::
     return findOtherSpelling(system, folder, component);
 }
 
-std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component) {
+std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component,
+                              const FolderNames* kept) {
     std::optional<std::string> found;
     const std::string wanted = foldUpper(component);
+    if (kept != nullptr && !kept->folder.empty() && kept->folder == folder) {
+        for (const std::string& entry : kept->spellings)
+            if (foldsTo(entry, wanted) && (!found || entry < *found)) found = entry;
+        return found.value_or(component);
+    }
     SystemError error = system.readFolder(folder, [&](const FolderEntry& entry) {
         if (foldsTo(entry.name, wanted) && (!found || entry.name < *found)) found = std::string(entry.name);
         return true;
@@ -224,4 +230,16 @@ std::string locateFolder(FileSystem& system, const ResolvedName& name) {
 std::string locateFile(FileSystem& system, const ResolvedName& name) {
     std::string folder = locateFolder(system, name);
     return appendName(system.separator(), folder, findEntry(system, folder, name.last));
+}
+
+void keepCurrentFolderNames(FileSystem& system, FolderNames& names) {
+    std::string folder;
+    try {
+        folder = locateFolder(system, resolveName(system, "", true));
+    } catch (const NumberedError&) {
+        // No current folder to tell: the names made there raise that themselves.
+        startFolderNames(names, {});
+        return;
+    }
+    if (names.folder != folder) readFolderNames(system, folder, names);
 }

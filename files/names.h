@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/folder_names.h"
 #include "files/system.h"
 
 struct ResolvedName {
@@ -50,7 +51,10 @@ std::string findEntry(FileSystem& system, const std::string& folder, const std::
 
 // `findEntry` after the entry of exactly that spelling was not found: the
 // first in byte order that differs only in case, else `component` itself.
-std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component);
+// Where `kept` is the record of that folder, its entries are searched instead
+// of the folder.
+std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component,
+                              const FolderNames* kept = nullptr);
 
 // The system path of the name's folder, each folder that the name contributes
 // found by `findEntry`.
@@ -59,3 +63,7 @@ std::string locateFolder(FileSystem& system, const ResolvedName& name);
 // The system path of the named file: its folder, then its last component found
 // by `findEntry`.
 std::string locateFile(FileSystem& system, const ResolvedName& name);
+
+// Keeps in `names` the entries of the current folder of `system`, read once:
+// nothing is read while `names` already is the record of that folder.
+void keepCurrentFolderNames(FileSystem& system, FolderNames& names);

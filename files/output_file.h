@@ -26,8 +26,10 @@ struct OutputFile {
 // be opened for writing. Where the folder refuses the temporary file for
 // permission and the final name is a writable regular file with one name,
 // that file is written in place. Raises the numbered error on failure, about
-// `about` (the resolved name when empty).
-OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, std::string about = {});
+// `about` (the resolved name when empty). Another spelling of the name is
+// looked for in `kept` when it is the record of the name's folder.
+OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, std::string about = {},
+                            const FolderNames* kept = nullptr);
 
 // Writes `bytes` (all of them) to the output; on failure the output is
 // abandoned before the error is raised.
