@@ -23,6 +23,7 @@ struct FileChannel {
     std::string writeBuffer;       // output mode: at most one block
     OutputFile output;             // output mode: where the bytes go
     std::string resolvedPath;
+    std::string systemPath;        // record mode: where the file system found it
     std::string about;             // what the file's errors name (channels.h, NameOrigin)
     std::uint64_t binding = 0;     // which opening this is; fields of earlier ones read empty
     // record mode: the piece of the file read last, `pieceGot` bytes of it

@@ -203,6 +203,7 @@ void openRecordFile(Files& files, std::string_view name, int channel, std::optio
     opened.resolvedPath = resolved.path;
     opened.about = about;
     const std::string systemPath = locateFile(files.system, resolved);
+    opened.systemPath = systemPath;
 
     // A default opening takes the widest access the file allows, so a file
     // on a write-protected medium is still read.
@@ -225,7 +226,13 @@ void openRecordFile(Files& files, std::string_view name, int channel, std::optio
 }
 
 void openOutputFile(Files& files, std::string_view name, int channel, NameOrigin origin) {
-    ResolvedName resolved = checkOpening(files, name, channel);
+    openOutputFile(files, resolveName(files.system, name, false), name, channel, origin);
+}
+
+void openOutputFile(Files& files, const ResolvedName& resolved, std::string_view name, int channel,
+                    NameOrigin origin) {
+    if (!inRange(channel)) raiseError(ErrorNumber::BadFileNameOrNumber);
+    if (findChannel(files, channel) != nullptr) raiseError(ErrorNumber::FileAlreadyOpen);
     const std::string about = origin == NameOrigin::Typed ? std::string(name) : resolved.path;
     for (const auto& slot : files.channels.channels)
         if (slot && slot->resolvedPath == resolved.path) raiseFileError(ErrorNumber::FileAlreadyOpen, about);
@@ -246,6 +253,11 @@ void openOutputFile(Files& files, std::string_view name, int channel, NameOrigin
 std::string channelFileName(Files& files, int channel) {
     const FileChannel* open = findChannel(files, channel);
     return open == nullptr ? std::string() : open->resolvedPath;
+}
+
+std::string channelSystemPath(Files& files, int channel) {
+    const FileChannel* open = findChannel(files, channel);
+    return open == nullptr ? std::string() : open->systemPath;
 }
 
 void bindFields(Files& files, int channel, const std::vector<std::pair<int, FieldRef*>>& fields) {

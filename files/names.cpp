@@ -196,10 +196,11 @@ ResolvedName resolveName(FileSystem& system, std::string_view name, bool forList
     return namingErrors(name, [&] { return resolveParts(system, name, forListing); });
 }
 
-std::string findEntry(FileSystem& system, const std::string& folder, const std::string& component) {
+std::string findEntry(FileSystem& system, const std::string& folder, const std::string& component,
+                      const FolderNames* kept) {
     FoundEntry exact;
     if (system.lookup(folder, component, exact) == SystemError::None) return exact.name;
-    return findOtherSpelling(system, folder, component);
+    return findOtherSpelling(system, folder, component, kept);
 }
 
 std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component,
@@ -219,17 +220,17 @@ std::string findOtherSpelling(FileSystem& system, const std::string& folder, con
     return found.value_or(component);
 }
 
-std::string locateFolder(FileSystem& system, const ResolvedName& name) {
+std::string locateFolder(FileSystem& system, const ResolvedName& name, const FolderNames* kept) {
     const char separator = system.separator();
     std::string folder = joinPath(separator, name.root, name.folders, name.hostFolders);
     for (std::size_t i = name.hostFolders; i < name.folders.size(); ++i)
-        folder = appendName(separator, folder, findEntry(system, folder, name.folders[i]));
+        folder = appendName(separator, folder, findEntry(system, folder, name.folders[i], kept));
     return folder;
 }
 
-std::string locateFile(FileSystem& system, const ResolvedName& name) {
-    std::string folder = locateFolder(system, name);
-    return appendName(system.separator(), folder, findEntry(system, folder, name.last));
+std::string locateFile(FileSystem& system, const ResolvedName& name, const FolderNames* kept) {
+    std::string folder = locateFolder(system, name, kept);
+    return appendName(system.separator(), folder, findEntry(system, folder, name.last, kept));
 }
 
 void keepCurrentFolderNames(FileSystem& system, FolderNames& names) {
