@@ -190,7 +190,9 @@ void convertVoice(BatchRun& run, DiskPlace& place, DiskWork& work, const std::st
             reportProblem(report, skippedLine(place.pathText, voice, group.created, conflict));
             return;
         }
-        writeGroupFile(outputFiles(run, place), group);
+        Files& out = outputFiles(run, place);
+        keepCurrentFolderNames(out.system, out.listed);  // the output folder read once per disk
+        writeGroupFile(out, group);
         claimGroupFile(work.claims, group.created, voice);
         std::vector<std::string> lines;
         if (run.request.verbose) lines.push_back(wroteLine(place.pathText, group.created, voice));

@@ -10,6 +10,7 @@
 #include "files/file_key.h"
 #include "files/files.h"
 #include "files/names.h"
+#include "group/group_file.h"
 #include "group/group_image.h"
 #include "group/template_choice.h"
 
@@ -31,9 +32,12 @@ void convertVoice(Files& files, const DialogueState& state, int v) {
         namingErrors(voice, [&] { return composeGroupFile(header, state.splits, state.waves, voiceName); });
     // The template just read is never replaced: the user's own voice file
     // would be lost.
-    const std::string templatePath = locateFile(files.system, resolveName(files.system, chosen.name, false));
-    const FileKey templateFile = fileKeyOf(files.system, templatePath);
-    if (isSameFile(templateFile, fileKeyOf(files.system, groupFilePath(files, group))))
+    // Each name is resolved once: the template where it was read, the group
+    // file's for the check and the write alike.
+    const FileKey templateFile = fileKeyOf(files.system, chosen.path);
+    const ResolvedName groupName = resolveName(files.system, group.name, false);
+    const std::string groupPath = locateFile(files.system, groupName, &files.listed);
+    if (isSameFile(templateFile, fileKeyOf(files.system, groupPath)))
         raiseFileError(ErrorNumber::PermissionDenied, group.created + " is the template");
-    writeGroupFile(files, group);
+    writeGroupFile(files, groupName, group.name, group.image);
 }

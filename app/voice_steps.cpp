@@ -38,7 +38,7 @@ GroupFile composeGroupFile(const std::string& header, const VoiceSplits& splits,
 }
 
 std::string groupFilePath(Files& files, const GroupFile& file) {
-    return locateFile(files.system, resolveName(files.system, file.name, false));
+    return locateFile(files.system, resolveName(files.system, file.name, false), &files.listed);
 }
 
 void writeGroupFile(Files& files, const GroupFile& file) { writeGroupFile(files, file.name, file.image); }

@@ -1,6 +1,9 @@
-/* The floor of the benchmark: the least a program can do for the benchmark
- * session. It replays the session's own record reads (the same positioned
- * reads of the same files, in the same order), reads the folder and asks for
+/* The floors of the benchmark: the least a program can do for the benchmark
+ * session. The honest one reads each input file once, whole (open, status,
+ * one read of its size, close) where the session first opens it; the replay
+ * floors instead replay positioned reads: the session's own (as its trace
+ * shows them), or the one-byte record reads the session made before it read
+ * its files in pieces (RECORDS, kept in bench/record_reads). Each reads the folder and asks for
  * the free space once per listing, writes each group file with the safe
  * replace (a new unnamed file for the owner alone, 512-byte blocks, flush,
  * the old file's attributes asked and its bits given, a name through /proc,
@@ -10,6 +13,10 @@
  *   floor -c OPS TRANSCRIPT GROUPS SCRIPT   turns the steps in OPS (text, from
  *       the session's system-call trace), the transcript and the group files
  *       in the folder GROUPS into the script SCRIPT, once, untimed;
+ *   floor -w OPS TRANSCRIPT GROUPS SCRIPT   the same, each input file read once, whole;
+ *   floor -r RECORDS OPS TRANSCRIPT GROUPS SCRIPT   the same, the reads of the
+ *       n-th opening taken from the n-th opening of RECORDS ("o NAME",
+ *       "r OFFSET LENGTH COUNT": COUNT records of LENGTH bytes from OFFSET on, "c");
  *   floor SCRIPT                            runs the script in the current folder.
  *
  * OPS has one step a line: "o SLOT NAME" (open a file for reading),
@@ -29,7 +36,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-enum { opOpen = 1, opRead, opClose, opList, opTranscript, opGroup };
+enum { opOpen = 1, opRead, opClose, opList, opTranscript, opGroup, opWhole };
 
 /* One step of the script; `a`, `b`, `c` as the kind needs them. */
 struct Op {
@@ -47,7 +54,7 @@ struct Header {
 };
 
 static const char magic[8] = "TXFLOOR1";
-enum { slots = 1024, blockSize = 512, longestRecord = 32767 };
+enum { slots = 1024, blockSize = 512, longestRecord = 32767, pieceLimit = 65536 };
 
 static void fail(const char* what) {
     perror(what);
@@ -92,10 +99,32 @@ static struct Buffer readWhole(const char* path) {
     return buffer;
 }
 
-static int compileScript(const char* opsPath, const char* transcriptPath, const char* groupFolder,
-                         const char* scriptPath) {
+/* The reads of the next opening in RECORDS, appended as steps on `slot`. */
+static uint64_t appendRecordReads(FILE* records, const char* name, uint32_t slot, struct Buffer* steps) {
+    char line[4096];
+    char opened[4000];
+    uint64_t count = 0;
+    if (fgets(line, sizeof line, records) == NULL || sscanf(line, "o %3999s", opened) != 1 || strcmp(opened, name) != 0)
+        fprintf(stderr, "floor: the record reads do not open %s next\n", name), exit(1);
+    while (fgets(line, sizeof line, records) != NULL && line[0] != 'c') {
+        unsigned long long offset = 0, length = 0, times = 0;
+        if (sscanf(line, "r %llu %llu %llu", &offset, &length, &times) != 3 || length > longestRecord)
+            fprintf(stderr, "floor: bad record read: %s", line), exit(1);
+        for (unsigned long long i = 0; i < times; ++i, ++count) {
+            struct Op op = {opRead, slot, offset + i * length, length, 0};
+            append(steps, &op, sizeof op);
+        }
+    }
+    return count;
+}
+
+static int compileScript(char mode, const char* recordsPath, const char* opsPath, const char* transcriptPath,
+                         const char* groupFolder, const char* scriptPath) {
     FILE* ops = fopen(opsPath, "r");
     if (ops == NULL) fail(opsPath);
+    FILE* records = NULL;
+    if (mode == 'r' && (records = fopen(recordsPath, "r")) == NULL) fail(recordsPath);
+    struct Buffer wholeNames = {0};  /* the files read whole already, each name ended by a zero byte */
     struct Buffer transcript = readWhole(transcriptPath);
     size_t transcriptUsed = 0;
     struct Buffer steps = {0};
@@ -108,12 +137,29 @@ static int compileScript(const char* opsPath, const char* transcriptPath, const 
         unsigned slot = 0;
         unsigned long long offset = 0, length = 0;
         if (sscanf(line, "o %u %3999s", &slot, name) == 2) {
-            op = (struct Op){opOpen, slot, payload.size, 0, 0};
+            if (mode == 'w') {
+                int seen = 0;
+                for (size_t at = 0; at < wholeNames.size; at += strlen(wholeNames.data + at) + 1)
+                    if (strcmp(wholeNames.data + at, name) == 0) seen = 1;
+                if (seen) continue;
+                append(&wholeNames, name, strlen(name) + 1);
+                op = (struct Op){opWhole, 0, payload.size, 0, 0};
+            } else {
+                op = (struct Op){opOpen, slot, payload.size, 0, 0};
+            }
             append(&payload, name, strlen(name) + 1);
+            if (mode == 'r') {
+                if (slot >= slots) fprintf(stderr, "floor: slot %u\n", slot), exit(1);
+                append(&steps, &op, sizeof op);
+                count += 1 + appendRecordReads(records, name, slot, &steps);
+                continue;
+            }
         } else if (sscanf(line, "r %u %llu %llu", &slot, &offset, &length) == 3) {
-            if (length > longestRecord) fprintf(stderr, "floor: a read of %llu bytes\n", length), exit(1);
+            if (mode != 'c') continue;
+            if (length > pieceLimit) fprintf(stderr, "floor: a read of %llu bytes\n", length), exit(1);
             op = (struct Op){opRead, slot, offset, length, 0};
         } else if (sscanf(line, "c %u", &slot) == 1) {
+            if (mode == 'w') continue;
             op = (struct Op){opClose, slot, 0, 0, 0};
         } else if (line[0] == 'l') {
             op.kind = opList;
@@ -140,6 +186,8 @@ static int compileScript(const char* opsPath, const char* transcriptPath, const 
         ++count;
     }
     fclose(ops);
+    if (records != NULL) fclose(records);
+    free(wholeNames.data);
     /* Whatever the trace did not write out (the program's last output) goes
      * out at the end, so that the transcript is whole. */
     if (transcriptUsed < transcript.size) {
@@ -174,16 +222,41 @@ static void listFolder(void) {
     if (seen == 0) fail("empty folder");
 }
 
+/* One input file read once: opened, its size asked, read in one piece, closed. */
+static void readWholeOnce(const char* name) {
+    static char* bytes = NULL;
+    static size_t room = 0;
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(name);
+    struct stat info;
+    if (fstat(fd, &info) != 0) fail("fstat");
+    size_t size = (size_t)info.st_size;
+    if (size > room && (bytes = realloc(bytes, room = size)) == NULL) fail("realloc");
+    for (size_t got = 0; got < size;) {
+        ssize_t arrived = read(fd, bytes + got, size - got);
+        if (arrived < 0) fail("read");
+        if (arrived == 0) break;
+        got += (size_t)arrived;
+    }
+    close(fd);
+}
+
+static mode_t newFileMode;  /* what a new file gets: 0666 less the umask */
+
 static void writeGroup(int folder, const char* name, const char* bytes, size_t size) {
     int fd = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) fail("unnamed file");
     for (size_t done = 0; done < size; done += blockSize)
         writeAll(fd, bytes + done, size - done < blockSize ? size - done : blockSize);
     if (fsync(fd) != 0) fail("fsync");
+    /* A first conversion makes the file new; a repeat keeps the old one's bits. */
     struct stat old;
-    if (lstat(name, &old) != 0) fail(name);
-    if (llistxattr(name, NULL, 0) < 0) fail("llistxattr");
-    if (fchmod(fd, old.st_mode & 0777) != 0) fail("fchmod");
+    mode_t bits = newFileMode;
+    if (lstat(name, &old) == 0) {
+        if (llistxattr(name, NULL, 0) < 0) fail("llistxattr");
+        bits = old.st_mode & 0777;
+    }
+    if (fchmod(fd, bits) != 0) fail("fchmod");
     char handle[64];
     char temporary[4096];
     snprintf(handle, sizeof handle, "/proc/self/fd/%d", fd);
@@ -212,8 +285,11 @@ static int runScript(const char* scriptPath) {
     const struct Op* ops = (const struct Op*)(script + sizeof *header);
     const char* payload = (const char*)(ops + header->opCount);
 
+    const mode_t mask = umask(0);
+    umask(mask);
+    newFileMode = 0666 & ~mask;
     static int handles[slots];
-    static char record[longestRecord];
+    static char record[pieceLimit];
     int folder = -1;
     for (uint64_t i = 0; i < header->opCount; ++i) {
         const struct Op* op = &ops[i];
@@ -233,6 +309,7 @@ static int runScript(const char* scriptPath) {
                 memset(record + got, 0, op->b - got);
                 break;
             }
+            case opWhole: readWholeOnce(payload + op->a); break;
             case opClose: close(handles[op->slot]); break;
             case opList: listFolder(); break;
             case opTranscript: writeAll(1, payload + op->a, op->b); break;
@@ -247,8 +324,10 @@ static int runScript(const char* scriptPath) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 6 && strcmp(argv[1], "-c") == 0) return compileScript(argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 6 && (strcmp(argv[1], "-c") == 0 || strcmp(argv[1], "-w") == 0))
+        return compileScript(argv[1][1], NULL, argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 7 && strcmp(argv[1], "-r") == 0) return compileScript('r', argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (argc == 2) return runScript(argv[1]);
-    fprintf(stderr, "usage: floor -c OPS TRANSCRIPT GROUPS SCRIPT | floor SCRIPT\n");
+    fprintf(stderr, "usage: floor -c|-w OPS TRANSCRIPT GROUPS SCRIPT | floor -r RECORDS OPS TRANSCRIPT GROUPS SCRIPT | floor SCRIPT\n");
     return 2;
 }

@@ -24,7 +24,7 @@ void listDirectory(Files& files, std::string_view pattern) {
     // A listing's failures (nothing found, a folder that cannot be read) are
     // about the pattern in the folder of the listing's line.
     namingErrors(wanted + " in " + workingDirectory, [&] {
-        for (const ListingEntry& entry : matchingEntries(files.system, folder, wanted)) {
+        for (const ListingEntry& entry : matchingEntries(files.system, folder, wanted, &files.listed)) {
             printText(listingCell(entry));
             if (consoleColumn() + listingCellWidth >= consoleWidth) printLine("");
         }

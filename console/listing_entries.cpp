@@ -79,15 +79,19 @@ std::string shownName(const ListingEntry& entry) {
            (dot == std::string::npos ? std::string() : trimTrailingBlanks(foldUpper(name.substr(dot))));
 }
 
-std::vector<ListingEntry> matchingEntries(FileSystem& system, const std::string& folder, std::string_view pattern) {
+std::vector<ListingEntry> matchingEntries(FileSystem& system, const std::string& folder, std::string_view pattern,
+                                          FolderNames* seen) {
     std::vector<ListingEntry> cells;
+    if (seen != nullptr) startFolderNames(*seen, folder);
     SystemError error = system.readFolder(folder, [&](const FolderEntry& entry) {
+        if (seen != nullptr) keepFolderName(*seen, entry.name);
         if (entry.attributes & (attributeHidden | attributeSystem | attributeVolumeLabel)) return true;
         if (matchesPattern(pattern, entry.name) && isListedEntry(entry.name))
             cells.push_back(ListingEntry{std::string(entry.name), entry.attributes == attributeDirectory});
         return true;
     });
     if (error != SystemError::None) {
+        if (seen != nullptr) startFolderNames(*seen, {});
         // A folder that is not there simply holds no matching entry.
         if (error == SystemError::NotFound || error == SystemError::NotAFolder) raiseError(ErrorNumber::FileNotFound);
         raiseFailure(system, error, SystemStep::Listing, {});

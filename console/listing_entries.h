@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/folder_names.h"
 #include "files/system.h"
 
 inline constexpr int listingCellWidth = 18;
@@ -41,8 +42,10 @@ std::string shownName(const ListingEntry& entry);
 // The entries of `folder` that match `pattern`, in the order the folder
 // yields them. Entries marked hidden or system and the volume label are left
 // out. Raises FileNotFound when none matches or the folder does not exist, and the
-// numbered error of any other fault.
-std::vector<ListingEntry> matchingEntries(FileSystem& system, const std::string& folder, std::string_view pattern);
+// numbered error of any other fault. Every entry read, before any is left
+// out, goes into `seen` when it is given.
+std::vector<ListingEntry> matchingEntries(FileSystem& system, const std::string& folder, std::string_view pattern,
+                                          FolderNames* seen = nullptr);
 
 // Bytes free to the user on the file system that holds `folder`.
 std::int64_t freeBytes(FileSystem& system, const std::string& folder);

@@ -77,12 +77,6 @@ SystemError OtherDrives::readAt(FileHandle handle, char* buffer, std::size_t cou
     return serving->readAt(at, buffer, count, offset, got);
 }
 
-std::uint64_t OtherDrives::readMark(FileHandle handle) {
-    FileSystem* serving = nullptr;
-    FileHandle at = -1;
-    return inner(handle, serving, at) == SystemError::None ? serving->readMark(at) : 0;
-}
-
 SystemError OtherDrives::write(FileHandle handle, const char* bytes, std::size_t count) {
     FileSystem* serving = nullptr;
     FileHandle at = -1;

@@ -22,7 +22,6 @@ public:
     SystemError createExclusive(const std::string& path, FileHandle& handle) override;
     SystemError createTemporary(const std::string& folder, FileHandle& handle, std::string& path) override;
     SystemError finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) override;
-    std::uint64_t readMark(FileHandle handle) override;
     SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                        std::size_t& got) override;
     SystemError write(FileHandle handle, const char* bytes, std::size_t count) override;

@@ -395,16 +395,6 @@ SystemError DiskImage::readAt(FileHandle handle, char* buffer, std::size_t count
     return ::readAt(*state, handle, buffer, count, offset, got);
 }
 
-// The image reads the same while no operation is under way and nothing was
-// written since (each commit or rollback starts the next operation, and
-// kills handles only then); the two counts only grow, so their sum names the
-// state.
-std::uint64_t DiskImage::readMark(FileHandle handle) {
-    const OpenFile* file = openFile(*state, handle);
-    if (file == nullptr || file->access == OpenAccess::WriteOnly || state->transaction.changed) return 0;
-    return state->transaction.operation + state->volume.writes;
-}
-
 SystemError DiskImage::write(FileHandle handle, const char* bytes, std::size_t count) {
     return writeAt(*state, handle, bytes, count);
 }

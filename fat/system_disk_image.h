@@ -32,7 +32,6 @@ public:
     SystemError finishTemporary(FileHandle handle, const std::string& finalPath, std::string& path) override;
     SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                        std::size_t& got) override;
-    std::uint64_t readMark(FileHandle handle) override;
     SystemError write(FileHandle handle, const char* bytes, std::size_t count) override;
     SystemError truncate(FileHandle handle, std::int64_t length) override;
     SystemError flush(FileHandle handle) override;

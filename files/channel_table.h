@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "files/output_file.h"
@@ -23,17 +23,20 @@ struct FileChannel {
     std::string writeBuffer;       // output mode: at most one block
     OutputFile output;             // output mode: where the bytes go
     std::string resolvedPath;
+    std::string systemPath;        // record mode: where the file system found it
     std::string about;             // what the file's errors name (channels.h, NameOrigin)
     std::uint64_t binding = 0;     // which opening this is; fields of earlier ones read empty
-    // record mode: the bytes from readAheadAt on, read in one piece, good while
-    // the file system's readMark is still readAheadMark (0: none)
-    std::string readAhead;
-    std::size_t readAheadGot = 0;  // how many of its bytes the read gave
-    std::int64_t readAheadAt = 0;
-    std::uint64_t readAheadMark = 0;
+    // record mode: the piece of the file read last, `pieceGot` bytes of it
+    // from byte `pieceAt` on, which serves every record that lies wholly in it
+    std::unique_ptr<char[]> piece;
+    std::size_t pieceSize = 0;
+    std::size_t pieceGot = 0;
+    std::int64_t pieceAt = 0;
 };
 
+// Channels are made as they are opened: a run that opens a few of them
+// touches only those.
 struct ChannelTable {
-    std::array<std::optional<FileChannel>, lastChannel + 1> channels;
+    std::array<std::unique_ptr<FileChannel>, lastChannel + 1> channels;
     std::uint64_t lastBinding = 0;
 };

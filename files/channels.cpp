@@ -1,9 +1,9 @@
-// Numbered channels over the file seam. Record reads go to the file every
-// time (one positioned read per record), except where the file system marks
-// what a handle reads (an image in memory): there a piece read ahead serves
-// the records in it while the mark stays; output is gathered in
-// a 512-byte buffer and goes out a block at a time, the rest at closing, into
-// the output file of output_file.h.
+// Numbered channels over the file seam. A record file is read in pieces of up
+// to 64 KiB: a record comes out of the piece that holds it, and one that lies
+// outside it is read with a new piece that starts at that record (a change
+// another program makes shows at the next piece, or the next opening). Output
+// is gathered in a 512-byte buffer and goes out a block at a time, the rest at
+// closing, into the output file of output_file.h.
 #include "files/channels.h"
 
 #include <algorithm>
@@ -23,14 +23,13 @@ namespace {
 constexpr int defaultRecordLength = 128;
 constexpr int longestRecord = 32767;
 constexpr std::size_t writeBlock = 512;
-constexpr std::size_t readAheadBytes = 4096;
+constexpr std::size_t pieceBytes = 64 * 1024;
 
 bool inRange(int channel) { return channel >= 1 && channel <= lastChannel; }
 
 FileChannel* findChannel(Files& files, int channel) {
     if (!inRange(channel)) return nullptr;
-    auto& slot = files.channels.channels[static_cast<std::size_t>(channel)];
-    return slot ? &*slot : nullptr;
+    return files.channels.channels[static_cast<std::size_t>(channel)].get();
 }
 
 // Opens an existing file; a missing one is created empty, closed and opened
@@ -52,10 +51,11 @@ SystemError openOrCreate(FileSystem& system, const std::string& path, OpenAccess
 }
 
 // Only regular files are channels: anything else is closed again and refused.
-void requireRegularFile(FileSystem& system, FileHandle handle, const std::string& about) {
+// Gives the file's size.
+std::int64_t requireRegularFile(FileSystem& system, FileHandle handle, const std::string& about) {
     FileStatus status;
     SystemError error = system.status(handle, status);
-    if (error == SystemError::None && status.kind == FileKind::Regular) return;
+    if (error == SystemError::None && status.kind == FileKind::Regular) return status.size;
     system.close(handle);
     if (error != SystemError::None) raiseFailure(system, error, SystemStep::RecordOpening, about);
     raiseFileError(ErrorNumber::PathFileAccessError, about);
@@ -72,7 +72,16 @@ ResolvedName checkOpening(Files& files, std::string_view name, int channel) {
 void installChannel(Files& files, int channel, FileChannel opened) {
     ChannelTable& table = files.channels;
     opened.binding = ++table.lastBinding;
-    table.channels[static_cast<std::size_t>(channel)] = std::move(opened);
+    auto& slot = table.channels[static_cast<std::size_t>(channel)];
+    try {
+        slot = std::make_unique<FileChannel>(std::move(opened));
+    } catch (const std::bad_alloc&) {
+        if (opened.mode == ChannelMode::Output)
+            abandonOutput(files.system, opened.output);
+        else
+            files.system.close(opened.handle);
+        raiseError(ErrorNumber::OutOfMemory);
+    }
 }
 
 void freeChannel(Files& files, int channel) { files.channels.channels[static_cast<std::size_t>(channel)].reset(); }
@@ -120,55 +129,55 @@ FileChannel& recordChannel(Files& files, int channel) {
     return *open;
 }
 
-// The record at `position` copied out of the piece read ahead, when it lies
-// wholly in it and the file still reads as it did then.
-bool fromReadAhead(FileChannel& channel, std::uint64_t mark, std::int64_t position, std::size_t length) {
-    if (mark == 0 || mark != channel.readAheadMark || position < channel.readAheadAt) return false;
-    const auto within = static_cast<std::size_t>(position - channel.readAheadAt);
-    if (within + length > channel.readAheadGot) return false;
-    std::copy_n(channel.readAhead.data() + within, length, channel.recordBuffer.data());
+// The record at `position` copied out of the piece, when it lies wholly in it.
+bool fromPiece(FileChannel& channel, std::int64_t position, std::size_t length) {
+    if (!channel.piece || position < channel.pieceAt) return false;
+    const auto within = static_cast<std::uint64_t>(position - channel.pieceAt);
+    if (within + length > channel.pieceGot) return false;
+    std::copy_n(channel.piece.get() + within, length, channel.recordBuffer.data());
     return true;
 }
 
-// One read of a piece from `position` on, where the record alone would be one
-// read: the same place, so the same error.
-void fillReadAhead(FileSystem& system, FileChannel& channel, std::uint64_t mark, std::int64_t position,
-                   std::size_t length) {
-    channel.readAheadMark = 0;
-    if (channel.readAhead.size() < std::max(length, readAheadBytes)) channel.readAhead.resize(std::max(length, readAheadBytes));
-    std::size_t got = 0;
-    SystemError error = system.readAt(channel.handle, channel.readAhead.data(), channel.readAhead.size(), position, got);
-    if (error != SystemError::None) raiseFileError(errorNumberFor(error, SystemStep::Reading), channel.resolvedPath);
-    channel.readAheadGot = got;
-    channel.readAheadAt = position;
-    channel.readAheadMark = mark;
+// Reads a new piece from `position` on, at least until the record there is
+// whole or the file ends: the record's own read at the same place, so a
+// failure is the error that read would have raised.
+void readPiece(FileSystem& system, FileChannel& channel, std::int64_t position, std::size_t length) {
+    if (!channel.piece || channel.pieceSize < length) {
+        const std::size_t size = std::max(length, channel.pieceSize);
+        try {
+            channel.piece.reset(new char[size]);  // filled by the reads, never zeroed first
+        } catch (const std::bad_alloc&) {
+            raiseError(ErrorNumber::OutOfMemory);
+        }
+        channel.pieceSize = size;
+    }
+    channel.pieceGot = 0;
+    channel.pieceAt = position;
+    while (channel.pieceGot < length) {
+        std::size_t arrived = 0;
+        SystemError error = system.readAt(channel.handle, channel.piece.get() + channel.pieceGot,
+                                         channel.pieceSize - channel.pieceGot,
+                                         position + static_cast<std::int64_t>(channel.pieceGot), arrived);
+        if (error != SystemError::None) {
+            channel.pieceGot = 0;
+            raiseFailure(system, error, SystemStep::Reading, channel.about);
+        }
+        if (arrived == 0) break;  // the end of the file
+        channel.pieceGot += arrived;
+    }
 }
 
 void readIntoBuffer(FileSystem& system, FileChannel& channel) {
     const std::int64_t position = channel.nextRecord * channel.recordLength;
     if (position > INT32_MAX) raiseError(ErrorNumber::BadRecordNumber);
     const auto length = static_cast<std::size_t>(channel.recordLength);
-    // Where the file system keeps a mark (an image in memory), small records
-    // come out of a piece read ahead; elsewhere each record is one read.
-    const std::uint64_t mark = system.readMark(channel.handle);
-    if (mark != 0 && !fromReadAhead(channel, mark, position, length)) {
-        fillReadAhead(system, channel, mark, position, length);
+    if (!fromPiece(channel, position, length)) {
+        readPiece(system, channel, position, length);
+        // What the file holds of the record; beyond its end, zero bytes.
+        const std::size_t got = std::min(channel.pieceGot, length);
+        std::copy_n(channel.piece.get(), got, channel.recordBuffer.data());
+        std::fill(channel.recordBuffer.begin() + static_cast<std::ptrdiff_t>(got), channel.recordBuffer.end(), '\0');
     }
-    if (fromReadAhead(channel, mark, position, length)) {
-        ++channel.nextRecord;
-        return;
-    }
-    std::size_t got = 0;
-    while (got < length) {
-        std::size_t arrived = 0;
-        SystemError error = system.readAt(channel.handle, channel.recordBuffer.data() + got, length - got,
-                                         position + static_cast<std::int64_t>(got), arrived);
-        if (error != SystemError::None)
-            raiseFailure(system, error, SystemStep::Reading, channel.about);
-        if (arrived == 0) break;  // the end of the file: the rest reads as zero bytes
-        got += arrived;
-    }
-    std::fill(channel.recordBuffer.begin() + static_cast<std::ptrdiff_t>(got), channel.recordBuffer.end(), '\0');
     ++channel.nextRecord;
 }
 
@@ -198,6 +207,7 @@ void openRecordFile(Files& files, std::string_view name, int channel, std::optio
     opened.resolvedPath = resolved.path;
     opened.about = about;
     const std::string systemPath = locateFile(files.system, resolved);
+    opened.systemPath = systemPath;
 
     // A default opening takes the widest access the file allows, so a file
     // on a write-protected medium is still read.
@@ -216,13 +226,22 @@ void openRecordFile(Files& files, std::string_view name, int channel, std::optio
         raiseFileError(ErrorNumber::PermissionDenied, locateFolder(files.system, resolved) + " may not be written");
     if (error != SystemError::None)
         raiseFailure(files.system, error, SystemStep::RecordOpening, about);
-    requireRegularFile(files.system, handle, about);
+    // The piece holds the whole file as it is now, up to 64 KiB; a record
+    // never needs more than one.
+    const std::int64_t size = requireRegularFile(files.system, handle, about);
+    opened.pieceSize = static_cast<std::size_t>(std::clamp<std::int64_t>(size, length, pieceBytes));
     opened.handle = handle;
     installChannel(files, channel, std::move(opened));
 }
 
 void openOutputFile(Files& files, std::string_view name, int channel, NameOrigin origin) {
-    ResolvedName resolved = checkOpening(files, name, channel);
+    openOutputFile(files, resolveName(files.system, name, false), name, channel, origin);
+}
+
+void openOutputFile(Files& files, const ResolvedName& resolved, std::string_view name, int channel,
+                    NameOrigin origin) {
+    if (!inRange(channel)) raiseError(ErrorNumber::BadFileNameOrNumber);
+    if (findChannel(files, channel) != nullptr) raiseError(ErrorNumber::FileAlreadyOpen);
     const std::string about = origin == NameOrigin::Typed ? std::string(name) : resolved.path;
     for (const auto& slot : files.channels.channels)
         if (slot && slot->resolvedPath == resolved.path) raiseFileError(ErrorNumber::FileAlreadyOpen, about);
@@ -236,13 +255,18 @@ void openOutputFile(Files& files, std::string_view name, int channel, NameOrigin
     } catch (const std::bad_alloc&) {
         raiseError(ErrorNumber::OutOfMemory);
     }
-    opened.output = openOutputTarget(files.system, resolved, about);
+    opened.output = openOutputTarget(files.system, resolved, about, &files.listed);
     installChannel(files, channel, std::move(opened));
 }
 
 std::string channelFileName(Files& files, int channel) {
     const FileChannel* open = findChannel(files, channel);
     return open == nullptr ? std::string() : open->resolvedPath;
+}
+
+std::string channelSystemPath(Files& files, int channel) {
+    const FileChannel* open = findChannel(files, channel);
+    return open == nullptr ? std::string() : open->systemPath;
 }
 
 void bindFields(Files& files, int channel, const std::vector<std::pair<int, FieldRef*>>& fields) {

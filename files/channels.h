@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/names.h"
+
 struct Files;
 
 enum class RecordAccess { Default, Read };
@@ -41,8 +43,17 @@ void openRecordFile(Files& files, std::string_view name, int channel, std::optio
 // Opens `name` on `channel` for output, creating it or replacing its contents.
 void openOutputFile(Files& files, std::string_view name, int channel, NameOrigin origin = NameOrigin::Typed);
 
+// The same for a name resolved already (`resolved`, from `name`): the working
+// folder is not asked again.
+void openOutputFile(Files& files, const ResolvedName& resolved, std::string_view name, int channel,
+                    NameOrigin origin);
+
 // The full resolved name of the file open on `channel`; empty when none is.
 std::string channelFileName(Files& files, int channel);
+
+// Where the file system found the record file open on `channel` (its system
+// path); empty when none is.
+std::string channelSystemPath(Files& files, int channel);
 
 // Binds each (width, field) to the next `width` bytes of the record buffer,
 // starting again at offset 0.

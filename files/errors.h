@@ -49,13 +49,14 @@ NumberedError fileError(ErrorNumber number, std::string_view about);
 [[noreturn]] void raiseFileError(ErrorNumber number, std::string_view about);
 
 // Runs `step`; a numbered error from it that names nothing yet is about
-// `about` (the step's own errors named what they met more closely).
+// `about` (the step's own errors named what they met more closely). Memory
+// that runs out is about no name, wherever the step met it.
 template <typename Step>
 auto namingErrors(std::string_view about, Step&& step) -> decltype(step()) {
     try {
         return step();
     } catch (NumberedError& error) {
-        if (error.about.empty()) error.about = about;
+        if (error.about.empty() && error.number != ErrorNumber::OutOfMemory) error.about = about;
         throw;
     }
 }

@@ -18,10 +18,17 @@ bool isThere(FileSystem& system, const std::string& path) {
 
 FileKey fileKeyOf(FileSystem& system, const std::string& path) {
     FileKey key;
-    if (!isThere(system, path)) return key;
-    key.found = true;
+    // Where the file system numbers its files one question tells both whether
+    // the file is there and which it is.
     FileIdentity identity;
-    if (system.identify(path, identity) == SystemError::None && identity.known) {
+    const SystemError identified = system.identify(path, identity);
+    if (identified == SystemError::NotFound) return key;
+    if (identified != SystemError::None || !identity.known) {
+        if (!isThere(system, path)) return key;
+        key.found = true;
+    }
+    if (identified == SystemError::None && identity.known) {
+        key.found = true;
         key.numbered = true;
         key.device = identity.device;
         key.number = identity.number;

@@ -4,9 +4,13 @@
 #pragma once
 
 #include "files/channel_table.h"
+#include "files/folder_names.h"
 #include "files/system.h"
 
 struct Files {
     FileSystem& system;
     ChannelTable channels;
+    // The folder the last listing read (or the batch read for its output),
+    // for the other spellings of the names made there.
+    FolderNames listed = {};
 };

@@ -24,7 +24,6 @@ SystemError FolderFileSystem::readAt(FileHandle handle, char* buffer, std::size_
                                      std::size_t& got) {
     return beneath.readAt(handle, buffer, count, offset, got);
 }
-std::uint64_t FolderFileSystem::readMark(FileHandle handle) { return beneath.readMark(handle); }
 SystemError FolderFileSystem::write(FileHandle handle, const char* bytes, std::size_t count) {
     return beneath.write(handle, bytes, count);
 }

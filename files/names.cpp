@@ -201,15 +201,22 @@ ResolvedName resolveName(FileSystem& system, std::string_view name, bool forList
     return namingErrors(name, [&] { return resolveParts(system, name, forListing); });
 }
 
-std::string findEntry(FileSystem& system, const std::string& folder, const std::string& component) {
+std::string findEntry(FileSystem& system, const std::string& folder, const std::string& component,
+                      const FolderNames* kept) {
     FoundEntry exact;
     if (system.lookup(folder, component, exact) == SystemError::None) return exact.name;
-    return findOtherSpelling(system, folder, component);
+    return findOtherSpelling(system, folder, component, kept);
 }
 
-std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component) {
+std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component,
+                              const FolderNames* kept) {
     std::optional<std::string> found;
     const std::string wanted = foldUpper(component);
+    if (kept != nullptr && !kept->folder.empty() && kept->folder == folder) {
+        for (const std::string& entry : kept->spellings)
+            if (foldsTo(entry, wanted) && (!found || entry < *found)) found = entry;
+        return found.value_or(component);
+    }
     SystemError error = system.readFolder(folder, [&](const FolderEntry& entry) {
         if (foldsTo(entry.name, wanted) && (!found || entry.name < *found)) found = std::string(entry.name);
         return true;
@@ -218,15 +225,27 @@ std::string findOtherSpelling(FileSystem& system, const std::string& folder, con
     return found.value_or(component);
 }
 
-std::string locateFolder(FileSystem& system, const ResolvedName& name) {
+std::string locateFolder(FileSystem& system, const ResolvedName& name, const FolderNames* kept) {
     const char separator = system.separator();
     std::string folder = joinPath(separator, name.root, name.folders, name.hostFolders);
     for (std::size_t i = name.hostFolders; i < name.folders.size(); ++i)
-        folder = appendName(separator, folder, findEntry(system, folder, name.folders[i]));
+        folder = appendName(separator, folder, findEntry(system, folder, name.folders[i], kept));
     return folder;
 }
 
-std::string locateFile(FileSystem& system, const ResolvedName& name) {
-    std::string folder = locateFolder(system, name);
-    return appendName(system.separator(), folder, findEntry(system, folder, name.last));
+std::string locateFile(FileSystem& system, const ResolvedName& name, const FolderNames* kept) {
+    std::string folder = locateFolder(system, name, kept);
+    return appendName(system.separator(), folder, findEntry(system, folder, name.last, kept));
+}
+
+void keepCurrentFolderNames(FileSystem& system, FolderNames& names) {
+    std::string folder;
+    try {
+        folder = locateFolder(system, resolveName(system, "", true));
+    } catch (const NumberedError&) {
+        // No current folder to tell: the names made there raise that themselves.
+        startFolderNames(names, {});
+        return;
+    }
+    if (names.folder != folder) readFolderNames(system, folder, names);
 }

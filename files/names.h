@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/folder_names.h"
 #include "files/system.h"
 
 struct ResolvedName {
@@ -51,16 +52,25 @@ bool isResolvableName(std::string_view name);
 // spelling, else the first in byte order that differs from it only in case,
 // else `component` itself (a file about to be created). A folder that cannot
 // be read counts as holding no such entry.
-std::string findEntry(FileSystem& system, const std::string& folder, const std::string& component);
+std::string findEntry(FileSystem& system, const std::string& folder, const std::string& component,
+                      const FolderNames* kept = nullptr);
 
 // `findEntry` after the entry of exactly that spelling was not found: the
 // first in byte order that differs only in case, else `component` itself.
-std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component);
+// Where `kept` is the record of that folder, its entries are searched instead
+// of the folder.
+std::string findOtherSpelling(FileSystem& system, const std::string& folder, const std::string& component,
+                              const FolderNames* kept = nullptr);
 
 // The system path of the name's folder, each folder that the name contributes
 // found by `findEntry`.
-std::string locateFolder(FileSystem& system, const ResolvedName& name);
+std::string locateFolder(FileSystem& system, const ResolvedName& name, const FolderNames* kept = nullptr);
 
 // The system path of the named file: its folder, then its last component found
-// by `findEntry`.
-std::string locateFile(FileSystem& system, const ResolvedName& name);
+// by `findEntry` (another spelling looked for in `kept` where it is the
+// record of that folder).
+std::string locateFile(FileSystem& system, const ResolvedName& name, const FolderNames* kept = nullptr);
+
+// Keeps in `names` the entries of the current folder of `system`, read once:
+// nothing is read while `names` already is the record of that folder.
+void keepCurrentFolderNames(FileSystem& system, FolderNames& names);

@@ -28,7 +28,8 @@ void checkProtection(FileSystem& system, const std::string& path, const std::str
 
 }  // namespace
 
-OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, std::string about) {
+OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, std::string about,
+                            const FolderNames* kept) {
     OutputFile output;
     output.about = about.empty() ? resolved.path : std::move(about);
     Replacement& file = output.file;
@@ -39,7 +40,7 @@ OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, st
     SystemError lookedUp = system.lookup(file.folder, resolved.last, found);
     std::string finalName = lookedUp == SystemError::None ? found.name : resolved.last;
     if (lookedUp != SystemError::None) {
-        finalName = findOtherSpelling(system, file.folder, resolved.last);
+        finalName = findOtherSpelling(system, file.folder, resolved.last, kept);
         if (finalName != resolved.last) lookedUp = system.lookup(file.folder, finalName, found);
     }
     file.finalPath = appendName(system.separator(), file.folder, finalName);

@@ -25,8 +25,10 @@ struct OutputFile {
 // the folder refuses the temporary file for permission, raises
 // PermissionDenied about the folder: nothing is ever written in place of the
 // old file. Raises the numbered error on failure, about `about` (the
-// resolved name when empty).
-OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, std::string about = {});
+// resolved name when empty). Another spelling of the name is looked for in
+// `kept` when it is the record of the name's folder.
+OutputFile openOutputTarget(FileSystem& system, const ResolvedName& resolved, std::string about = {},
+                            const FolderNames* kept = nullptr);
 
 // Writes `bytes` (all of them) to the output; on failure the output is
 // abandoned before the error is raised.

@@ -42,11 +42,15 @@ bool readGrowing(Query query, std::vector<char>& bytes) {
 
 }  // namespace
 
-// The umask can only be read by setting it.
+// The umask can only be read by setting it; it is read once, as the program
+// never sets it otherwise, so it stays what it was at the first new file.
 mode_t newFileBits() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    static const mode_t bits = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return bits;
 }
 
 bool createUnnamedFile(const std::string& folder, int& handle) {

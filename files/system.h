@@ -108,14 +108,6 @@ public:
     // Reads up to `count` bytes at byte `offset`; `got` is 0 at the end.
     virtual SystemError readAt(FileHandle handle, char* buffer, std::size_t count, std::int64_t offset,
                                std::size_t& got) = 0;
-    // A mark of what `handle` reads now: while it stays the same and is not 0,
-    // every read through `handle` gives what it gave before at the same place,
-    // so that a reader of small records may keep a larger piece. 0, for a
-    // file system that keeps no such mark: every read goes to the file.
-    virtual std::uint64_t readMark(FileHandle handle) {
-        (void)handle;
-        return 0;
-    }
     // Writes all `count` bytes at the handle's position (a short write that
     // cannot go on is an error, NoSpace when the medium is full).
     virtual SystemError write(FileHandle handle, const char* bytes, std::size_t count) = 0;

@@ -336,15 +336,21 @@ SystemError PosixFileSystem::flushFolder(const std::string& folder) {
 
 SystemError PosixFileSystem::currentDirectory(char drive, std::string& path) {
     if (drive != 0) return SystemError::NoDrive;
-    std::vector<char> buffer(PATH_MAX + 1);
-    for (;;) {
+    // A buffer on the stack, never zeroed: getcwd writes what it gives.
+    char onStack[PATH_MAX + 1];
+    if (::getcwd(onStack, sizeof onStack) != nullptr) {
+        path = onStack;
+        return SystemError::None;
+    }
+    std::vector<char> buffer(sizeof onStack);
+    while (errno == ERANGE) {
+        buffer.resize(buffer.size() * 2);
         if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
             path = buffer.data();
             return SystemError::None;
         }
-        if (errno != ERANGE) return failure();
-        buffer.resize(buffer.size() * 2);
     }
+    return failure();
 }
 
 SystemError PosixFileSystem::resolveLinks(const std::string& path, std::string& target) {

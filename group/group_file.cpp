@@ -2,6 +2,7 @@
 
 #include "files/channels.h"
 #include "files/errors.h"
+#include "files/files.h"
 #include "files/names.h"
 #include "files/text.h"
 
@@ -26,7 +27,11 @@ std::string groupFileName(std::string_view voiceName) {
 }
 
 void writeGroupFile(Files& files, std::string_view name, const std::string& image) {
-    openOutputFile(files, name, outputChannel, NameOrigin::Made);
+    writeGroupFile(files, resolveName(files.system, name, false), name, image);
+}
+
+void writeGroupFile(Files& files, const ResolvedName& resolved, std::string_view name, const std::string& image) {
+    openOutputFile(files, resolved, name, outputChannel, NameOrigin::Made);
     writeBytes(files, outputChannel, image);
     closeChannels(files, {outputChannel});
 }

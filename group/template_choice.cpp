@@ -13,8 +13,9 @@ constexpr std::string_view templateSignature = "VLKVV";
 
 }  // namespace
 
-std::string readTemplateHeader(Files& files, std::string_view name) {
+std::string readTemplateHeader(Files& files, std::string_view name, std::string* foundAt) {
     openRecordFile(files, name, templateChannel, templateHeaderLength, RecordAccess::Read);
+    if (foundAt != nullptr) *foundAt = channelSystemPath(files, templateChannel);
     FieldRef header;
     bindFields(files, templateChannel, {{templateHeaderLength, &header}});
     readNextRecord(files, templateChannel);
@@ -30,8 +31,9 @@ ChosenTemplate chooseTemplate(Files& files) {
         listDirectory(files, "*.o??");
         std::string typed = promptText("Name of Velkara Voice File for templet: (or <cntrl> C to exit): ");
         std::string name = typed.empty() ? std::string(defaultTemplateName) : typed;
-        std::string header = readTemplateHeader(files, name);
-        if (hasTemplateSignature(header)) return {header, name};
+        std::string path;
+        std::string header = readTemplateHeader(files, name, &path);
+        if (hasTemplateSignature(header)) return {header, name, path};
         printLine("");
         printLine("Need full name:");
     }

@@ -144,6 +144,9 @@ TEST(ScreenOrder, AReadThatFailsLeavesWhatWasReadBeforeIt) {
         Disk disk;
         for (const char* name : {"SETUP.S01", "SETUP.V01"}) session.put(name, readFile(disk.folder.path / name));
         FaultyFileSystem faulty{session.system};
+        // Reads of one byte at most: each record needs a piece of its own, so
+        // the failing read is the piece of that record.
+        faulty.readLimit = 1;
         faulty.fail(FileOperation::ReadAt, SystemError::DeviceFault, c.failingRead);
         Files files{faulty, {}};
         DialogueState state;

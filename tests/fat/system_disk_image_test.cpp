@@ -249,59 +249,50 @@ TEST_F(DiskImageTest, OnlyARegularFileOfAtMost32MiBIsAnImage) {
 // it did: a change made in place, an operation under way or abandoned, the
 // file replaced under the channel, the end of the file, all come out as the
 // one read per record of a file system without a read mark gives them.
-TEST_F(DiskImageTest, RecordsReadAheadSeeEveryChangeAsOneReadPerRecordDoes) {
-    auto script = [](FileSystem& drive) {
-        Files reading{drive, {}};
+TEST_F(DiskImageTest, RecordsComeFromThePieceThatHoldsThemAndChangesShowAtTheNextPieceOrOpening) {
+    // Larger than one piece of 64 KiB, so that a reading pass takes two.
+    const std::string original = patternBytes(70000, 5);
+    copyIntoImage(image, "BIG.S01", original);
+    useImage();
+    Files reading{*drives, {}};
+    auto pass = [&](std::vector<std::int32_t> records) {
         std::string seen;
-        openRecordFile(reading, "SETUP.S01", 1, 1, RecordAccess::Default);
         FieldRef field;
         bindFields(reading, 1, {{1, &field}});
-        auto read = [&](std::int32_t record) {
+        for (std::int32_t record : records) {
             try {
                 readRecord(reading, 1, record);
                 seen += fieldValue(reading, field);
             } catch (const NumberedError& error) {
                 seen += "<" + std::to_string(static_cast<int>(error.number)) + ">";
             }
-        };
-        auto readSpan = [&](std::int32_t first, std::int32_t last) {
-            for (std::int32_t record = first; record <= last; ++record) read(record);
-            seen += '|';
-        };
-        readSpan(1, 5);
-        FileHandle inPlace = -1;
-        EXPECT_EQ(drive.open("A:\\SETUP.S01", OpenAccess::ReadWrite, inPlace), SystemError::None);
-        EXPECT_EQ(drive.write(inPlace, "ABCDEFGH", 8), SystemError::None);
-        readSpan(1, 10);  // the operation under way
-        EXPECT_EQ(drive.close(inPlace), SystemError::None);
-        readSpan(1, 10);  // committed
-        FileHandle temporary = -1;
-        std::string path;
-        EXPECT_EQ(drive.createTemporary("A:\\", temporary, path), SystemError::None);
-        EXPECT_EQ(drive.write(temporary, "part", 4), SystemError::None);
-        readSpan(4, 12);
-        const std::string tooMuch(800 * 1024, 'x');
-        EXPECT_EQ(drive.write(temporary, tooMuch.data(), tooMuch.size()), SystemError::NoSpace);
-        drive.close(temporary);
-        readSpan(4, 12);  // abandoned
-        EXPECT_EQ(drive.createTemporary("A:\\", temporary, path), SystemError::None);
-        const std::string replacement = patternBytes(5000, 9);
-        EXPECT_EQ(drive.write(temporary, replacement.data(), replacement.size()), SystemError::None);
-        EXPECT_EQ(drive.close(temporary), SystemError::None);
-        EXPECT_EQ(drive.replace(path, "A:\\SETUP.S01"), SystemError::None);
-        readSpan(1, 12);  // the channel's file replaced under it
-        readSpan(1295, 1305);  // past its end
-        readSpan(4090, 4100);
-        closeChannels(reading);
+        }
         return seen;
     };
-    const auto start = loadImage(image);
-    useImage();
-    const std::string readAhead = script(*drives);
-    saveImage(image, start);
-    useImage();
-    FaultyFileSystem withoutMark{*drives};
-    const std::string perRecord = script(withoutMark);
-    EXPECT_EQ(readAhead, perRecord);
-    EXPECT_NE(readAhead.find("ABCDEFGH"), std::string::npos);
+    auto originalAt = [&](std::vector<std::int32_t> records) {
+        std::string bytes;
+        for (std::int32_t record : records) bytes += original[static_cast<std::size_t>(record - 1)];
+        return bytes;
+    };
+    openRecordFile(reading, "BIG.S01", 1, 1, RecordAccess::Default);
+    EXPECT_EQ(pass({1, 2, 3}), originalAt({1, 2, 3}));
+    // Another writer changes the first bytes and four bytes of the second piece.
+    FileHandle inPlace = -1;
+    ASSERT_EQ(drives->open("A:\\BIG.S01", OpenAccess::ReadWrite, inPlace), SystemError::None);
+    std::string changed = original.substr(0, 65540);
+    changed.replace(0, 8, "ABCDEFGH");
+    changed.replace(65536, 4, "WXYZ");
+    ASSERT_EQ(drives->write(inPlace, changed.data(), changed.size()), SystemError::None);
+    ASSERT_EQ(drives->close(inPlace), SystemError::None);
+    // Records in the piece read before the change come from it; the next
+    // piece is read as the file is now.
+    EXPECT_EQ(pass({1, 2, 8, 65536}), originalAt({1, 2, 8, 65536}));
+    EXPECT_EQ(pass({65537, 65538, 65539, 65540, 65541}), "WXYZ" + originalAt({65541}));
+    // Back before that piece: a piece of its own, as the file is now.
+    EXPECT_EQ(pass({1, 8, 9}), "AH" + originalAt({9}));
+    closeChannels(reading);
+    // The next opening reads the file as it is.
+    openRecordFile(reading, "BIG.S01", 1, 1, RecordAccess::Default);
+    EXPECT_EQ(pass({1, 2, 65537, 70000, 70001}), "ABW" + originalAt({70000}) + std::string(1, '\0'));
+    closeChannels(reading);
 }

@@ -132,16 +132,32 @@ TEST_F(FaultTest, AFullMediumAtTheLastWriteOutIsADiskFull) {
     EXPECT_FALSE(std::filesystem::exists(at("OUT.O01")));
 }
 
-TEST_F(FaultTest, EachRecordReadIsOnePositionedReadOfOneRecord) {
-    writeFile(at("SETUP.S01"), "abcdef");
+TEST_F(FaultTest, RecordsAreReadInPiecesOf64KiBFromTheFirstRecordOutsideThePiece) {
+    std::string content(70000, 'a');
+    content.replace(0, 6, "abcdef");
+    content[65537] = 'y';
+    content[65538] = 'z';
+    writeFile(at("SETUP.S01"), content);
     openRecordFile(files, "SETUP.S01", 1, 1, RecordAccess::Default);
-    readRecord(files, 1, 3);
-    readRecord(files, 1, 3);
+    FieldRef field;
+    bindFields(files, 1, {{1, &field}});
+    std::string seen;
+    auto read = [&](std::int32_t record) {
+        readRecord(files, 1, record);
+        seen += fieldValue(files, field);
+    };
+    read(3);
+    read(3);
     readNextRecord(files, 1);
+    seen += fieldValue(files, field);
+    read(65538);  // the last byte of the piece that starts at byte 2
+    read(65539);  // the first outside it
+    read(2);      // before the piece now held
     using Read = std::pair<std::int64_t, std::size_t>;
     std::vector<Read> reads;
     for (const FileCall& call : system.callsOf(FileOperation::ReadAt)) reads.emplace_back(call.offset, call.count);
-    EXPECT_EQ(reads, (std::vector<Read>{{2, 1}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(reads, (std::vector<Read>{{2, 65536}, {65538, 65536}, {1, 65536}}));
+    EXPECT_EQ(seen, "ccdyzb");
 }
 
 TEST_F(FaultTest, ShortReadsAreNotTheEndOfTheFile) {

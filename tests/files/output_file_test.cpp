@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_fixture.h"
+#include "console/listing_entries.h"
 #include "files/channels.h"
 
 namespace {
@@ -296,5 +297,32 @@ TEST_F(OutputFileTest, ANameSwappedForALinkAfterTheLookupIsReplacedAsALink) {
         }
         for (const auto& entry : fs::directory_iterator(here.path))
             EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+}
+
+// A new name is checked for another spelling against what the listing before
+// it read (every entry, whatever the listing's pattern shows), never by
+// reading the folder again: a file made after the listing is not seen.
+TEST_F(OutputFileTest, AnotherSpellingIsFoundAmongTheEntriesTheListingRead) {
+    struct Case {
+        bool beforeListing;       // the case variant is there when the listing reads the folder
+        std::string variantHolds;  // afterwards
+        bool upperCaseMade;       // the new file made under the upper-case name beside it
+    };
+    const std::vector<Case> cases = {{true, "new", false}, {false, "old", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beforeListing);
+        for (const auto& entry : fs::directory_iterator(folder.path)) fs::remove(entry.path());
+        writeFile(at("SETUP.S01"), "");
+        if (c.beforeListing) writeFile(at("Grand_Pn.o01"), "old");
+        std::string here;
+        ASSERT_EQ(system.currentDirectory(0, here), SystemError::None);
+        EXPECT_EQ(matchingEntries(system, here, "*.S??", &files.listed).size(), 1u);
+        if (!c.beforeListing) writeFile(at("Grand_Pn.o01"), "old");
+        system.calls.clear();
+        EXPECT_EQ(writeOutputFile("GRAND_PN.O01", "new"), 0);
+        EXPECT_TRUE(system.callsOf(FileOperation::ReadFolder).empty());
+        EXPECT_EQ(readFile(at("Grand_Pn.o01")), c.variantHolds);
+        EXPECT_EQ(fs::exists(fs::symlink_status(at("GRAND_PN.O01"))), c.upperCaseMade);
     }
 }
