@@ -150,12 +150,13 @@ SystemError saveImage(ImageState& disk) {
     if (disk.mountError != SystemError::None || disk.transaction.lastCommitted == disk.transaction.lastSaved)
         return SystemError::None;
     std::vector<std::uint8_t> copy;
-    const SystemError error = saveDiskImageFile(disk.file, committedImage(disk.volume, copy));
+    const SystemError error =
+        saveDiskImageFile(disk.file, committedImage(disk.volume, copy), disk.volume.unsaved);
     if (error == SystemError::None) {
-        noteSaved(disk.transaction);
+        noteSaved(disk.transaction, disk.volume);
         return error;
     }
-    killFilesFrom(disk, rollBackToSaved(disk.transaction, disk.volume, disk.file.saved));
+    killFilesFrom(disk, rollBackToSaved(disk.transaction, disk.volume));
     return error;
 }
 
@@ -508,12 +509,14 @@ bool DiskImage::damaged() const { return state->mountError == SystemError::None 
 ImageOpening openDiskImage(const std::string& imagePath, FileSystem& host) {
     ImageOpening opening;
     auto state = std::make_unique<ImageState>();
-    opening.error = loadDiskImageFile(imagePath, host, state->file);
+    std::vector<std::uint8_t> bytes;
+    opening.error = loadDiskImageFile(imagePath, host, state->file, bytes);
     if (opening.error != SystemError::None) {
         opening.problem = ImageProblem::Unreadable;
         return opening;
     }
-    state->mountError = mountVolume(state->file.saved, state->volume);
+    // The one copy of the image: one that is no floppy is never saved.
+    state->mountError = mountVolume(std::move(bytes), state->volume);
     startTransactions(state->transaction, state->volume);
     state->givenPath = imagePath;
     const bool floppy = state->mountError == SystemError::None;
