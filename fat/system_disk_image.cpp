@@ -14,6 +14,7 @@
 #include "fat/fat_folder.h"
 #include "fat/fat_transaction.h"
 #include "fat/fat_volume.h"
+#include "fat/local_time.h"
 #include "files/error_numbers.h"
 #include "files/errors.h"
 
@@ -65,12 +66,11 @@ struct ImageState {
 namespace {
 
 DosStamp localStamp() {
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
+    std::tm local{};
     DosStamp stamp;
-    if (local == nullptr || local->tm_year < 80) return stamp;
-    stamp.date = static_cast<std::uint16_t>(((local->tm_year - 80) << 9) | ((local->tm_mon + 1) << 5) | local->tm_mday);
-    stamp.time = static_cast<std::uint16_t>((local->tm_hour << 11) | (local->tm_min << 5) | (local->tm_sec / 2));
+    if (!localTimeNow(local) || local.tm_year < 80) return stamp;
+    stamp.date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    stamp.time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     return stamp;
 }
 
