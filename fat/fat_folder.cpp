@@ -56,13 +56,20 @@ bool encodeName(std::string_view name, ShortName& raw) {
     return true;
 }
 
+// Built in place, as every listing decodes each entry: the base and the
+// extension without their trailing blanks, a dot between when there is one.
 std::string decodeName(const std::uint8_t* raw) {
-    std::string base(reinterpret_cast<const char*>(raw), 8);
-    std::string extension(reinterpret_cast<const char*>(raw) + 8, 3);
-    if (base[0] == 0x05) base[0] = static_cast<char>(deletedMark);
-    base = trimTrailingBlanks(base);
-    extension = trimTrailingBlanks(extension);
-    return extension.empty() ? base : base + "." + extension;
+    std::size_t base = 8;
+    while (base > 0 && raw[base - 1] == ' ') --base;
+    std::size_t extension = 3;
+    while (extension > 0 && raw[8 + extension - 1] == ' ') --extension;
+    std::string name(reinterpret_cast<const char*>(raw), base);
+    if (base > 0 && raw[0] == 0x05) name[0] = static_cast<char>(deletedMark);
+    if (extension > 0) {
+        name += '.';
+        name.append(reinterpret_cast<const char*>(raw) + 8, extension);
+    }
+    return name;
 }
 
 // CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9, with any extension, name a
