@@ -149,6 +149,7 @@ SystemError replaceUnderLock(DiskImageFile& file, FileHandle lock, const SavedIm
     // leaves it there but is still reported.
     if (error == SystemError::None || failed == ReplaceStep::FlushingFolder) {
         file.identity = replacement.newFile;
+        ++file.placed;
     } else {
         abandonReplacement(host, replacement);
     }

@@ -24,6 +24,7 @@ struct DiskImageFile {
     std::string folder;               // the folder holding it, for the temporary file
     bool writable = true;             // false when the host refused writing it
     FileIdentity identity;            // the file loaded or last saved
+    std::uint64_t placed = 0;         // saves that put their image in place, reported or not
     std::chrono::milliseconds lockWait{10000};  // how long a save waits for another run's lock
 };
 
@@ -41,6 +42,7 @@ SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskIma
 // than `lockWait`; Changed when the file is no longer the one loaded or last
 // saved (another identity, or other bytes: an identity that stayed the same
 // proves nothing where times are kept to the second). The host's error
-// otherwise. The file is then as before.
+// otherwise. The file is then as before, but for a folder that could not be
+// flushed after the move: the new image is in place (`placed` counts it).
 SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image,
                               const WrittenBlocks& unsaved);

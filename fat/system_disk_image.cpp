@@ -150,12 +150,16 @@ SystemError saveImage(ImageState& disk) {
     if (disk.mountError != SystemError::None || disk.transaction.lastCommitted == disk.transaction.lastSaved)
         return SystemError::None;
     std::vector<std::uint8_t> copy;
+    const std::uint64_t placed = disk.file.placed;
     const SystemError error =
         saveDiskImageFile(disk.file, committedImage(disk.volume, copy), disk.volume.unsaved);
     if (error == SystemError::None) {
         noteSaved(disk.transaction, disk.volume);
         return error;
     }
+    // A save that put its image in place and then failed leaves the file
+    // holding the last commit: that is what the image goes back to.
+    if (disk.file.placed != placed) markCommitSaved(disk.volume);
     killFilesFrom(disk, rollBackToSaved(disk.transaction, disk.volume));
     return error;
 }
