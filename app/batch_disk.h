@@ -15,7 +15,7 @@
 // What holds for the whole run.
 struct BatchRun {
     FileSystem& platform;              // the computer's own file system
-    BatchRequest request;
+    const BatchRequest& request;       // the command line's, held once for however many PATHs
     std::string startFolder;           // where relative PATHs, --out and a template's fallback start
     std::string outFolder;             // --out DIR from the start folder; empty without it
     std::set<std::string> takenBases;  // the folders under --out that PATHs took

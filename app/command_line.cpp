@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <utility>
+
 #include "app/platform_help.h"
 #include "files/standard_streams.h"
 
@@ -71,8 +73,9 @@ int answerOnOutput(std::string_view text) {
     return result == StreamWrite::Written ? 0 : 1;
 }
 
-// The batch parser's answer in the dialogue's terms.
-CommandLine commandLineOf(const BatchCommandLine& batch) {
+// The batch parser's answer in the dialogue's terms; its paths are moved, not
+// copied.
+CommandLine commandLineOf(BatchCommandLine&& batch) {
     CommandLine commandLine;
     switch (batch.outcome) {
     case BatchParse::ShowHelp: commandLine.action = CommandAction::ShowHelp; break;
@@ -81,8 +84,8 @@ CommandLine commandLineOf(const BatchCommandLine& batch) {
     case BatchParse::Run:
     case BatchParse::NotBatch: commandLine.action = CommandAction::RunBatch; break;
     }
-    commandLine.message = batch.message;
-    commandLine.batch = batch.request;
+    commandLine.message = std::move(batch.message);
+    commandLine.batch = std::move(batch.request);
     return commandLine;
 }
 
@@ -90,7 +93,7 @@ CommandLine commandLineOf(const BatchCommandLine& batch) {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (BatchCommandLine batch = parseBatchCommandLine(arguments); batch.outcome != BatchParse::NotBatch) {
-        return commandLineOf(batch);
+        return commandLineOf(std::move(batch));
     }
     CommandLine commandLine;
     for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -1,10 +1,14 @@
-/* The floor of the batch benchmark: the least a run over many floppy images
- * can do. For each image it asks for its status once, reads it whole, reads
- * the records a conversion needs out of it (the setup file's version mark and
- * 64 wave names, the voice file's version mark, 32 names, every split entry
- * and each split's timbre byte), and saves the precomputed result image (the
- * same group files a conversion gives) with one safe save: an unnamed file
- * for the owner alone beside it, written whole, flushed, given the old file's
+/* The floor of the batch benchmark: what every save of a converted image
+ * must do, and nothing more. For each image it asks for its status once,
+ * reads it whole, reads the records a conversion needs out of it (the setup
+ * file's version mark and 64 wave names, the voice file's version mark, 32
+ * names, every split entry and each split's timbre byte), and saves the
+ * precomputed result image (the same group files a conversion gives) with
+ * one safe save under the image's lock, as the program must take it against
+ * its other runs: the image opened and locked; an unnamed file for the owner
+ * alone beside it, written whole, flushed; the image read again through the
+ * lock in pieces of 64 KiB and compared with what was loaded (a save never
+ * goes over another program's change); the new file given the old file's
  * bits (its attributes asked), named through /proc, renamed over it, the
  * folder flushed.
  * Then one summary line on standard error. Built with plain -O2.
@@ -21,6 +25,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -91,31 +96,49 @@ static unsigned recordSum(const unsigned char* image, size_t size, int* voices) 
     return sum;
 }
 
-static int safeSave(const char* path, const unsigned char* bytes, size_t size) {
+/* Whether the file read through `fd` in pieces of 64 KiB still holds the
+ * `size` bytes `loaded`. */
+static int stillLoaded(int fd, const unsigned char* loaded, size_t size) {
+    static unsigned char piece[64 * 1024];
+    size_t total = 0;
+    ssize_t n;
+    while ((n = pread(fd, piece, sizeof piece, (off_t)total)) > 0) {
+        if ((size_t)n > size - total || memcmp(piece, loaded + total, (size_t)n) != 0) return 0;
+        total += (size_t)n;
+    }
+    return n == 0 && total == size;
+}
+
+static int safeSave(const char* path, const unsigned char* bytes, size_t size, const unsigned char* loaded,
+                    size_t loadedSize) {
     char temporary[4096 + 16], folderName[4096], handle[64];
+    int lock = open(path, O_RDWR);
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) return perror(path), -1;
     snprintf(temporary, sizeof temporary, "%s.floor-tmp", path);
     snprintf(folderName, sizeof folderName, "%s", path);
     const char* folderPath = dirname(folderName);
     int fd = open(folderPath, O_TMPFILE | O_WRONLY, 0600);
-    if (fd < 0) return perror(folderPath), -1;
+    if (fd < 0) return perror(folderPath), close(lock), -1;
     size_t done = 0;
     while (done < size) {
         ssize_t n = write(fd, bytes + done, size - done);
-        if (n <= 0) return perror(path), close(fd), -1;
+        if (n <= 0) return perror(path), close(fd), close(lock), -1;
         done += (size_t)n;
     }
     struct stat old;
     snprintf(handle, sizeof handle, "/proc/self/fd/%d", fd);
-    if (fsync(fd) != 0 || lstat(path, &old) != 0 || llistxattr(path, NULL, 0) < 0 ||
+    if (fsync(fd) != 0 || !stillLoaded(lock, loaded, loadedSize))
+        return fprintf(stderr, "%s: changed since it was read\n", path), close(fd), close(lock), -1;
+    if (lstat(path, &old) != 0 || llistxattr(path, NULL, 0) < 0 ||
         fchmod(fd, old.st_mode & 0777) != 0 || linkat(AT_FDCWD, handle, AT_FDCWD, temporary, AT_SYMLINK_FOLLOW) != 0 ||
         close(fd) != 0 || rename(temporary, path) != 0)
-        return perror(path), -1;
+        return perror(path), close(lock), -1;
     int folder = open(folderPath, O_RDONLY | O_DIRECTORY);
     if (folder >= 0) {
         fsync(folder);
         close(folder);
     }
-    return 0;
+    return close(lock);
 }
 
 int main(int argc, char** argv) {
@@ -139,7 +162,7 @@ int main(int argc, char** argv) {
             snprintf(loaded, sizeof loaded, "%s", resultName);
         }
         int voices = 0;
-        if (readWhole(imageName, image, &imageSize, 1) != 0 || safeSave(imageName, result, resultSize) != 0) {
+        if (readWhole(imageName, image, &imageSize, 1) != 0 || safeSave(imageName, result, resultSize, image, imageSize) != 0) {
             ++problems;
             continue;
         }

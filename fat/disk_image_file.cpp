@@ -1,6 +1,8 @@
 #include "fat/disk_image_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "fat/fat_volume.h"
 #include "files/error_numbers.h"
@@ -50,25 +52,62 @@ bool isAnotherFile(SystemError error) {
 // The file is compared in pieces of this size.
 constexpr std::size_t comparedPiece = 64 * 1024;
 
-// Whether the file read through `handle` holds `expected` and no more.
-SystemError holdsBytes(FileSystem& host, FileHandle handle, const std::vector<std::uint8_t>& expected, bool& same) {
+// What the image file held, as loaded or last saved: the image with the
+// earlier bytes of its unsaved blocks.
+struct SavedImage {
+    const std::vector<std::uint8_t>& image;
+    const WrittenBlocks& unsaved;
+};
+
+// Whether `bytes`, read from offset `at`, are what the saved image holds there.
+bool sameAs(const SavedImage& saved, std::size_t at, const char* bytes, std::size_t count) {
+    const std::size_t size = saved.image.size();
+    while (count > 0) {
+        const std::size_t block = at / writtenBlockBytes;
+        const std::size_t inBlock = at % writtenBlockBytes;
+        const std::size_t here = std::min(count, std::min(writtenBlockBytes, size - block * writtenBlockBytes) - inBlock);
+        const std::uint8_t* before = blockBefore(saved.unsaved, size, block);
+        const std::uint8_t* expected = before != nullptr ? before + inBlock : saved.image.data() + at;
+        if (std::memcmp(bytes, expected, here) != 0) return false;
+        at += here;
+        bytes += here;
+        count -= here;
+    }
+    return true;
+}
+
+// Whether the image differs from the saved one anywhere: only its unsaved
+// blocks can.
+bool changesFile(const SavedImage& saved) {
+    const std::size_t size = saved.image.size();
+    const std::uint8_t* before = saved.unsaved.before.data();
+    for (std::uint32_t block : saved.unsaved.blocks) {
+        const std::size_t at = std::size_t{block} * writtenBlockBytes;
+        const std::size_t count = std::min(writtenBlockBytes, size - at);
+        if (std::memcmp(before, saved.image.data() + at, count) != 0) return true;
+        before += count;
+    }
+    return false;
+}
+
+// Whether the file read through `handle` holds the saved image and no more.
+SystemError holdsBytes(FileSystem& host, FileHandle handle, const SavedImage& expected, bool& same) {
     same = false;
     FileStatus status;
     if (auto error = host.status(handle, status); error != SystemError::None) return error;
-    if (status.kind != FileKind::Regular || status.size != static_cast<std::int64_t>(expected.size()))
-        return SystemError::None;
-    std::vector<char> piece(comparedPiece);
+    const std::size_t size = expected.image.size();
+    if (status.kind != FileKind::Regular || status.size != static_cast<std::int64_t>(size)) return SystemError::None;
+    std::unique_ptr<char[]> piece(new char[comparedPiece]);
     std::size_t total = 0;
     for (;;) {
         std::size_t got = 0;
-        const auto error = host.readAt(handle, piece.data(), piece.size(), static_cast<std::int64_t>(total), got);
+        const auto error = host.readAt(handle, piece.get(), comparedPiece, static_cast<std::int64_t>(total), got);
         if (error != SystemError::None) return error;
         if (got == 0) break;
-        if (got > expected.size() - total || std::memcmp(piece.data(), expected.data() + total, got) != 0)
-            return SystemError::None;
+        if (got > size - total || !sameAs(expected, total, piece.get(), got)) return SystemError::None;
         total += got;
     }
-    same = total == expected.size();
+    same = total == size;
     return SystemError::None;
 }
 
@@ -76,13 +115,13 @@ SystemError holdsBytes(FileSystem& host, FileHandle handle, const std::vector<st
 // loaded or last saved. Another identity is a change found early; the same
 // identity is no proof, as a write in place within the second of a save
 // leaves device, file, size and a time kept to the second as they were.
-SystemError checkUnchanged(DiskImageFile& file, FileHandle handle) {
+SystemError checkUnchanged(DiskImageFile& file, FileHandle handle, const SavedImage& saved) {
     FileSystem& host = *file.host;
     FileIdentity now;
     SystemError error = host.identify(file.path, now);
     bool same = error == SystemError::None;
     if (same && now.known && file.identity.known) same = now == file.identity;
-    if (same) error = holdsBytes(host, handle, file.saved, same);
+    if (same) error = holdsBytes(host, handle, saved, same);
     if (same) return SystemError::None;
     if (error != SystemError::None && !isAnotherFile(error)) return error;
     return SystemError::Changed;
@@ -90,7 +129,8 @@ SystemError checkUnchanged(DiskImageFile& file, FileHandle handle) {
 
 // The save itself, under the lock: the temporary file written and flushed
 // first, so that the comparison comes as close to the move as it can.
-SystemError replaceUnderLock(DiskImageFile& file, FileHandle lock, const std::vector<std::uint8_t>& image) {
+SystemError replaceUnderLock(DiskImageFile& file, FileHandle lock, const SavedImage& saved) {
+    const std::vector<std::uint8_t>& image = saved.image;
     FileSystem& host = *file.host;
     Replacement replacement;
     replacement.folder = file.folder;
@@ -102,14 +142,14 @@ SystemError replaceUnderLock(DiskImageFile& file, FileHandle lock, const std::ve
     error = host.write(replacement.handle, reinterpret_cast<const char*>(image.data()), image.size());
     // The replacement flushes again, and finds nothing left to write.
     if (error == SystemError::None) error = host.flush(replacement.handle);
-    if (error == SystemError::None) error = checkUnchanged(file, lock);
+    if (error == SystemError::None) error = checkUnchanged(file, lock, saved);
     ReplaceStep failed = ReplaceStep::Flushing;
     if (error == SystemError::None) error = completeReplacement(host, replacement, failed);
     // Once moved the new image is in place; a folder that cannot be flushed
     // leaves it there but is still reported.
     if (error == SystemError::None || failed == ReplaceStep::FlushingFolder) {
-        file.saved = image;
         file.identity = replacement.newFile;
+        ++file.placed;
     } else {
         abandonReplacement(host, replacement);
     }
@@ -118,7 +158,8 @@ SystemError replaceUnderLock(DiskImageFile& file, FileHandle lock, const std::ve
 
 }  // namespace
 
-SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskImageFile& file) {
+SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskImageFile& file,
+                              std::vector<std::uint8_t>& bytes) {
     file.host = &host;
     file.path = path;
     if (host.resolveLinks(path, file.path) != SystemError::None) file.path = path;
@@ -131,13 +172,15 @@ SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskIma
     file.writable = !isRefusal(error);
     if (!file.writable) error = host.open(file.path, OpenAccess::ReadOnly, handle);
     if (error != SystemError::None) return isFolder(host, file) ? SystemError::IsAFolder : error;
-    error = readWhole(host, handle, file.saved);
+    error = readWhole(host, handle, bytes);
     host.close(handle);
     return error;
 }
 
-SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image) {
-    if (image == file.saved) return SystemError::None;
+SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image,
+                              const WrittenBlocks& unsaved) {
+    const SavedImage saved{image, unsaved};
+    if (!changesFile(saved)) return SystemError::None;
     if (!file.writable) return SystemError::ReadOnly;
     FileSystem& host = *file.host;
     FileHandle lock = -1;
@@ -147,7 +190,7 @@ SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_
         if (!isAnotherFile(error)) return isRefusal(error) ? SystemError::ReadOnly : error;
         return SystemError::Changed;
     }
-    error = replaceUnderLock(file, lock, image);
+    error = replaceUnderLock(file, lock, saved);
     host.close(lock);
     return error;
 }

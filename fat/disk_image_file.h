@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fat/fat_volume.h"
 #include "files/system.h"
 
 struct DiskImageFile {
@@ -22,21 +23,26 @@ struct DiskImageFile {
     std::string path;                 // the image file, links followed
     std::string folder;               // the folder holding it, for the temporary file
     bool writable = true;             // false when the host refused writing it
-    std::vector<std::uint8_t> saved;  // what the file holds now
     FileIdentity identity;            // the file loaded or last saved
+    std::uint64_t placed = 0;         // saves that put their image in place, reported or not
     std::chrono::milliseconds lockWait{10000};  // how long a save waits for another run's lock
 };
 
 // Opens `path` through `host` (following a link to its file) and reads it
-// whole into `file.saved`. The host's error when it cannot be read, IsAFolder
+// whole into `bytes`. The host's error when it cannot be read, IsAFolder
 // or Other when it is not a regular file, TooLarge beyond 32 MiB. A file that
 // the host lets be read only is taken, not writable.
-SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskImageFile& file);
+SystemError loadDiskImageFile(const std::string& path, FileSystem& host, DiskImageFile& file,
+                              std::vector<std::uint8_t>& bytes);
 
-// Replaces the file's contents with `image` when they differ. ReadOnly when
+// Replaces the file's contents with `image` when they differ. What the file
+// holds (loaded or last saved) is `image` with the earlier bytes of the
+// `unsaved` blocks put back: no second copy of the image is kept. ReadOnly when
 // the host refuses; InUse when another run holds the file's lock for longer
 // than `lockWait`; Changed when the file is no longer the one loaded or last
 // saved (another identity, or other bytes: an identity that stayed the same
 // proves nothing where times are kept to the second). The host's error
-// otherwise. The file is then as before.
-SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image);
+// otherwise. The file is then as before, but for a folder that could not be
+// flushed after the move: the new image is in place (`placed` counts it).
+SystemError saveDiskImageFile(DiskImageFile& file, const std::vector<std::uint8_t>& image,
+                              const WrittenBlocks& unsaved);

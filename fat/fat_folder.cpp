@@ -56,13 +56,20 @@ bool encodeName(std::string_view name, ShortName& raw) {
     return true;
 }
 
+// Built in place, as every listing decodes each entry: the base and the
+// extension without their trailing blanks, a dot between when there is one.
 std::string decodeName(const std::uint8_t* raw) {
-    std::string base(reinterpret_cast<const char*>(raw), 8);
-    std::string extension(reinterpret_cast<const char*>(raw) + 8, 3);
-    if (base[0] == 0x05) base[0] = static_cast<char>(deletedMark);
-    base = trimTrailingBlanks(base);
-    extension = trimTrailingBlanks(extension);
-    return extension.empty() ? base : base + "." + extension;
+    std::size_t base = 8;
+    while (base > 0 && raw[base - 1] == ' ') --base;
+    std::size_t extension = 3;
+    while (extension > 0 && raw[8 + extension - 1] == ' ') --extension;
+    std::string name(reinterpret_cast<const char*>(raw), base);
+    if (base > 0 && raw[0] == 0x05) name[0] = static_cast<char>(deletedMark);
+    if (extension > 0) {
+        name += '.';
+        name.append(reinterpret_cast<const char*>(raw) + 8, extension);
+    }
+    return name;
 }
 
 // CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9, with any extension, name a
@@ -83,26 +90,44 @@ bool sameName(const std::uint8_t* stored, const ShortName& wanted) {
 
 bool isLongName(const std::uint8_t* slot) { return (slot[11] & 0x3F) == longNameAttributes; }
 
-// The byte offsets of every slot of a folder, in order.
-SystemError folderSlots(const FatVolume& volume, std::uint32_t folder, std::vector<std::size_t>& slots) {
-    slots.clear();
+// The slots of a folder, in order, by index: the root folder's fixed area,
+// or a sub-folder's clusters (its chain followed whole first, as a broken
+// one is an error before any slot is read). The root's are counted, never
+// listed: a name is looked up often.
+struct FolderSlots {
+    std::size_t rootStart = 0;
+    std::size_t count = 0;
+    std::vector<std::uint32_t> clusters;  // a sub-folder's
+    std::size_t perCluster = 1;
+    std::size_t clusterBytes = 0;
+    std::size_t dataStart = 0;
+
+    std::size_t size() const { return count; }
+    std::size_t operator[](std::size_t index) const {
+        if (clusters.empty()) return rootStart + index * slotBytes;
+        return dataStart + std::size_t{clusters[index / perCluster] - 2} * clusterBytes +
+               index % perCluster * slotBytes;
+    }
+};
+
+SystemError folderSlots(const FatVolume& volume, std::uint32_t folder, FolderSlots& slots) {
     const auto& g = volume.geometry;
+    slots = FolderSlots{};
     if (folder == 0) {
-        slots.reserve(g.rootEntryCount);
-        for (std::size_t i = 0; i < g.rootEntryCount; ++i) slots.push_back(g.rootStart + i * slotBytes);
+        slots.rootStart = g.rootStart;
+        slots.count = g.rootEntryCount;
         return SystemError::None;
     }
-    std::vector<std::uint32_t> clusters;
-    if (auto error = followChain(volume, folder, clusters); error != SystemError::None) return error;
-    slots.reserve(clusters.size() * (g.clusterBytes / slotBytes));
-    for (std::uint32_t cluster : clusters) {
-        for (std::size_t i = 0; i < g.clusterBytes / slotBytes; ++i) slots.push_back(clusterOffset(volume, cluster) + i * slotBytes);
-    }
+    if (auto error = followChain(volume, folder, slots.clusters); error != SystemError::None) return error;
+    slots.perCluster = g.clusterBytes / slotBytes;
+    slots.clusterBytes = g.clusterBytes;
+    slots.dataStart = g.dataStart;
+    slots.count = slots.clusters.size() * slots.perCluster;
     return SystemError::None;
 }
 
 // Marks deleted the long-name entries right in front of the slot at `index`.
-void removeLongName(FatVolume& volume, const std::vector<std::size_t>& slots, std::size_t index) {
+void removeLongName(FatVolume& volume, const FolderSlots& slots, std::size_t index) {
     while (index > 0) {
         const std::uint8_t* slot = volume.image.data() + slots[--index];
         if (!isLongName(slot) || slot[0] == deletedMark || slot[0] == 0) return;
@@ -110,8 +135,10 @@ void removeLongName(FatVolume& volume, const std::vector<std::size_t>& slots, st
     }
 }
 
-std::size_t indexOf(const std::vector<std::size_t>& slots, std::size_t slot) {
-    return static_cast<std::size_t>(std::find(slots.begin(), slots.end(), slot) - slots.begin());
+std::size_t indexOf(const FolderSlots& slots, std::size_t slot) {
+    std::size_t index = 0;
+    while (index < slots.size() && slots[index] != slot) ++index;
+    return index;
 }
 
 }  // namespace
@@ -136,9 +163,10 @@ FatEntry readEntry(const FatVolume& volume, std::uint32_t folder, std::size_t sl
 
 SystemError listFolder(const FatVolume& volume, std::uint32_t folder,
                        const std::function<bool(const FatEntry&)>& each) {
-    std::vector<std::size_t> slots;
+    FolderSlots slots;
     if (auto error = folderSlots(volume, folder, slots); error != SystemError::None) return error;
-    for (std::size_t slot : slots) {
+    for (std::size_t index = 0; index < slots.size(); ++index) {
+        const std::size_t slot = slots[index];
         const std::uint8_t* bytes = volume.image.data() + slot;
         if (bytes[0] == 0) break;
         if (bytes[0] == deletedMark || isLongName(bytes)) continue;
@@ -157,9 +185,10 @@ SystemError findInFolder(const FatVolume& volume, std::uint32_t folder, std::str
     }
     // The entries as listFolder gives them, compared in place: only the one
     // found is read into an entry.
-    std::vector<std::size_t> slots;
+    FolderSlots slots;
     if (auto error = folderSlots(volume, folder, slots); error != SystemError::None) return error;
-    for (std::size_t slot : slots) {
+    for (std::size_t index = 0; index < slots.size(); ++index) {
+        const std::size_t slot = slots[index];
         const std::uint8_t* bytes = volume.image.data() + slot;
         if (bytes[0] == 0) break;
         if (bytes[0] == deletedMark || isLongName(bytes)) continue;
@@ -210,20 +239,19 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
     auto error = findInFolder(volume, folder, name, existing);
     if (error == SystemError::None) return SystemError::Exists;
     if (error != SystemError::NotFound) return error;
-    std::vector<std::size_t> slots;
+    FolderSlots slots;
     if (error = folderSlots(volume, folder, slots); error != SystemError::None) return error;
-    auto free = std::find_if(slots.begin(), slots.end(), [&](std::size_t slot) {
-        return volume.image[slot] == 0 || volume.image[slot] == deletedMark;
-    });
+    std::size_t free = 0;
+    while (free < slots.size() && volume.image[slots[free]] != 0 && volume.image[slots[free]] != deletedMark) ++free;
     std::size_t slot = 0;
-    if (free != slots.end()) {
-        slot = *free;
+    if (free != slots.size()) {
+        slot = slots[free];
         // Every slot after the folder's end mark is free, whatever it holds:
         // the next one carries the mark on.
-        if (volume.image[slot] == 0 && free + 1 != slots.end()) *writableBytes(volume, *(free + 1), 1) = 0;
+        if (volume.image[slot] == 0 && free + 1 != slots.size()) *writableBytes(volume, slots[free + 1], 1) = 0;
         // Long-name entries left in front of a free slot belong to no file:
         // in front of the new entry they would pass for its own.
-        removeLongName(volume, slots, static_cast<std::size_t>(free - slots.begin()));
+        removeLongName(volume, slots, free);
     } else {
         if (folder == 0) return SystemError::NoSpace;
         std::vector<std::uint32_t> clusters;
@@ -250,7 +278,7 @@ SystemError createEntry(FatVolume& volume, std::uint32_t folder, std::string_vie
 SystemError removeEntry(FatVolume& volume, const FatEntry& entry) {
     if (volume.damaged) return SystemError::DeviceFault;
     if ((entry.attributes & 0x10) != 0 || entry.slot == 0) return SystemError::IsAFolder;
-    std::vector<std::size_t> slots;
+    FolderSlots slots;
     if (auto error = folderSlots(volume, entry.folder, slots); error != SystemError::None) return error;
     std::vector<std::uint32_t> clusters;
     if (auto error = followChain(volume, entry.firstCluster, clusters); error != SystemError::None) return error;
@@ -269,7 +297,7 @@ SystemError renameEntry(FatVolume& volume, FatEntry& entry, std::string_view nam
     auto error = findInFolder(volume, entry.folder, name, existing);
     if (error == SystemError::None && existing.slot != entry.slot) return SystemError::Exists;
     if (error != SystemError::None && error != SystemError::NotFound) return error;
-    std::vector<std::size_t> slots;
+    FolderSlots slots;
     if (error = folderSlots(volume, entry.folder, slots); error != SystemError::None) return error;
     std::uint8_t* bytes = writableBytes(volume, entry.slot, slotBytes);
     std::copy(raw.begin(), raw.end(), bytes);

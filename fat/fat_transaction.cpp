@@ -1,6 +1,7 @@
 // No copy of the image is kept: the blocks written since the last commit keep
 // what they held before (fat_volume.h), a commit forgets it and a rollback
-// puts it back.
+// puts it back; the blocks written since the last save keep what the image
+// file holds, for the save's compare and a failed save's rollback.
 #include "fat/fat_transaction.h"
 
 void startTransactions(FatTransaction& transaction, FatVolume& volume) {
@@ -31,11 +32,13 @@ std::uint64_t rollBack(FatTransaction& transaction, FatVolume& volume) {
     return transaction.operation++;
 }
 
-void noteSaved(FatTransaction& transaction) { transaction.lastSaved = transaction.lastCommitted; }
+void noteSaved(FatTransaction& transaction, FatVolume& volume) {
+    transaction.lastSaved = transaction.lastCommitted;
+    markCommitSaved(volume);
+}
 
-std::uint64_t rollBackToSaved(FatTransaction& transaction, FatVolume& volume, const std::vector<std::uint8_t>& saved) {
-    volume.image = saved;
-    clearWrittenBlocks(volume);
+std::uint64_t rollBackToSaved(FatTransaction& transaction, FatVolume& volume) {
+    restoreUnsavedBlocks(volume);
     transaction.changed = false;
     transaction.lastCommitted = transaction.lastSaved;
     ++transaction.operation;

@@ -39,9 +39,10 @@ void commitOperation(FatTransaction& transaction, FatVolume& volume);
 std::uint64_t rollBack(FatTransaction& transaction, FatVolume& volume);
 
 // The last commit has reached the host.
-void noteSaved(FatTransaction& transaction);
+void noteSaved(FatTransaction& transaction, FatVolume& volume);
 
-// The last commit could not be saved: the image goes back to `saved`, the
-// last commit that reached the host, which is the last commit again. Returns
-// the number of the first operation abandoned (every later one is, too).
-std::uint64_t rollBackToSaved(FatTransaction& transaction, FatVolume& volume, const std::vector<std::uint8_t>& saved);
+// The last commit could not be saved: the image goes back to the last commit
+// that reached the host (the volume's unsaved blocks put back), which is the
+// last commit again. Returns the number of the first operation abandoned
+// (every later one is, too).
+std::uint64_t rollBackToSaved(FatTransaction& transaction, FatVolume& volume);

@@ -118,6 +118,7 @@ SystemError mountVolume(std::vector<std::uint8_t> image, FatVolume& volume) {
     }
     volume.image = std::move(image);
     clearWrittenBlocks(volume);
+    volume.unsaved = WrittenBlocks{};
     volume.geometry = geometry;
     volume.damaged = isDamagedVolume(volume);
     return SystemError::None;
@@ -163,45 +164,38 @@ std::vector<std::uint8_t> formatFloppyImage(std::size_t imageSize) {
 namespace {
 
 // The bytes of a block: the last one may be short.
-std::size_t blockBytes(const FatVolume& volume, std::size_t block) {
-    return std::min(writtenBlockBytes, volume.image.size() - block * writtenBlockBytes);
+std::size_t blockBytes(std::size_t imageSize, std::size_t block) {
+    return std::min(writtenBlockBytes, imageSize - block * writtenBlockBytes);
 }
 
-}  // namespace
-
-std::uint8_t* writableBytes(FatVolume& volume, std::size_t at, std::size_t count) {
-    ++volume.writes;
-    WrittenBlocks& written = volume.written;
-    if (written.marked.size() * writtenBlockBytes < volume.image.size()) {
-        written.marked.resize((volume.image.size() + writtenBlockBytes - 1) / writtenBlockBytes, false);
+// Marks the blocks of [at, at + count) that are not marked yet, keeping what
+// they hold now.
+void markBlocks(WrittenBlocks& written, const std::vector<std::uint8_t>& image, std::size_t at, std::size_t count) {
+    if (written.marked.size() * writtenBlockBytes < image.size()) {
+        written.marked.resize((image.size() + writtenBlockBytes - 1) / writtenBlockBytes, false);
     }
-    if (count > 0) {
-        for (std::size_t block = at / writtenBlockBytes; block <= (at + count - 1) / writtenBlockBytes; ++block) {
-            if (written.marked[block]) continue;
-            written.marked[block] = true;
-            written.blocks.push_back(static_cast<std::uint32_t>(block));
-            const auto start = volume.image.begin() + static_cast<std::ptrdiff_t>(block * writtenBlockBytes);
-            written.before.insert(written.before.end(), start, start + static_cast<std::ptrdiff_t>(blockBytes(volume, block)));
-        }
+    if (count == 0) return;
+    for (std::size_t block = at / writtenBlockBytes; block <= (at + count - 1) / writtenBlockBytes; ++block) {
+        if (written.marked[block]) continue;
+        written.marked[block] = true;
+        written.blocks.push_back(static_cast<std::uint32_t>(block));
+        const auto start = image.begin() + static_cast<std::ptrdiff_t>(block * writtenBlockBytes);
+        written.before.insert(written.before.end(), start,
+                              start + static_cast<std::ptrdiff_t>(blockBytes(image.size(), block)));
     }
-    return volume.image.data() + at;
 }
 
-void clearWrittenBlocks(FatVolume& volume) {
-    WrittenBlocks& written = volume.written;
+void clearBlocks(WrittenBlocks& written) {
     for (std::uint32_t block : written.blocks) written.marked[block] = false;
     written.blocks.clear();
     written.before.clear();
 }
 
-namespace {
-
 // Copies each marked block's old bytes into `image`.
-void putBefore(const FatVolume& volume, std::vector<std::uint8_t>& image) {
-    const WrittenBlocks& written = volume.written;
+void putBefore(const WrittenBlocks& written, std::vector<std::uint8_t>& image) {
     auto from = written.before.begin();
     for (std::uint32_t block : written.blocks) {
-        const auto bytes = static_cast<std::ptrdiff_t>(blockBytes(volume, block));
+        const auto bytes = static_cast<std::ptrdiff_t>(blockBytes(image.size(), block));
         std::copy(from, from + bytes, image.begin() + static_cast<std::ptrdiff_t>(block * writtenBlockBytes));
         from += bytes;
     }
@@ -209,15 +203,50 @@ void putBefore(const FatVolume& volume, std::vector<std::uint8_t>& image) {
 
 }  // namespace
 
+std::uint8_t* writableBytes(FatVolume& volume, std::size_t at, std::size_t count) {
+    ++volume.writes;
+    markBlocks(volume.written, volume.image, at, count);
+    markBlocks(volume.unsaved, volume.image, at, count);
+    return volume.image.data() + at;
+}
+
+void clearWrittenBlocks(FatVolume& volume) { clearBlocks(volume.written); }
+
 void restoreWrittenBlocks(FatVolume& volume) {
-    putBefore(volume, volume.image);
-    clearWrittenBlocks(volume);
+    putBefore(volume.written, volume.image);
+    clearBlocks(volume.written);
 }
 
 std::vector<std::uint8_t> imageBeforeWrites(const FatVolume& volume) {
     std::vector<std::uint8_t> image = volume.image;
-    putBefore(volume, image);
+    putBefore(volume.written, image);
     return image;
+}
+
+void markCommitSaved(FatVolume& volume) {
+    clearBlocks(volume.unsaved);
+    const WrittenBlocks& written = volume.written;
+    WrittenBlocks& unsaved = volume.unsaved;
+    unsaved.marked.resize(written.marked.size(), false);
+    for (std::uint32_t block : written.blocks) unsaved.marked[block] = true;
+    unsaved.blocks = written.blocks;
+    unsaved.before = written.before;
+}
+
+void restoreUnsavedBlocks(FatVolume& volume) {
+    putBefore(volume.unsaved, volume.image);
+    clearBlocks(volume.unsaved);
+    clearBlocks(volume.written);
+}
+
+const std::uint8_t* blockBefore(const WrittenBlocks& blocks, std::size_t imageSize, std::size_t block) {
+    if (block >= blocks.marked.size() || !blocks.marked[block]) return nullptr;
+    std::size_t offset = 0;
+    for (std::uint32_t marked : blocks.blocks) {
+        if (marked == block) return blocks.before.data() + offset;
+        offset += blockBytes(imageSize, marked);
+    }
+    return nullptr;
 }
 
 std::int64_t freeBytes(const FatVolume& volume) {

@@ -42,7 +42,11 @@ constexpr std::size_t writtenBlockBytes = 512;
 struct FatVolume {
     std::vector<std::uint8_t> image;  // changed only through writableBytes
     FatGeometry geometry;
-    WrittenBlocks written;
+    WrittenBlocks written;  // since the last commit (fat_transaction.h)
+    // Since the image was loaded or last saved, with what the image file
+    // holds there: the save's compare and a failed save's rollback need no
+    // second copy of the image.
+    WrittenBlocks unsaved;
     std::uint64_t writes = 0;  // the image was handed out for writing so many times
     // Found so by the consistency walk at mounting (see fat_check.h): every
     // change is then refused with DeviceFault and the image stays as it is,
@@ -72,7 +76,7 @@ std::vector<std::uint8_t> formatFloppyImage(std::size_t imageSize);
 // the image goes through here.
 std::uint8_t* writableBytes(FatVolume& volume, std::size_t at, std::size_t count);
 
-// No block of the image counts as written any more.
+// No block of the image counts as written any more since the last commit.
 void clearWrittenBlocks(FatVolume& volume);
 
 // The marked blocks get back what they held before, and lose their marks.
@@ -80,6 +84,17 @@ void restoreWrittenBlocks(FatVolume& volume);
 
 // The image as it was before the marked blocks were written.
 std::vector<std::uint8_t> imageBeforeWrites(const FatVolume& volume);
+
+// The image file now holds the last commit: the blocks written since, with
+// what they held before, are all that it lacks.
+void markCommitSaved(FatVolume& volume);
+
+// The image goes back to what the image file holds; no block is marked.
+void restoreUnsavedBlocks(FatVolume& volume);
+
+// What block `block` of an image of `imageSize` bytes held when `blocks`
+// first marked it; null when it is not marked.
+const std::uint8_t* blockBefore(const WrittenBlocks& blocks, std::size_t imageSize, std::size_t block);
 
 // Free clusters times the cluster size.
 std::int64_t freeBytes(const FatVolume& volume);

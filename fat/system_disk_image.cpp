@@ -14,6 +14,7 @@
 #include "fat/fat_folder.h"
 #include "fat/fat_transaction.h"
 #include "fat/fat_volume.h"
+#include "fat/local_time.h"
 #include "files/error_numbers.h"
 #include "files/errors.h"
 
@@ -65,12 +66,11 @@ struct ImageState {
 namespace {
 
 DosStamp localStamp() {
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
+    std::tm local{};
     DosStamp stamp;
-    if (local == nullptr || local->tm_year < 80) return stamp;
-    stamp.date = static_cast<std::uint16_t>(((local->tm_year - 80) << 9) | ((local->tm_mon + 1) << 5) | local->tm_mday);
-    stamp.time = static_cast<std::uint16_t>((local->tm_hour << 11) | (local->tm_min << 5) | (local->tm_sec / 2));
+    if (!localTimeNow(local) || local.tm_year < 80) return stamp;
+    stamp.date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    stamp.time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     return stamp;
 }
 
@@ -150,12 +150,17 @@ SystemError saveImage(ImageState& disk) {
     if (disk.mountError != SystemError::None || disk.transaction.lastCommitted == disk.transaction.lastSaved)
         return SystemError::None;
     std::vector<std::uint8_t> copy;
-    const SystemError error = saveDiskImageFile(disk.file, committedImage(disk.volume, copy));
+    const std::uint64_t placed = disk.file.placed;
+    const SystemError error =
+        saveDiskImageFile(disk.file, committedImage(disk.volume, copy), disk.volume.unsaved);
     if (error == SystemError::None) {
-        noteSaved(disk.transaction);
+        noteSaved(disk.transaction, disk.volume);
         return error;
     }
-    killFilesFrom(disk, rollBackToSaved(disk.transaction, disk.volume, disk.file.saved));
+    // A save that put its image in place and then failed leaves the file
+    // holding the last commit: that is what the image goes back to.
+    if (disk.file.placed != placed) markCommitSaved(disk.volume);
+    killFilesFrom(disk, rollBackToSaved(disk.transaction, disk.volume));
     return error;
 }
 
@@ -503,12 +508,14 @@ bool DiskImage::damaged() const { return state->mountError == SystemError::None 
 ImageOpening openDiskImage(const std::string& imagePath, FileSystem& host) {
     ImageOpening opening;
     auto state = std::make_unique<ImageState>();
-    opening.error = loadDiskImageFile(imagePath, host, state->file);
+    std::vector<std::uint8_t> bytes;
+    opening.error = loadDiskImageFile(imagePath, host, state->file, bytes);
     if (opening.error != SystemError::None) {
         opening.problem = ImageProblem::Unreadable;
         return opening;
     }
-    state->mountError = mountVolume(state->file.saved, state->volume);
+    // The one copy of the image: one that is no floppy is never saved.
+    state->mountError = mountVolume(std::move(bytes), state->volume);
     startTransactions(state->transaction, state->volume);
     state->givenPath = imagePath;
     const bool floppy = state->mountError == SystemError::None;

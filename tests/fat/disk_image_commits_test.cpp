@@ -376,3 +376,16 @@ TEST_F(ImageCommitTest, AnImageFileWithASecondNameKeepsItsBitsAndOwner) {
     EXPECT_TRUE(loadImage(folder.path / "second.img") == before);
     expectFiles({{"GRAND_PN.O01", "replaced"}});
 }
+
+// A folder that cannot be flushed after the move leaves the new image in
+// place: the save's error is said, and the next change is saved on top of it,
+// as the file holds it.
+TEST_F(ImageCommitTest, AFolderNotFlushedAfterTheMoveKeepsTheNewImageForTheNextSave) {
+    host.fail(FileOperation::FlushFolder, SystemError::DeviceFault, 1);
+    useImage();
+    EXPECT_THROW(writeThrough("GRAND_PN.O01", "kept"), NumberedError);
+    closeAll();
+    EXPECT_EQ(copyOutOfImage(image, "GRAND_PN.O01"), "kept");
+    writeThrough("NEW.O01", "next");
+    expectFiles({{"GRAND_PN.O01", "kept"}, {"NEW.O01", "next"}});
+}

@@ -277,10 +277,13 @@ TEST(ImageLockOnThePlatform, ALockHeldByAnotherRunKeepsTheSaveOutUntilItIsLetGo)
     writeFile(image, before);
     PlatformFileSystem host;
     DiskImageFile file;
-    ASSERT_EQ(loadDiskImageFile(image, host, file), SystemError::None);
+    std::vector<std::uint8_t> loaded;
+    ASSERT_EQ(loadDiskImageFile(image, host, file, loaded), SystemError::None);
     file.lockWait = std::chrono::milliseconds(30);
-    std::vector<std::uint8_t> changed = file.saved;
-    changed[changed.size() - 1] = 'x';
+    FatVolume volume;  // the image changed in its last byte
+    ASSERT_EQ(mountVolume(std::move(loaded), volume), SystemError::None);
+    *writableBytes(volume, volume.image.size() - 1, 1) = 'x';
+    const std::vector<std::uint8_t>& changed = volume.image;
 
     std::promise<void> held;
     std::promise<void> letGo;
@@ -293,13 +296,13 @@ TEST(ImageLockOnThePlatform, ALockHeldByAnotherRunKeepsTheSaveOutUntilItIsLetGo)
         if (error == SystemError::None) other.close(lock);
     });
     held.get_future().wait();
-    EXPECT_EQ(saveDiskImageFile(file, changed), SystemError::InUse);
+    EXPECT_EQ(saveDiskImageFile(file, changed, volume.unsaved), SystemError::InUse);
     EXPECT_TRUE(readFile(image) == before);
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"floppy.img"});
     letGo.set_value();
     otherRun.join();
 
-    EXPECT_EQ(saveDiskImageFile(file, changed), SystemError::None);
+    EXPECT_EQ(saveDiskImageFile(file, changed, volume.unsaved), SystemError::None);
     EXPECT_TRUE(readFile(image) == bytesOf(changed));
     EXPECT_EQ(folderEntries(folder.path), std::vector<std::string>{"floppy.img"});
 }
