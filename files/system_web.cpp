@@ -55,6 +55,8 @@ bool roomFor(PosixFileSystem& posix, FileHandle handle, std::int64_t length) {
 
 }  // namespace
 
+WebFileSystem::WebFileSystem() { ::umask(022); }
+
 SystemError WebFileSystem::write(FileHandle handle, const char* bytes, std::size_t count) {
     off_t position = ::lseek(handle, 0, SEEK_CUR);
     if (position >= 0 &&

@@ -6,6 +6,10 @@
 
 class WebFileSystem : public PosixFileSystem {
 public:
+    // Emscripten's umask starts at 0777, which its file system never applies
+    // but a new file's bits are computed from: the page's gets a shell's 022,
+    // so that its files can be read back.
+    WebFileSystem();
     SystemError write(FileHandle handle, const char* bytes, std::size_t count) override;
     SystemError truncate(FileHandle handle, std::int64_t length) override;
     SystemError freeSpace(const std::string& path, std::int64_t& bytes) override;
