@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows zip holds the program and a README with Windows line ends, and
-# the program needs no DLL but the system's own (it is linked statically).
+# The Windows zip holds the program, a README with Windows line ends and, when
+# the build was given it, the one-file web page; the program needs no DLL but
+# the system's own (it is linked statically).
 #   zip_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -13,7 +14,12 @@ zip="$work/tx2velkara-$version-win64.zip"
 test -f "$zip"
 (cd "$work" && unzip -q "$zip")
 top="$work/tx2velkara-$version-win64"
-[ "$(cd "$top" && ls | sort | tr '\n' ' ')" = "LICENSE.txt README.txt tx2velkara.exe " ]
+# The one-file web page beside them exactly when the build was given it.
+page=$(sed -n 's/^TX2VELKARA_PAGE_FILE:FILEPATH=//p' "$build/CMakeCache.txt")
+expected="LICENSE.txt README.txt tx2velkara.exe "
+[ -z "$page" ] || expected+="tx2velkara.html "
+[ "$(cd "$top" && ls | sort | tr '\n' ' ')" = "$expected" ]
+[ -z "$page" ] || cmp -s "$top/tx2velkara.html" "$page" || { echo "the zip's page is not $page"; exit 1; }
 
 # Every line of the README ends in CR LF, and it is the README.
 [ "$(grep -c $'\r$' "$top/README.txt")" = "$(wc -l <"$top/README.txt")" ]
@@ -26,4 +32,4 @@ for dll in $dlls; do
     *) echo "the program needs $dll"; exit 1 ;;
   esac
 done
-echo "zip holds the static program, README.txt and LICENSE.txt"
+echo "zip holds the static program, README.txt and LICENSE.txt${page:+ and tx2velkara.html}"
