@@ -70,8 +70,9 @@ terminal.open(element('terminal'));
 
 // Keys: during a session Shift+Tab leaves the terminal (the browser moves
 // the focus back, as from any field), so the dialogue never sees it; Tab and
-// Esc stay the line editor's. Outside a session the terminal is no Tab stop.
-terminal.attachCustomKeyEventHandler(event => !(event.key === 'Tab' && event.shiftKey));
+// Esc stay the line editor's. Outside a session the terminal is no Tab stop,
+// and both leave it.
+terminal.attachCustomKeyEventHandler(event => !(event.key === 'Tab' && (event.shiftKey || !run || run.ended)));
 function setTerminalTabStop(on) {
   if (terminal.textarea) terminal.textarea.tabIndex = on ? 0 : -1;
 }
@@ -335,12 +336,11 @@ function endRun(thisRun, status, reason) {
   }
   if (thisRun.errors.length > 0) text += ' It reported: ' + thisRun.errors.join(' ');
   setStatus(text + ' Run again to start over with the same folder.');
-  const wasInTerminal = document.activeElement === terminal.textarea;
+  // The focus stays where it is: keys typed on after the end must not land
+  // on Run again. Tab goes on from the terminal to the controls after it.
   showSession(false, 'The program has ended: ' + how + '. Its keys do nothing now; Run again starts it anew.');
   element('run-again').hidden = false;
   showConvertAll();
-  // The focus goes on from the terminal, which takes no keys now.
-  if (wasInTerminal) element('run-again').focus();
 }
 
 // Whether the folder holds something the program can start on: a setup

@@ -1523,7 +1523,13 @@ test('the end: the terminal dimmed with no cursor, the end said; an image given 
       tabStop: document.querySelector('.xterm-helper-textarea').tabIndex }));
     check(ended.opacity < 0.6 && !ended.cursor && ended.tabStop === -1, 'the ended terminal: ' + JSON.stringify(ended));
     check(ended.note && ended.note.startsWith('The program has ended: exit status 0.'), 'the end note: ' + ended.note);
-    check(await focused(page) === 'BUTTON run-again', 'the focus after the end is on ' + await focused(page));
+    // The focus stays, so that keys typed on never reach Run again; Tab
+    // goes on to the controls after the terminal.
+    check(await focused(page) === 'the terminal', 'the focus after the end is on ' + await focused(page));
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Tab');
+    check(await focused(page) === 'A DEMO.O01', 'Tab after the end goes to ' + await focused(page));
+    check(await page.evaluate(() => run.ended), 'a key after the end started a run');
     await dropFiles(page, [{ name: 'demo.img', bytes: fs.readFileSync(demoImage('after-end')) }]);
     const messages = await waitText(page, '#messages', ['demo.img']);
     check(messages === '"demo.img" is drive A: of the next run: Run again to start it.', 'messages: ' + messages);
