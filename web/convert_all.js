@@ -1,11 +1,13 @@
 // The rules of "Convert all voices" that need no page: which disks of the
 // folder the program is given, whether the folder has room for the run, how
 // the program's lines are read, and where an image's group files go in the
-// .zip out. The page (page.js) runs the program once per disk with these.
+// .zip out. The page (page.js, in the same page) runs the program once per
+// disk with these.
+'use strict';
 
-export const defaultTemplate = 'demo.o01';
+const defaultTemplate = 'demo.o01';
 
-export function isImage(path) { return /\.im[ga]$/i.test(path); }
+function isImage(path) { return /\.im[ga]$/i.test(path); }
 
 // A setup file names the folder it is in as a disk of its own.
 function isSetupFile(path) { return /\.s..$/i.test(path.split('/').pop()); }
@@ -19,7 +21,7 @@ function folderOf(path) {
 // file ('.' for the folder itself, first), then every floppy image, each by
 // its path in the folder. With neither, the folder itself, so that the
 // program says what it lacks.
-export function disksOf(paths) {
+function disksOf(paths) {
   const folders = new Set();
   const images = [];
   for (const path of paths) {
@@ -37,7 +39,7 @@ export function disksOf(paths) {
 // needs the room of the largest image on top of the folder. Returns null when
 // that fits under `cap`, or else how much is needed and how many of the
 // images (in the order they are converted) fit with the other files.
-export function roomProblem(files, cap) {
+function roomProblem(files, cap) {
   let total = 0;
   let others = 0;
   const images = [];
@@ -61,18 +63,20 @@ export function roomProblem(files, cap) {
   return { needed: total + largest, images: images.length, fit };
 }
 
-// The program says "1 disk" and "2 disks"; so does the page.
 const summaryForm = /^tx2velkara: (\d+) group files? written from (\d+) disks?; (\d+) problems?$/;
 
-function counted(count, thing) { return count + ' ' + thing + (count === 1 ? '' : 's'); }
-
-// The summary's three figures, or null for any other line.
-export function summaryOf(line) {
+// The summary's three figures, and whether it says "1 disk" (rather than
+// "1 disks"), or null for any other line.
+function summaryOf(line) {
   const found = summaryForm.exec(line);
-  return found ? { written: Number(found[1]), disks: Number(found[2]), problems: Number(found[3]) } : null;
+  return found ? { written: Number(found[1]), disks: Number(found[2]), problems: Number(found[3]),
+                   singular: / 1 disk;/.test(line) } : null;
 }
 
-export function summaryLine(totals) {
+// The totals in the program's own summary form: with `singular`, a count of
+// one takes the singular word, as the program's lines did.
+function summaryLine(totals, singular = false) {
+  const counted = (count, word) => count + ' ' + word + (count === 1 && singular ? '' : 's');
   return 'tx2velkara: ' + counted(totals.written, 'group file') + ' written from ' + counted(totals.disks, 'disk') +
          '; ' + counted(totals.problems, 'problem');
 }
@@ -80,7 +84,7 @@ export function summaryLine(totals) {
 // The folder in the .zip out for the files of `imagePath`: its name without
 // .img/.ima, beside it, with -2, -3... when that is already a name in `taken`
 // (the paths in the .zip and the folders above them).
-export function folderForImage(imagePath, taken) {
+function folderForImage(imagePath, taken) {
   const base = imagePath.replace(/\.im[ga]$/i, '');
   for (let n = 1; ; ++n) {
     const name = n === 1 ? base : base + '-' + n;
@@ -92,7 +96,7 @@ export function folderForImage(imagePath, taken) {
 }
 
 // Every path of `paths` and every folder above one.
-export function pathsAndFolders(paths) {
+function pathsAndFolders(paths) {
   const all = new Set();
   for (const path of paths) {
     const parts = path.split('/');

@@ -1,10 +1,11 @@
 // The page around tx2velkara: a folder of files that the program works in,
 // a terminal for its dialogue, and a fresh instance of the program for every
 // run. Nothing leaves the browser: files come in from the user's own choice
-// or drop and go out as downloads.
-import { Terminal } from './xterm.mjs';
-import { defaultTemplate, disksOf, folderForImage, isImage, pathsAndFolders, roomProblem, summaryLine,
-         summaryOf } from './convert_all.js';
+// or drop and go out as downloads. The page is one file that works opened
+// from the disk: the terminal (Terminal), the zip code (fflate), the program
+// (createTx2velkara and its WebAssembly) and convert_all.js are scripts of
+// the same page, and nothing is fetched.
+'use strict';
 
 // Where the program runs, in its in-memory file system, and how much it may
 // hold. The program's file seam for the page has the same cap and reports the
@@ -30,18 +31,31 @@ let givenInImage = new Map();  // name -> bytes, as the image held them when giv
 let imageWork = Promise.resolve();
 const inImagePrefix = 'A:\\';
 
-// The program is fetched and compiled once, when the page loads; every run
-// is a new instance of it, so that runs go on without the network.
-const program = WebAssembly.compileStreaming(fetch('tx2velkara.wasm'));
-
 const element = id => document.getElementById(id);
+
+// The program is compiled once, when the page loads, from the base64 text
+// the page holds; every run is a new instance of it.
+function programBytes() {
+  const holder = element('program-code');
+  const text = atob(holder.textContent.trim());
+  holder.textContent = '';
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+const program = new Promise(resolve => resolve(WebAssembly.compile(programBytes())));
+
+// The name of the folder the files came in (a folder or a .zip), by which
+// "Convert all voices" names the folder itself, which the program knows as ".".
+let folderName = null;
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
 // ---- Terminal ----
 
+// Below the smallest size, the terminal's box scrolls sideways instead.
 const largestFontSize = 15;
-const smallestFontSize = 5;
+const smallestFontSize = 10;
 
 const terminal = new Terminal({
   cols: 80,
@@ -50,16 +64,46 @@ const terminal = new Terminal({
   scrollback: 2000,
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Consolas, Menlo, "Courier New", monospace',
   fontSize: largestFontSize,
+  screenReaderMode: false,
 });
 terminal.open(element('terminal'));
 
+// Keys: during a session Shift+Tab leaves the terminal (the browser moves
+// the focus back, as from any field), so the dialogue never sees it; Tab and
+// Esc stay the line editor's. Outside a session the terminal is no Tab stop,
+// and both leave it.
+terminal.attachCustomKeyEventHandler(event => !(event.key === 'Tab' && (event.shiftKey || !run || run.ended)));
+function setTerminalTabStop(on) {
+  if (terminal.textarea) terminal.textarea.tabIndex = on ? 0 : -1;
+}
+setTerminalTabStop(false);
+
+// Screen reader mode: xterm.js's own, which keeps the rows readable and
+// announces new output; on or off by the switch, remembered in this browser.
+const screenReaderKey = 'tx2velkara.screenReaderMode';
+function remembered(key) {
+  try { return localStorage.getItem(key); } catch { return null; }
+}
+function remember(key, value) {
+  try { localStorage.setItem(key, value); } catch { /* private windows may refuse: the switch still works */ }
+}
+const screenReaderSwitch = element('screen-reader');
+screenReaderSwitch.checked = remembered(screenReaderKey) === 'on';
+terminal.options.screenReaderMode = screenReaderSwitch.checked;
+screenReaderSwitch.addEventListener('change', () => {
+  terminal.options.screenReaderMode = screenReaderSwitch.checked;
+  remember(screenReaderKey, screenReaderSwitch.checked ? 'on' : 'off');
+});
+
 // The largest font size where there is room; on a narrower screen a smaller
-// one, so that the 80 columns stay in view without the page scrolling
-// sideways. The terminal redraws in the new size at once.
+// one, down to one that stays legible without zoom, so that the 80 columns
+// stay in view where they can. Narrower still (a phone), the terminal's own
+// box scrolls sideways, the cursor kept in view, and the page does not. The
+// terminal redraws in the new size at once.
 function fitTerminal() {
   const box = element('terminal');
   const screen = box.querySelector('.xterm-screen');
-  const room = () => box.parentElement.clientWidth - (box.offsetWidth - screen.offsetWidth);
+  const room = () => document.querySelector('main').clientWidth - (box.offsetWidth - screen.offsetWidth);
   const estimate = Math.floor(2 * terminal.options.fontSize * room() / screen.offsetWidth) / 2;
   let size = Math.max(smallestFontSize, Math.min(largestFontSize, estimate));
   terminal.options.fontSize = size;
@@ -67,7 +111,23 @@ function fitTerminal() {
     size -= 0.5;
     terminal.options.fontSize = size;
   }
+  keepCursorInView();
 }
+
+// Scrolls the terminal's box sideways so that the cursor's column and two on
+// each side of it are in view.
+function keepCursorInView() {
+  const scroller = element('terminal-scroller');
+  if (scroller.scrollWidth <= scroller.clientWidth) return;
+  const screen = element('terminal').querySelector('.xterm-screen');
+  const cell = screen.offsetWidth / terminal.cols;
+  const origin = screen.getBoundingClientRect().left - scroller.getBoundingClientRect().left + scroller.scrollLeft;
+  const left = origin + Math.max(0, terminal.buffer.active.cursorX - 2) * cell;
+  const right = origin + Math.min(terminal.cols, terminal.buffer.active.cursorX + 3) * cell;
+  if (left < scroller.scrollLeft) scroller.scrollLeft = left;
+  else if (right > scroller.scrollLeft + scroller.clientWidth) scroller.scrollLeft = right - scroller.clientWidth;
+}
+terminal.onCursorMove(keepCursorInView);
 fitTerminal();
 window.addEventListener('resize', fitTerminal);
 document.fonts.ready.then(fitTerminal);
@@ -79,6 +139,28 @@ function typed(bytes) {
 }
 terminal.onData(text => typed(encoder.encode(text)));
 terminal.onBinary(text => typed(Array.from(text, c => c.charCodeAt(0) & 0xff)));
+
+// The keys a phone's keyboard lacks, as buttons beside the terminal. A tap
+// leaves the focus where it was, so that a phone keeps its keyboard open.
+const phoneKeys = { 'ctrl-c': [0x03], escape: [0x1b], enter: [0x0d] };
+for (const button of element('phone-keys').querySelectorAll('button')) {
+  button.addEventListener('mousedown', event => event.preventDefault());
+  button.addEventListener('click', () => typed(phoneKeys[button.dataset.key]));
+}
+
+// A session's look: the terminal alive, its keys beside it, and a Tab stop;
+// or ended, dimmed with no cursor and `note` said under it.
+function showSession(running, note) {
+  const box = element('terminal');
+  box.classList.toggle('ended', !running && note !== undefined);
+  terminal.options.disableStdin = !running;
+  terminal.options.cursorBlink = running;
+  if (!running && note !== undefined) terminal.write('\x1b[?25l');
+  setTerminalTabStop(running);
+  element('phone-keys').hidden = !running;
+  element('end-note').hidden = running || note === undefined;
+  if (note !== undefined) element('end-note').textContent = note;
+}
 
 // The host side of one run: the program asks for keys and writes its output.
 function pageTerminalFor(thisRun) {
@@ -260,17 +342,30 @@ function endRun(thisRun, status, reason) {
   thisRun.ended = true;
   if (thisRun.waiter) thisRun.waiter();
   let text;
+  let how;
   if (reason !== undefined) {
     text = 'The program stopped: ' + reason + '.';
+    how = 'it stopped (' + reason + ')';
   } else if (thisRun.sawErrorScreen) {
     text = 'The program ended on its error screen (exit status ' + status + ').';
+    how = 'on its error screen (exit status ' + status + ')';
   } else {
     text = 'The program ended (exit status ' + status + ').';
+    how = 'exit status ' + status;
   }
   if (thisRun.errors.length > 0) text += ' It reported: ' + thisRun.errors.join(' ');
   setStatus(text + ' Run again to start over with the same folder.');
+  // The focus stays where it is: keys typed on after the end must not land
+  // on Run again. Tab goes on from the terminal to the controls after it.
+  showSession(false, 'The program has ended: ' + how + '. Its keys do nothing now; Run again starts it anew.');
   element('run-again').hidden = false;
   showConvertAll();
+}
+
+// Whether the folder holds something the program can start on: a setup
+// file anywhere, or a floppy image.
+function holdsADisk() {
+  return [...folder.keys()].some(path => isImage(path) || /\.s..$/i.test(path.split('/').pop()));
 }
 
 async function startRun() {
@@ -279,6 +374,7 @@ async function startRun() {
     return;
   }
   element('run-again').hidden = true;
+  showSession(true);
   const thisRun = { module: null, ended: false, keys: [], waiter: null, waitingFor: null, tail: '',
                     sawErrorScreen: false, errors: [] };
   run = thisRun;
@@ -384,12 +480,22 @@ async function convertedInImage(path, before, after, taken) {
   }
 }
 
+// The program's lines about the folder itself begin so.
+const dotPrefix = 'tx2velkara: .: ';
+
+// A disk as the page names it: the folder itself by the name of the folder or
+// .zip it came in, every other by its path.
+function nameOfDisk(path) {
+  return path === '.' ? (folderName || 'the page\'s folder') : path;
+}
+
 async function convertAll() {
   if (converting || (run && !run.ended)) return;
   clearMessages();
+  element('convert-problems').replaceChildren();
   const room = roomProblem(folder, folderCap);
   if (room) {
-    showMessage('Not started: the ' + room.images + ' floppy images, with room to save one of them, need ' +
+    showConvertProblem('Not started: the ' + room.images + ' floppy images, with room to save one of them, need ' +
                 room.needed + ' bytes, more than the ' + folderCap + ' bytes the page\'s folder holds. ' + room.fit +
                 ' of the ' + room.images + ' images fit: load the page again and give at most ' + room.fit + '.');
     return;
@@ -405,8 +511,10 @@ async function convertAll() {
   showConvertAll();
   setStatus('Converting all voices with the template ' + visible(template) + '…');
   let refusal = null;
+  let singular = false;
   for (const [done, disk] of disks.entries()) {
-    showProgress(done, disks.length, totals, disk.path);
+    const name = nameOfDisk(disk.path);
+    showProgress(done, disks.length, totals, name);
     await new Promise(resolve => setTimeout(resolve, 0));  // shown before the program takes over
     let end;
     try {
@@ -426,16 +534,18 @@ async function convertAll() {
     for (const line of end.lines) {
       const summary = summaryOf(line);
       if (!summary) {
-        showMessage(line);
+        showConvertProblem(disk.path === '.' && line.startsWith(dotPrefix)
+          ? 'tx2velkara: ' + name + ': ' + line.slice(dotPrefix.length) : line);
         continue;
       }
+      singular = singular || summary.singular;
       totals.written += summary.written;
       totals.disks += summary.disks;
       totals.problems += summary.problems;
       summed = true;
     }
     if (!summed) {
-      showMessage('tx2velkara: ' + disk.path + ': the program stopped without its summary (' +
+      showConvertProblem('tx2velkara: ' + name + ': the program stopped without its summary (' +
                   (end.reason !== undefined ? end.reason : 'exit status ' + end.status) + ')');
       totals.disks += 1;
       totals.problems += 1;
@@ -451,7 +561,7 @@ async function convertAll() {
       try {
         await convertedInImage(path, before.get(path), bytes, taken);
       } catch (error) {
-        showMessage('The files in ' + visible(path) + ' could not be read: ' + error + '.');
+        showConvertProblem('The files in ' + visible(path) + ' could not be read: ' + error + '.');
       }
     }
   }
@@ -462,8 +572,9 @@ async function convertAll() {
     element('convert-status').textContent = '';
     setStatus('Convert all voices did not run: the program refused its command line (' + refusal + ').');
   } else {
-    element('convert-status').textContent = summaryLine(totals) + '.';
-    setStatus('Convert all voices ended: ' + summaryLine(totals) + (totals.problems > 0 ? ', listed above' : '') +
+    element('convert-status').textContent = summaryLine(totals, singular) + '.';
+    setStatus('Convert all voices ended: ' + summaryLine(totals, singular) +
+              (totals.problems > 0 ? ', listed beside its button' : '') +
               '. Run again for a session on the same folder.');
   }
   element('download-converted').hidden = converted.size === 0;
@@ -487,10 +598,20 @@ element('download-converted').addEventListener('click', () => {
 
 // ---- Files in ----
 
-function showMessage(text) {
+// A problem with the files given (red), or with `kind` 'note' a word that
+// is none.
+function showMessage(text, kind) {
   const item = document.createElement('li');
   item.textContent = text;
+  if (kind) item.className = kind;
   element('messages').append(item);
+}
+
+// A problem of "Convert all voices", beside its button.
+function showConvertProblem(text) {
+  const item = document.createElement('li');
+  item.textContent = text;
+  element('convert-problems').append(item);
 }
 
 // The messages are about the files last given, or the run before this one.
@@ -594,10 +715,18 @@ function addFiles(batch) {
                   (images.length > 2 ? 'others (' : 'other (') + images.slice(1).map(visible).join(', ') + ') ' +
                   (images.length > 2 ? 'are' : 'is') + ' in the folder for "Convert all voices".');
     }
-    if (run && !run.ended) showMessage(visible(image) + ' is drive A: from the next run on.');
+    if (run && !run.ended) showMessage(visible(image) + ' is drive A: from the next run on.', 'note');
+    if (run && run.ended) showMessage(visible(image) + ' is drive A: of the next run: Run again to start it.', 'note');
   }
   showFiles();
-  if (taken.length > 0 && !run) startRun();
+  if (taken.length === 0 || run) return;
+  if (holdsADisk()) {
+    startRun();
+  } else {
+    // The program would only say so after its introduction, in the status.
+    showMessage('Not started: none of the files is a setup file (NAME.Sxx) or a floppy image (.img, .ima), ' +
+                'so the program would find nothing to convert. Add the floppy\'s files.');
+  }
 }
 
 // The paths of a chosen or dropped folder lose the folder's own name: its
@@ -664,7 +793,10 @@ function unpackZip(name, data) {
   const safe = safeOnly(files);
   const tops = new Set(safe.map(f => f.path.split('/')[0]));
   if (tops.size === 1 && safe.every(f => f.path.includes('/'))) {
+    folderName = [...tops][0];
     for (const f of safe) f.path = withoutTop(f.path);
+  } else if (safe.length > 0) {
+    folderName = name.replace(/\.zip$/i, '');
   }
   return safe;
 }
@@ -673,6 +805,7 @@ async function takeChosen(fileList, fromFolder) {
   clearMessages();
   const batch = [];
   for (const file of fileList) {
+    if (fromFolder && file.webkitRelativePath) folderName = file.webkitRelativePath.split('/')[0];
     if (fromFolder) {
       batch.push({ path: withoutTop(file.webkitRelativePath || file.name), bytes: await bytesOf(file) });
     } else if (/\.zip$/i.test(file.name)) {
@@ -684,6 +817,10 @@ async function takeChosen(fileList, fromFolder) {
   addFiles(batch);
 }
 
+// The buttons open the file choosers, which are no controls of their own.
+for (const button of document.querySelectorAll('[data-choose]')) {
+  button.addEventListener('click', () => element(button.dataset.choose).click());
+}
 for (const [id, fromFolder] of [['choose-files', false], ['choose-folder', true], ['choose-zip', false],
                                 ['choose-image', false]]) {
   element(id).addEventListener('change', async event => {
@@ -727,6 +864,7 @@ for (const target of [dropZone, element('terminal')]) {
     const batch = [];
     for (let i = 0; i < items.length; ++i) {
       if (entries[i] && entries[i].isDirectory) {
+        folderName = entries[i].name;
         await entriesUnder(entries[i], '', batch);
       } else if (files[i] && /\.zip$/i.test(files[i].name)) {
         batch.push(...unpackZip(files[i].name, await bytesOf(files[i])));

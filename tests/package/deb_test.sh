@@ -14,8 +14,21 @@ trap 'rm -rf "$packages"' EXIT
 
 (cd "$build" && cpack -B "$packages" >/dev/null)
 deb=$(ls "$packages"/*.deb)
-ls "$packages"/*.tar.gz >/dev/null
+tarball=$(ls "$packages"/*.tar.gz)
 files=$(dpkg-deb -c "$deb")
+# The one-file web page, in both packages exactly when the build was given it.
+page=$(sed -n 's/^TX2VELKARA_PAGE_FILE:FILEPATH=//p' "$build/CMakeCache.txt")
+for listing in "$files" "$(tar -tzf "$tarball")"; do
+  if [ -n "$page" ]; then
+    grep -q '/share/tx2velkara/tx2velkara\.html$' <<<"$listing" || { echo "a package lacks the web page"; exit 1; }
+  elif grep -q 'tx2velkara\.html$' <<<"$listing"; then
+    echo "a package holds a web page it was not given"; exit 1
+  fi
+done
+if [ -n "$page" ]; then
+  tar -xzOf "$tarball" --wildcards '*/share/tx2velkara/tx2velkara.html' | cmp -s - "$page" ||
+    { echo "the .tar.gz's page is not $page"; exit 1; }
+fi
 grep -q '\./usr/bin/tx2velkara$' <<<"$files"
 grep -q '\./usr/bin/tx2velkara-make-demo-disk$' <<<"$files"
 grep -q '\./usr/share/man/man1/tx2velkara\.1\.gz$' <<<"$files"

@@ -157,9 +157,7 @@ if [ "$full" = 1 ]; then
     fail "the Release build made no packages"
   if command -v emcmake >/dev/null && command -v npm >/dev/null; then
     run "$(block web)" '' "$work/web"
-    for file in index.html page.js page.css tx2velkara.js tx2velkara.wasm xterm.mjs xterm.css fflate.js; do
-      test -f "$clone/build-web/$file" || fail "the page build has no $file"
-    done
+    test -f "$clone/build-web/tx2velkara.html" || fail "the page build has no tx2velkara.html"
   else
     echo "the page is not built: emscripten or npm missing"
   fi

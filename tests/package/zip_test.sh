@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows zip holds the program, the demo disk generator, a README for
 # Windows users (not the developer's), the licence and the manual as plain
-# text, each text with Windows line ends; the programs need no DLL but the
-# system's own (they are linked statically), and carry their manifests.
+# text, each text with Windows line ends, and, when the build was given it,
+# the one-file web page; the programs need no DLL but the system's own (they
+# are linked statically), and carry their manifests.
 #   zip_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -15,8 +16,13 @@ zip="$work/tx2velkara-$version-win64.zip"
 test -f "$zip"
 (cd "$work" && unzip -q "$zip")
 top="$work/tx2velkara-$version-win64"
-[ "$(cd "$top" && ls | sort | tr '\n' ' ')" = "LICENSE.txt README.txt make-demo-disk.exe tx2velkara.exe tx2velkara.txt " ] ||
+# The one-file web page beside them exactly when the build was given it.
+page=$(sed -n 's/^TX2VELKARA_PAGE_FILE:FILEPATH=//p' "$build/CMakeCache.txt")
+expected=$(printf '%s\n' LICENSE.txt README.txt make-demo-disk.exe tx2velkara.exe tx2velkara.txt ${page:+tx2velkara.html} |
+  sort | tr '\n' ' ')
+[ "$(cd "$top" && ls | sort | tr '\n' ' ')" = "$expected" ] ||
   { echo "the zip holds: $(cd "$top" && ls | tr '\n' ' ')"; exit 1; }
+[ -z "$page" ] || cmp -s "$top/tx2velkara.html" "$page" || { echo "the zip's page is not $page"; exit 1; }
 
 # Every line of each text ends in CR LF.
 for text in README.txt LICENSE.txt tx2velkara.txt; do
@@ -58,4 +64,4 @@ for program in tx2velkara.exe make-demo-disk.exe; do
   manifest "$program" | grep -qF '<longPathAware xmlns=""http://schemas.microsoft.com/SMI/2016/WindowsSettings"">true</longPathAware>' ||
     { echo "$program has no manifest with longPathAware"; exit 1; }
 done
-echo "zip holds the static programs with their manifests, the Windows README, LICENSE.txt and the manual as text"
+echo "zip holds the static programs with their manifests, the Windows README, LICENSE.txt and the manual as text${page:+ and tx2velkara.html}"

@@ -177,7 +177,7 @@ const mimeTypes = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'tex
 function serve(folder) {
   const server = http.createServer((request, response) => {
     const wanted = decodeURIComponent(new URL(request.url, 'http://host').pathname);
-    const file = path.join(folder, path.normalize(wanted === '/' ? '/index.html' : wanted));
+    const file = path.join(folder, path.normalize(wanted === '/' ? '/tx2velkara.html' : wanted));
     fs.readFile(file, (error, data) => {
       if (error || !file.startsWith(folder)) {
         response.writeHead(404);
@@ -195,14 +195,17 @@ const consoleProblems = [];
 let browser;
 let pageUrl;
 
-async function openPage() {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 720 } });
+// The page in a context of its own (`options` for the context, `url`
+// another address of the page), its console's problems collected.
+async function openPage(options = {}, url = pageUrl) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 720 },
+                                             ...options });
   const page = await context.newPage();
   page.on('console', message => {
     if (message.type() === 'error' || message.type() === 'warning') consoleProblems.push(message.text());
   });
   page.on('pageerror', error => consoleProblems.push(String(error)));
-  await page.goto(pageUrl);
+  await page.goto(url);
   return page;
 }
 
@@ -342,7 +345,7 @@ function layoutOf(page, rowEnd) {
     return { clientWidth: document.documentElement.clientWidth, scrollWidth: document.documentElement.scrollWidth,
              fontSize: parseFloat(getComputedStyle(document.querySelector('.xterm-rows')).fontSize),
              columnsRight: box('.xterm-screen').right, scrollBarLeft: box('.xterm .scrollbar.vertical').left,
-             lastCharacter };
+             boxRight: box('#terminal-scroller').right, lastCharacter };
   }, rowEnd);
 }
 
@@ -785,7 +788,8 @@ test('a floppy image dropped is drive A:; the image and its new group file go ou
   }
 });
 
-test('the layout, wide and narrow: 80 columns in view beside the scroll bar, no sideways scrolling', async () => {
+test('the layout, wide and narrow: 80 columns beside the scroll bar, in view or in a box that scrolls, never the page',
+     async () => {
   const disk = makeDisk('layout');
   const page = await openPage();
   try {
@@ -794,18 +798,27 @@ test('the layout, wide and narrow: 80 columns in view beside the scroll bar, no 
     const rowEnd = '(samename.Sxx and samename.Vxx),';
     await settled(() => pageScreen(page), rowEnd);
     // Back to the full width after the narrow one: the font grows again.
-    for (const [width, fontSize] of [[1280, 15], [390, null], [1280, 15]]) {
+    // Narrow (a phone), the font stays legible and the terminal's box
+    // scrolls sideways: scrolled to its end, column 79 is in view.
+    for (const [width, fontSize] of [[1280, 15], [700, null], [390, null], [1280, 15]]) {
       await page.setViewportSize({ width, height: 720 });
       await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const boxScrolls = await page.evaluate(() => {
+        const box = document.getElementById('terminal-scroller');
+        box.scrollLeft = box.scrollWidth;
+        return box.scrollWidth > box.clientWidth;
+      });
       const layout = await layoutOf(page, rowEnd);
       const where = 'at ' + width + ' px: ' + JSON.stringify(layout);
       check(layout.scrollWidth <= layout.clientWidth, 'the page scrolls sideways ' + where);
-      check(layout.columnsRight <= layout.clientWidth, 'the 80 columns do not fit ' + where);
       check(layout.columnsRight <= layout.scrollBarLeft, 'the scroll bar covers the last columns ' + where);
       check(layout.lastCharacter !== null && layout.lastCharacter <= layout.columnsRight,
             'column 79 not in view ' + where);
+      check(layout.columnsRight <= Math.min(layout.clientWidth, layout.boxRight) + 0.5,
+            'the 80 columns do not fit ' + where);
+      check(boxScrolls === (width === 390), (boxScrolls ? 'the box scrolls ' : 'the box does not scroll ') + where);
       if (fontSize) check(layout.fontSize === fontSize, 'font size ' + where);
-      else check(layout.fontSize >= 5 && layout.fontSize < 15, 'font size ' + where);
+      else check(layout.fontSize >= 10 && layout.fontSize < 15, 'font size ' + where);
     }
   } finally {
     await page.context().close();
@@ -893,8 +906,8 @@ test('Convert all voices past the cap: not started, and how many images fit', as
     const expected = 'Not started: the 3 floppy images, with room to save one of them, need ' +
                      (folderCap - 1000 + imageSize) + ' bytes, more than the ' + folderCap + ' bytes the page\'s ' +
                      'folder holds. 2 of the 3 images fit: load the page again and give at most 2.';
-    const messages = await waitText(page, '#messages', ['Not started']);
-    check(messages === expected, 'messages: ' + messages);
+    const messages = await waitText(page, '#convert-problems', ['Not started']);
+    check(messages === expected, 'beside the button: ' + messages);
     await sleep(300);
     check(await page.textContent('#status') === statusBefore, 'the status changed: ' + await page.textContent('#status'));
     check(await page.textContent('#convert-status') === '', 'a conversion ran: ' + await page.textContent('#convert-status'));
@@ -930,7 +943,8 @@ test('Convert all voices on the full demo disk, a floppy image and a broken fold
     const status = await page.textContent('#status');
     check(!status.includes('did not run'), 'the page\'s program refused --all: ' + status);
     const progress = await page.evaluate(() => window.progressTexts);
-    for (const disk of ['1 of 3 (".")', '2 of 3 ("BAD")', '3 of 3 ("demo.img")']) {
+    // The folder itself by the name of the .zip it came in.
+    for (const disk of ['1 of 3 ("library")', '2 of 3 ("BAD")', '3 of 3 ("demo.img")']) {
       check(progress.some(text => text.startsWith('Converting disk ' + disk)), 'no progress for disk ' + disk + ': ' +
             progress.join(' | '));
     }
@@ -947,8 +961,10 @@ test('Convert all voices on the full demo disk, a floppy image and a broken fold
           'the Linux build\'s problems: ' + problemLines.join(' | '));
     const shown = await page.textContent('#convert-status');
     check(shown === summary + '.', 'the page shows ' + JSON.stringify(shown) + ', not ' + JSON.stringify(summary));
-    const messages = await page.$$eval('#messages li', items => items.map(item => item.textContent));
+    const messages = await page.$$eval('#convert-all #convert-problems li', items => items.map(item => item.textContent));
     check(JSON.stringify(messages) === JSON.stringify(problemLines), 'problems shown: ' + messages.join(' | '));
+    const above = await page.$$eval('#messages li', items => items.map(item => item.textContent));
+    check(above.length === 0, 'problems above the terminal: ' + above.join(' | '));
     const out = await downloadBytes(page, () => page.click('#download-converted'));
     check(out.name === 'tx2velkara-converted.zip', 'the zip is named ' + out.name);
     const files = fflate.unzipSync(out.bytes);
@@ -1380,6 +1396,262 @@ test('a dropped image given again during a run is never saved over by that run',
     const status = await waitStatus(page, 'ended');
     check(status.includes('tx2velkara: Permission denied (demo.img changed on disk)'), 'status: ' + status);
     check(sameBytes(await downloadedImage(page), again), 'the image given again was saved over');
+  } finally {
+    await page.context().close();
+  }
+});
+
+// ---- Keyboard, screen reader, phone, the end, one file ----
+
+// The element that has the focus, as a name: its tag and its id or text.
+function focused(page) {
+  return page.evaluate(() => {
+    const one = document.activeElement;
+    if (!one || one === document.body) return null;
+    if (one.classList.contains('xterm-helper-textarea')) return 'the terminal';
+    return one.tagName + ' ' + (one.id || one.textContent.trim());
+  });
+}
+
+// The names of the elements Tab (or Shift+Tab) goes to from `first` on,
+// until the focus leaves the page or comes back.
+async function tabOrder(page, first, key) {
+  await page.focus(first);
+  const order = [await focused(page)];
+  for (;;) {
+    await page.keyboard.press(key);
+    const now = await focused(page);
+    if (now === null || order.includes(now)) return order;
+    order.push(now);
+  }
+}
+
+test('keyboard: Tab and Shift+Tab reach every control in order; Shift+Tab leaves the terminal in a session',
+     async () => {
+  const disk = makeDisk('keyboard');
+  const page = await openPage();
+  try {
+    await waitStatus(page, 'Ready');
+    // The file controls are buttons, each opening its chooser by Enter (the
+    // inputs' own click, which opens the browser's chooser, recorded here).
+    await page.evaluate(() => {
+      window.chooserOpened = [];
+      for (const input of document.querySelectorAll('input[type=file]')) {
+        input.click = () => window.chooserOpened.push(input.id);
+      }
+    });
+    for (const [text, input] of [['Choose files', 'choose-files'], ['Choose a folder', 'choose-folder'],
+                                 ['Open a .zip', 'choose-zip'], ['Open a floppy image', 'choose-image']]) {
+      await page.focus('button[data-choose="' + input + '"]');
+      check(await focused(page) === 'BUTTON ' + text, 'no button "' + text + '": ' + await focused(page));
+      await page.keyboard.press('Enter');
+      const opened = await page.evaluate(() => window.chooserOpened.splice(0));
+      check(JSON.stringify(opened) === JSON.stringify([input]), '"' + text + '" opens the chooser of ' + opened);
+    }
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    check(await focused(page) === 'the terminal', 'a session starts with the focus on ' + await focused(page));
+    // Shift+Tab goes to the control before the terminal, and the program
+    // sees nothing: any key would end its introduction.
+    await page.keyboard.press('Shift+Tab');
+    check(await focused(page) === 'INPUT screen-reader', 'Shift+Tab in the session went to ' + await focused(page));
+    await page.keyboard.press('Tab');
+    check(await focused(page) === 'the terminal', 'Tab did not come back to the terminal: ' + await focused(page));
+    await sleep(300);
+    check((await pageScreen(page)).includes('Hit key to exit'), 'Shift+Tab reached the program');
+    await page.keyboard.type('k');
+    await settled(() => pageScreen(page), 'Name of Setup File?');
+    // Tab is still the line editor's.
+    await page.keyboard.press('Tab');
+    check(await focused(page) === 'the terminal', 'Tab left the terminal at a question');
+    await endSession(page);
+    const forward = await tabOrder(page, 'button[data-choose="choose-files"]', 'Tab');
+    const expected = ['BUTTON Choose files', 'BUTTON Choose a folder', 'BUTTON Open a .zip',
+                      'BUTTON Open a floppy image', 'INPUT screen-reader', 'A DEMO.O01', 'A SETUP.S01', 'A SETUP.V01',
+                      'INPUT template', 'BUTTON convert-all-button', 'BUTTON run-again'];
+    check(JSON.stringify(forward) === JSON.stringify(expected), 'Tab goes to ' + forward.join(', '));
+    const backward = await tabOrder(page, '#run-again', 'Shift+Tab');
+    check(JSON.stringify(backward) === JSON.stringify([...expected].reverse()), 'Shift+Tab goes to ' + backward.join(', '));
+  } finally {
+    await page.context().close();
+  }
+});
+
+// The text of the browser's accessibility tree under the element `selector`
+// (what a screen reader is given), and that element's role and name.
+async function accessibleText(page, selector) {
+  const session = await page.context().newCDPSession(page);
+  try {
+    const { root } = await session.send('DOM.getDocument', { depth: 0 });
+    const { nodeId } = await session.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+    const { node } = await session.send('DOM.describeNode', { nodeId });
+    const { nodes } = await session.send('Accessibility.getFullAXTree');
+    const byId = new Map(nodes.map(one => [one.nodeId, one]));
+    const top = nodes.find(one => one.backendDOMNodeId === node.backendNodeId);
+    const texts = [];
+    const walk = one => {
+      if (!one.ignored && one.name && one.name.value) texts.push(one.name.value);
+      for (const child of one.childIds || []) if (byId.has(child)) walk(byId.get(child));
+    };
+    for (const child of top.childIds || []) if (byId.has(child)) walk(byId.get(child));
+    return { role: top.role && top.role.value, name: top.name && top.name.value, text: texts.join('\n') };
+  } finally {
+    await session.detach();
+  }
+}
+
+test('screen reader mode: by a switch, remembered; the terminal\'s accessibility tree holds the dialogue',
+     async () => {
+  const disk = makeDisk('screen-reader');
+  const page = await openPage();
+  try {
+    check(!await page.isChecked('#screen-reader'), 'screen reader mode is on at first');
+    await passIntroduction(page, demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Name of Setup File?');
+    const off = await accessibleText(page, '#terminal');
+    check(off.role === 'group' && off.name === 'The program\'s terminal', 'the terminal is ' + JSON.stringify(off));
+    check(!off.text.includes('Name of Setup File?'), 'the rows are read out with the mode off');
+    await page.check('#screen-reader');
+    await until(async () => (await accessibleText(page, '#terminal')).text.includes('Name of Setup File?'));
+    const on = await accessibleText(page, '#terminal');
+    check(on.text.includes('Name of Setup File?'), 'the accessibility tree holds:\n' + on.text);
+    const status = await accessibleText(page, 'footer');
+    check(status.text.includes('The program is running'), 'the status line is not in the tree: ' + status.text);
+    // Remembered: on again after the page is loaded anew.
+    await page.reload();
+    await waitStatus(page, 'Ready');
+    check(await page.isChecked('#screen-reader'), 'screen reader mode was not remembered');
+    check(await page.evaluate(() => terminal.options.screenReaderMode), 'the terminal\'s mode is off after the load');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a phone (390 x 844): legible text, the cursor and the status line in view, keys as buttons', async () => {
+  const disk = makeDisk('phone');
+  const page = await openPage({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  try {
+    check(!await page.isVisible('#phone-keys'), 'the keys are shown before a session');
+    await passIntroduction(page, demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Name of Setup File?');
+    await page.tap('#phone-keys [data-key="enter"]');
+    await typeLine(page, '2');
+    // The cursor behind the template question, past the 60th column.
+    await settled(() => pageScreen(page), '(or <cntrl> C to exit): ?');
+    await page.evaluate(() => document.getElementById('terminal').scrollIntoView({ block: 'start' }));
+    const view = await page.evaluate(() => {
+      const box = one => document.querySelector(one).getBoundingClientRect();
+      const cursor = document.querySelector('#terminal .xterm-cursor');
+      return { fontSize: parseFloat(getComputedStyle(document.querySelector('.xterm-rows')).fontSize),
+               width: innerWidth, height: innerHeight, scrollWidth: document.documentElement.scrollWidth,
+               scroller: box('#terminal-scroller'), terminal: box('#terminal'), status: box('#status'),
+               cursor: cursor && cursor.getBoundingClientRect(), column: terminal.buffer.active.cursorX };
+    });
+    const where = JSON.stringify(view);
+    check(view.fontSize >= 10, 'the font is smaller than 10 px: ' + where);
+    check(view.scrollWidth <= view.width, 'the page scrolls sideways: ' + where);
+    check(view.column > 60 && view.cursor && view.cursor.left >= view.scroller.left &&
+          view.cursor.right <= view.scroller.right, 'the cursor is not in view: ' + where);
+    check(view.terminal.top < view.height && view.terminal.bottom > 0, 'the terminal is not in view: ' + where);
+    check(view.status.top >= 0 && view.status.bottom <= view.height, 'the status line is not in view: ' + where);
+    // Enter, Esc and Ctrl-C as buttons beside the terminal.
+    await page.tap('#phone-keys [data-key="enter"]');
+    await settled(() => pageScreen(page), 'Voice to do by number?', 2);
+    await page.keyboard.type('12');
+    await settled(() => pageScreen(page), 'Voice to do by number? 12');
+    await page.tap('#phone-keys [data-key="escape"]');
+    await until(async () => !(await pageScreen(page)).includes('Voice to do by number? 12'));
+    check(await focused(page) === 'the terminal', 'a key button took the focus: ' + await focused(page));
+    await page.tap('#phone-keys [data-key="ctrl-c"]');
+    await settled(() => pageScreen(page), 'Hit any key to return to system');
+    await pressUntilEnded(page, 'x');
+    check(!await page.isVisible('#phone-keys'), 'the keys are shown after the session');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('the end: the terminal dimmed with no cursor, the end said; an image given after it confirmed', async () => {
+  const disk = makeDisk('end');
+  const page = await openPage();
+  try {
+    await giveFiles(page, '#choose-files', demoNames.map(name => path.join(disk, name)));
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    const alive = await page.evaluate(() => ({
+      opacity: getComputedStyle(document.getElementById('terminal')).opacity,
+      cursor: document.querySelector('#terminal .xterm-cursor') !== null }));
+    check(alive.opacity === '1' && alive.cursor, 'the running terminal looks ' + JSON.stringify(alive));
+    await endSession(page);
+    await until(() => page.evaluate(() => document.querySelector('#terminal .xterm-cursor') === null));
+    const ended = await page.evaluate(() => ({
+      opacity: Number(getComputedStyle(document.getElementById('terminal')).opacity),
+      cursor: document.querySelector('#terminal .xterm-cursor') !== null,
+      note: document.getElementById('end-note').hidden ? null : document.getElementById('end-note').textContent,
+      tabStop: document.querySelector('.xterm-helper-textarea').tabIndex }));
+    check(ended.opacity < 0.6 && !ended.cursor && ended.tabStop === -1, 'the ended terminal: ' + JSON.stringify(ended));
+    check(ended.note && ended.note.startsWith('The program has ended: exit status 0.'), 'the end note: ' + ended.note);
+    // The focus stays, so that keys typed on never reach Run again; Tab
+    // goes on to the controls after the terminal.
+    check(await focused(page) === 'the terminal', 'the focus after the end is on ' + await focused(page));
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Tab');
+    check(await focused(page) === 'A DEMO.O01', 'Tab after the end goes to ' + await focused(page));
+    check(await page.evaluate(() => run.ended), 'a key after the end started a run');
+    await dropFiles(page, [{ name: 'demo.img', bytes: fs.readFileSync(demoImage('after-end')) }]);
+    const messages = await waitText(page, '#messages', ['demo.img']);
+    check(messages === '"demo.img" is drive A: of the next run: Run again to start it.', 'messages: ' + messages);
+    await page.click('#run-again');
+    await settled(() => pageScreen(page), 'Hit key to exit');
+    const again = await page.evaluate(() => ({
+      dimmed: document.getElementById('terminal').classList.contains('ended'),
+      note: !document.getElementById('end-note').hidden }));
+    check(!again.dimmed && !again.note, 'the new run looks ended: ' + JSON.stringify(again));
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('files with no setup file and no image: a message and no program; Convert all names the folder', async () => {
+  const folder = path.join(work, 'photos');
+  fs.mkdirSync(folder);
+  fs.writeFileSync(path.join(folder, 'photo.jpg'), new Uint8Array([0xff, 0xd8, 0xff, 0xe0]));
+  const page = await openPage();
+  try {
+    await waitStatus(page, 'Ready');
+    await giveFiles(page, '#choose-folder', folder);
+    const message = await waitText(page, '#messages', ['Not started']);
+    check(message.startsWith('Not started: none of the files is a setup file (NAME.Sxx) or a floppy image'),
+          'messages: ' + message);
+    check(await page.evaluate(() => run === null), 'the program was started');
+    check((await page.textContent('#status')).includes('Ready'), 'status: ' + await page.textContent('#status'));
+    await page.click('#convert-all-button');
+    const problems = await waitText(page, '#convert-problems', ['File not found']);
+    check(problems === 'tx2velkara: photos: File not found (*.S?? in /disk)', 'beside the button: ' + problems);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('the one-file page from file://, offline: nothing else asked for, the demo session gives the Linux bytes',
+     async () => {
+  const disk = makeDisk('one-file');
+  const file = path.join(webBuild, 'tx2velkara.html');
+  const url = 'file://' + file;
+  const page = await openPage({ offline: true }, 'about:blank');
+  const asked = [];
+  page.on('request', request => asked.push(request.url()));
+  try {
+    await page.goto(url);
+    await passIntroduction(page, demoNames.map(name => path.join(disk, name)));
+    for (const line of ['', '2', '', '0', 'y']) await typeLine(page, line);
+    const status = await waitStatus(page, 'ended');
+    check(status.includes('The program ended (exit status 0)'), 'status: ' + status);
+    const written = await downloadBytes(page, () => fileLink(page, 'STRINGS.O01').click());
+    check(sameBytes(written.bytes, linuxGroupFiles(disk, demoAnswers)['STRINGS.O01']),
+          'STRINGS.O01 differs from the Linux build\'s');
+    const others = asked.filter(one => one !== url && !/^(data|blob):/.test(one));
+    check(others.length === 0, 'the page asked for ' + others.join(' '));
+    console.log('    tx2velkara.html: ' + fs.statSync(file).size + ' bytes');
   } finally {
     await page.context().close();
   }
