@@ -4,6 +4,7 @@
 #include "fat/fat_check.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fat/fat_table.h"
@@ -39,11 +40,18 @@ bool takeChain(Walk& walk, std::uint32_t first, std::vector<std::uint32_t>& clus
     }
 }
 
+// The folder's own entries are the whole names "." and "..", blanks after the
+// dots, as the folder functions take them: a name that only starts so is a
+// file's, listed and changed like any other.
+bool isDotEntry(const std::uint8_t* slot) {
+    return std::memcmp(slot, ".          ", 11) == 0 || std::memcmp(slot, "..         ", 11) == 0;
+}
+
 bool isSkipped(const std::uint8_t* slot) {
     if (slot[0] == 0xE5) return true;
     // A long name, the volume label (a label that claims to be a folder too is walked as one).
     if ((slot[11] & 0x3F) == 0x0F || (slot[11] & 0x18) == 0x08) return true;
-    return slot[0] == '.' && (slot[1] == ' ' || (slot[1] == '.' && slot[2] == ' '));
+    return isDotEntry(slot);
 }
 
 // Walks the entries in `slots` (up to the first that starts with byte 0).
