@@ -90,8 +90,15 @@ SystemError checked(SystemError error) {
     }
 }
 
-// Lists a folder and reads its files; descends a few levels into sub-folders.
-void visit(const FatVolume& volume, const std::string& path, int depth) {
+// Folders listed per walk: a few folders whose entries all name one another
+// would otherwise make each run list thousands.
+constexpr int foldersVisited = 16;
+
+// Lists a folder and reads its files; descends a few levels into sub-folders,
+// as many as `folders` allows.
+void visit(const FatVolume& volume, const std::string& path, int depth, int& folders) {
+    if (folders == 0) return;
+    --folders;
     FatEntry folder;
     if (checked(findPath(volume, path, folder)) != SystemError::None) return;
     std::vector<FatEntry> entries;
@@ -103,7 +110,7 @@ void visit(const FatVolume& volume, const std::string& path, int depth) {
         if (entry.name == "." || entry.name == ".." || entry.name.empty()) continue;
         const std::string inner = path.empty() ? entry.name : path + "\\" + entry.name;
         if ((entry.attributes & 0x10) != 0) {
-            if (depth < 3) visit(volume, inner, depth + 1);
+            if (depth < 3) visit(volume, inner, depth + 1, folders);
             continue;
         }
         char buffer[512];
@@ -257,9 +264,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] == 0) useAsDrive(image);
     FatVolume volume;
     if (mountVolume(std::move(image), volume) != SystemError::None) return 0;
-    visit(volume, "", 0);
+    int folders = foldersVisited;
+    visit(volume, "", 0, folders);
     change(volume);
-    visit(volume, "", 0);
+    folders = foldersVisited;
+    visit(volume, "", 0, folders);
     requireMarkedAndRestored(volume, original);
     image = std::move(volume.image);
     return 0;
