@@ -4,6 +4,7 @@
 #include "fat/fat_check.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fat/fat_table.h"
@@ -39,20 +40,32 @@ bool takeChain(Walk& walk, std::uint32_t first, std::vector<std::uint32_t>& clus
     }
 }
 
+// The folder's own entries are the whole names "." and "..", blanks after the
+// dots, as the folder functions take them: a name that only starts so is a
+// file's, listed and changed like any other.
+bool isDotEntry(const std::uint8_t* slot) {
+    return std::memcmp(slot, ".          ", 11) == 0 || std::memcmp(slot, "..         ", 11) == 0;
+}
+
 bool isSkipped(const std::uint8_t* slot) {
     if (slot[0] == 0xE5) return true;
     // A long name, the volume label (a label that claims to be a folder too is walked as one).
     if ((slot[11] & 0x3F) == 0x0F || (slot[11] & 0x18) == 0x08) return true;
-    return slot[0] == '.' && (slot[1] == ' ' || (slot[1] == '.' && slot[2] == ' '));
+    return isDotEntry(slot);
 }
 
-// Walks the entries in `slots` (up to the first that starts with byte 0).
-bool walkEntries(Walk& walk, const std::vector<std::size_t>& slots) {
+// Walks the `count` entries from byte `at` on, up to the first that starts
+// with byte 0, which ends the folder (`ended`): a folder's chain may be long
+// where its entries are few.
+bool walkEntries(Walk& walk, std::size_t at, std::size_t count, bool& ended) {
     const FatVolume& volume = walk.volume;
     std::vector<std::uint32_t> clusters;
-    for (std::size_t at : slots) {
-        const std::uint8_t* slot = volume.image.data() + at;
-        if (slot[0] == 0) break;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* slot = volume.image.data() + at + i * slotBytes;
+        if (slot[0] == 0) {
+            ended = true;
+            break;
+        }
         if (isSkipped(slot)) continue;
         const std::uint32_t first = slot[26] | (slot[27] << 8);
         const std::uint32_t size = slot[28] | (slot[29] << 8) | (slot[30] << 16) | (std::uint32_t{slot[31]} << 24);
@@ -77,20 +90,19 @@ bool walkEntries(Walk& walk, const std::vector<std::size_t>& slots) {
 bool isDamagedVolume(const FatVolume& volume) {
     const auto& g = volume.geometry;
     Walk walk{volume, std::vector<bool>(g.clusterCount + 2, false), {}};
-    std::vector<std::size_t> slots;
-    for (std::size_t i = 0; i < g.rootEntryCount; ++i) slots.push_back(g.rootStart + i * slotBytes);
-    if (!walkEntries(walk, slots)) return true;
+    bool ended = false;
+    if (!walkEntries(walk, g.rootStart, g.rootEntryCount, ended)) return true;
     std::vector<std::uint32_t> clusters;
     while (!walk.folders.empty()) {
         const std::uint32_t folder = walk.folders.back();
         walk.folders.pop_back();
         // Its chain was owned when its entry was met; followed again for its slots.
         if (followChain(volume, folder, clusters) != SystemError::None) return true;
-        slots.clear();
+        ended = false;
         for (std::uint32_t cluster : clusters) {
-            for (std::size_t i = 0; i < g.clusterBytes / slotBytes; ++i) slots.push_back(clusterOffset(volume, cluster) + i * slotBytes);
+            if (!walkEntries(walk, clusterOffset(volume, cluster), g.clusterBytes / slotBytes, ended)) return true;
+            if (ended) break;
         }
-        if (!walkEntries(walk, slots)) return true;
     }
     return false;
 }

@@ -4,20 +4,28 @@
 // nothing may crash, hang or change the image's size; a file that was written
 // reads back as written; after every write that is taken the volume still
 // passes the consistency walk of mounting (a damaged one takes none); every
-// byte changed lies in a block marked written. Then the same image as drive
-// A: of the file seam, over a host in memory that aborts on any write but the
-// image file's safe replace, where every image saved must pass the walk.
+// byte changed lies in a block marked written, and a rollback gives back the
+// image as it was. Before that an image given whole is drive A: of the file
+// seam, over a host in memory that aborts on any write but the image file's
+// safe replace, where every image saved must pass the walk.
 //
 // The first input byte picks the image size: 0 takes the rest of the input as
-// the whole image, 1 to 5 a standard floppy size whose first bytes are the
-// rest of the input (boot sector, FATs and root folder fit in a short input),
-// the remainder zero.
+// the whole image (the small geometries: a track of 512-byte sectors, a few
+// sectors of 4096 bytes); 1 to 10 a size from the table below whose first
+// bytes are the rest of the input (boot sector, FATs, root folder and the
+// first clusters fit in a short input), the remainder zero. Each run costs
+// about what its image weighs, so the sizes are the smallest that reach each
+// rule: the 5.25" formats, the other standard sizes a volume without a
+// parameter block is known by, the least FAT16 and clusters of 32 KiB.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fat/fat_check.h"
@@ -30,7 +38,31 @@
 
 namespace {
 
-constexpr std::size_t floppySizes[] = {368640, 737280, 1228800, 1474560, 2949120};
+constexpr std::size_t imageSizes[] = {
+    163840, 184320, 327680, 368640,     // 160K, 180K, 320K, 360K
+    737280, 1228800, 1474560, 2949120,  // 720K, 1.2M, 1.44M, 2.88M
+    2150400,                            // 4,200 sectors: 4,164 clusters of one sector, FAT16
+    262144,                             // 512 sectors: 7 clusters of 64 sectors
+};
+
+// The image as the input gives it: its first bytes, the remainder zero.
+struct Original {
+    const std::uint8_t* bytes;
+    std::size_t given;  // how many of the image's first bytes the input holds
+};
+
+// Whether the image's bytes [at, at + count) are as the input gave them.
+bool isOriginal(const Original& original, const std::uint8_t* bytes, std::size_t at, std::size_t count) {
+    static const std::uint8_t zeros[writtenBlockBytes] = {};
+    const std::size_t given = at < original.given ? std::min(count, original.given - at) : 0;
+    if (given > 0 && std::memcmp(bytes, original.bytes + at, given) != 0) return false;
+    for (std::size_t done = given; done < count;) {
+        const std::size_t piece = std::min(count - done, sizeof zeros);
+        if (std::memcmp(bytes + done, zeros, piece) != 0) return false;
+        done += piece;
+    }
+    return true;
+}
 
 void require(bool condition) {
     if (!condition) std::abort();
@@ -58,8 +90,15 @@ SystemError checked(SystemError error) {
     }
 }
 
-// Lists a folder and reads its files; descends a few levels into sub-folders.
-void visit(const FatVolume& volume, const std::string& path, int depth) {
+// Folders listed per walk: a few folders whose entries all name one another
+// would otherwise make each run list thousands.
+constexpr int foldersVisited = 16;
+
+// Lists a folder and reads its files; descends a few levels into sub-folders,
+// as many as `folders` allows.
+void visit(const FatVolume& volume, const std::string& path, int depth, int& folders) {
+    if (folders == 0) return;
+    --folders;
     FatEntry folder;
     if (checked(findPath(volume, path, folder)) != SystemError::None) return;
     std::vector<FatEntry> entries;
@@ -71,7 +110,7 @@ void visit(const FatVolume& volume, const std::string& path, int depth) {
         if (entry.name == "." || entry.name == ".." || entry.name.empty()) continue;
         const std::string inner = path.empty() ? entry.name : path + "\\" + entry.name;
         if ((entry.attributes & 0x10) != 0) {
-            if (depth < 3) visit(volume, inner, depth + 1);
+            if (depth < 3) visit(volume, inner, depth + 1, folders);
             continue;
         }
         char buffer[512];
@@ -90,20 +129,23 @@ SystemError sound(const FatVolume& volume, SystemError error) {
 }
 
 // Every byte the changes wrote lies in a block marked written, which is all
-// that a rollback puts back, and the blocks kept what they held before.
-void requireMarked(const FatVolume& volume, const std::vector<std::uint8_t>& before) {
+// that a rollback puts back, and the rollback gives back the image as loaded:
+// the blocks are compared with the input, no copy of the image is made.
+void requireMarkedAndRestored(FatVolume& volume, const Original& original) {
     const auto& marked = volume.written.marked;
-    for (std::size_t at = 0; at < before.size(); ++at) {
+    for (std::size_t at = 0; at < volume.image.size(); at += writtenBlockBytes) {
         const std::size_t block = at / writtenBlockBytes;
-        if (volume.image[at] != before[at]) require(block < marked.size() && marked[block]);
+        if (block < marked.size() && marked[block]) continue;
+        const std::size_t count = std::min(writtenBlockBytes, volume.image.size() - at);
+        require(isOriginal(original, volume.image.data() + at, at, count));
     }
-    require(imageBeforeWrites(volume) == before);
+    restoreWrittenBlocks(volume);
+    require(isOriginal(original, volume.image.data(), 0, volume.image.size()));
 }
 
 void change(FatVolume& volume) {
     const std::size_t imageSize = volume.image.size();
     clearWrittenBlocks(volume);
-    const std::vector<std::uint8_t> before = volume.image;
     std::string bytes(3000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
 
@@ -138,7 +180,6 @@ void change(FatVolume& volume) {
         sound(volume, removeEntry(volume, entry));
     }
     require(volume.image.size() == imageSize);
-    requireMarked(volume, before);
     freeBytes(volume);
 }
 
@@ -153,8 +194,9 @@ public:
     SystemError replace(const std::string& from, const std::string& to) override {
         const MemoryEntry* saved = find(from);
         require(to == imagePath && saved != nullptr);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(saved->bytes.data());
         FatVolume volume;
-        require(mountVolume(std::vector<std::uint8_t>(saved->bytes.begin(), saved->bytes.end()), volume) ==
+        require(mountVolume(std::vector<std::uint8_t>(bytes, bytes + saved->bytes.size()), volume) ==
                     SystemError::None &&
                 !volume.damaged);
         return MemoryFileSystem::replace(from, to);
@@ -164,7 +206,7 @@ public:
 // The program's own use of drive A:: list, read, create, write, replace, remove.
 void useAsDrive(const std::vector<std::uint8_t>& image) {
     CheckingHost host;
-    host.addFile(imagePath, std::string(image.begin(), image.end()));
+    host.addFile(imagePath, std::string(reinterpret_cast<const char*>(image.data()), image.size()));
     ImageOpening opened = openDiskImage(imagePath, host);
     require(opened.image != nullptr);
     // Saved after each change, as the dialogue saves.
@@ -208,16 +250,26 @@ void useAsDrive(const std::vector<std::uint8_t>& image) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    std::vector<std::uint8_t> image(data + 1, data + size);
-    if (data[0] >= 1 && data[0] <= 5) image.resize(floppySizes[data[0] - 1], 0);
-    // The seam copies the image at every change; the larger floppies would
-    // only slow the search down.
-    if (image.size() <= 368640) useAsDrive(image);
+    if (size == 0 || data[0] > std::size(imageSizes)) return 0;
+    const std::size_t imageSize = data[0] == 0 ? size - 1 : imageSizes[data[0] - 1];
+    const Original original{data + 1, std::min(size - 1, imageSize)};
+    // The image's memory goes from run to run: a fresh one of a megabyte or
+    // two would cost more than the run.
+    static std::vector<std::uint8_t> image;
+    image.assign(original.bytes, original.bytes + original.given);
+    image.resize(imageSize, 0);
+    // The seam copies the image several times at every save: it takes the
+    // small geometries whole, and the engine's rules that need a size of
+    // image are met by the engine alone below.
+    if (data[0] == 0) useAsDrive(image);
     FatVolume volume;
-    if (mountVolume(image, volume) != SystemError::None) return 0;
-    visit(volume, "", 0);
+    if (mountVolume(std::move(image), volume) != SystemError::None) return 0;
+    int folders = foldersVisited;
+    visit(volume, "", 0, folders);
     change(volume);
-    visit(volume, "", 0);
+    folders = foldersVisited;
+    visit(volume, "", 0, folders);
+    requireMarkedAndRestored(volume, original);
+    image = std::move(volume.image);
     return 0;
 }

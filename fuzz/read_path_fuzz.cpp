@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The disk in memory: nothing to clean up, nothing flushed to a medium.
     MemoryFileSystem system(diskFolder);
+    // The files are read a byte a call: a record of every call would cost more than the reads.
+    system.recordsCalls = false;
     system.addFile("SETUP.S01", std::string(setup));
     system.addFile("SETUP.V01", std::string(voices));
     system.addFile("DEMO.O01", std::string(rest));

@@ -2,6 +2,8 @@
 // fills, each patched to show one case; a damaged volume takes no change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +34,13 @@ void putCluster(FatVolume& volume, const std::string& path, std::uint32_t cluste
     const FatEntry entry = entryAt(volume, path);
     volume.image[entry.slot + 26] = cluster & 0xFF;
     volume.image[entry.slot + 27] = static_cast<std::uint8_t>(cluster >> 8);
+}
+
+// Gives the entry at `path` a stored name of 11 bytes as it is, one that no
+// name given to the engine could make.
+void putRawName(FatVolume& volume, const std::string& path, const char* name) {
+    const FatEntry entry = entryAt(volume, path);
+    std::copy(name, name + 11, volume.image.begin() + static_cast<std::ptrdiff_t>(entry.slot));
 }
 
 void putSize(FatVolume& volume, const std::string& path, std::uint32_t size) {
@@ -77,6 +86,18 @@ TEST_F(FatCheckTest, TheWalkTellsDamageFromWhatACrashLeaves) {
         {"a folder that holds itself", true, [](FatVolume& v) { putCluster(v, "SUB\\DEEP", 6); }},
         {"a folder that holds the root", true, [](FatVolume& v) { putCluster(v, "SUB", 0); }},
         {"a folder in a file's chain", true, [](FatVolume& v) { putCluster(v, "SUB\\DEEP", 3); }},
+        // Only the whole names "." and ".." are the folder's own entries; a
+        // file whose name starts like one is a file, listed and changed.
+        {"a cluster in two chains, one a file named like .", true,
+         [](FatVolume& v) {
+             putCluster(v, "ONE.S01", 4);
+             putRawName(v, "ONE.S01", ".       S01");
+         }},
+        {"a cluster in two chains, one a file named like ..", true,
+         [](FatVolume& v) {
+             putCluster(v, "ONE.S01", 4);
+             putRawName(v, "ONE.S01", "..      S01");
+         }},
         {"a lost cluster", false, [](FatVolume& v) { writeFatEntry(v, 100, endOfChain(v)); }},
         {"a chain longer than the size needs", false,
          [](FatVolume& v) {

@@ -56,6 +56,7 @@ void MemoryFileSystem::record(FileOperation operation, std::string name) {
         call(operation);
         inBeforeCall = false;
     }
+    if (!recordsCalls) return;
     FileCall call;
     call.operation = operation;
     call.name = std::move(name);
@@ -184,8 +185,12 @@ SystemError MemoryFileSystem::write(FileHandle handle, const char* bytes, std::s
     OpenFile* open = nullptr;
     MemoryEntry* entry = fileOf(handle, open);
     if (entry == nullptr) return SystemError::BadHandle;
-    if (entry->bytes.size() < open->position + count) entry->bytes.resize(open->position + count);
-    entry->bytes.replace(open->position, count, bytes, count);
+    // Appended in one copy: a floppy image is written whole into a new file at every save.
+    if (open->position == entry->bytes.size()) entry->bytes.append(bytes, count);
+    else {
+        if (entry->bytes.size() < open->position + count) entry->bytes.resize(open->position + count);
+        entry->bytes.replace(open->position, count, bytes, count);
+    }
     open->position += count;
     ++entry->changes;
     return SystemError::None;
@@ -265,7 +270,7 @@ SystemError MemoryFileSystem::replace(const std::string& from, const std::string
     record(FileOperation::Replace, to);
     MemoryEntry* source = findEntry(from);
     if (source == nullptr) return SystemError::NotFound;
-    MemoryEntry moved = *source;
+    MemoryEntry moved = std::move(*source);
     entries.erase(entries.begin() + (source - entries.data()));
     moved.attributes &= ~attributeHidden;
     if (MemoryEntry* target = findEntry(to)) {

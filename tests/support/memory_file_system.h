@@ -47,6 +47,8 @@ public:
     // does at that moment of a save.
     std::function<void(FileOperation operation)> beforeCall;
     std::vector<FileCall> calls;     // in order, each by its operation and name
+    // False: no call is recorded, for a fuzz target that reads a file a byte at a time.
+    bool recordsCalls = true;
 
     // Adds a file (its folders too); returns its full path.
     std::string addFile(const std::string& path, std::string bytes = {}, unsigned attributes = 0);
