@@ -93,6 +93,11 @@ TEST(ErrorNames, EachLineNamesWhatItIsAbout) {
 // listing included: under each limit on handles from the smallest the
 // program starts with up to one that is enough.
 TEST(ErrorNames, HandlesThatRunOutAreTooManyFilesWhereverTheyRunOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Their check of the memory behind a pointer opens a pipe, which the
+    // limit refuses, so they report sound objects as broken.
+    GTEST_SKIP() << "the sanitizers' own checks need handles that these limits take away";
+#endif
     TempDir disk;
     writeDisk(disk.path);
     const std::string folder = fs::canonical(disk.path).string();
