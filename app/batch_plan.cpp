@@ -124,18 +124,21 @@ std::string pathMessageLine(std::string_view path, std::string_view message) {
 }
 
 std::vector<SharedWaveName> sharedWaveNames(const std::vector<VoiceSplit>& written, const WaveNameTable& waves) {
-    // The name field of the group file (blanks cut, zero bytes after), as
-    // file names compare.
-    auto key = [&](int wave) { return foldUpper(waveNameField(waves, wave)); };
+    // Each named wave's name field of the group file (blanks cut, zero bytes
+    // after), as file names compare; made once, not once per split.
+    std::vector<std::string> keys(waveCount);
+    for (int wave = 0; wave < waveCount; ++wave)
+        if (!waveName(waves, wave).empty()) keys[static_cast<std::size_t>(wave)] = foldUpper(waveNameField(waves, wave));
     std::vector<SharedWaveName> shared;
     std::set<std::string> seen;
     for (const VoiceSplit& split : written) {
-        if (waveName(waves, split.wave).empty()) continue;
-        const std::string name = key(split.wave);
+        if (split.wave < 0 || split.wave >= waveCount || waveName(waves, split.wave).empty()) continue;
+        const std::string& name = keys[static_cast<std::size_t>(split.wave)];
         if (!seen.insert(name).second) continue;
         SharedWaveName entry;
         for (int wave = 0; wave < waveCount; ++wave) {
-            if (!waveName(waves, wave).empty() && key(wave) == name) entry.waves.push_back(wave);
+            if (!keys[static_cast<std::size_t>(wave)].empty() && keys[static_cast<std::size_t>(wave)] == name)
+                entry.waves.push_back(wave);
         }
         entry.name = name.substr(0, name.find_last_not_of('\0') + 1);
         // Names of zero bytes only (a setup file cut short) name nothing to load.
