@@ -161,8 +161,14 @@ FatEntry readEntry(const FatVolume& volume, std::uint32_t folder, std::size_t sl
     return entry;
 }
 
-SystemError listFolder(const FatVolume& volume, std::uint32_t folder,
-                       const std::function<bool(const FatEntry&)>& each) {
+namespace {
+
+// Calls `visit(slot, bytes)` for each entry of `folder` in use (neither
+// deleted nor a piece of a long name) up to its end mark, until it returns
+// true; whether one did. The entries are looked at in place.
+template <typename Visit>
+SystemError visitEntries(const FatVolume& volume, std::uint32_t folder, Visit&& visit, bool& stopped) {
+    stopped = false;
     FolderSlots slots;
     if (auto error = folderSlots(volume, folder, slots); error != SystemError::None) return error;
     for (std::size_t index = 0; index < slots.size(); ++index) {
@@ -170,9 +176,22 @@ SystemError listFolder(const FatVolume& volume, std::uint32_t folder,
         const std::uint8_t* bytes = volume.image.data() + slot;
         if (bytes[0] == 0) break;
         if (bytes[0] == deletedMark || isLongName(bytes)) continue;
-        if (!each(readEntry(volume, folder, slot))) break;
+        if (visit(slot, bytes)) {
+            stopped = true;
+            break;
+        }
     }
     return SystemError::None;
+}
+
+}  // namespace
+
+SystemError listFolder(const FatVolume& volume, std::uint32_t folder,
+                       const std::function<bool(const FatEntry&)>& each) {
+    bool stopped = false;
+    return visitEntries(
+        volume, folder, [&](std::size_t slot, const std::uint8_t*) { return !each(readEntry(volume, folder, slot)); },
+        stopped);
 }
 
 SystemError findInFolder(const FatVolume& volume, std::uint32_t folder, std::string_view name, FatEntry& entry) {
@@ -183,20 +202,18 @@ SystemError findInFolder(const FatVolume& volume, std::uint32_t folder, std::str
     } else if (!encodeName(name, wanted)) {
         return SystemError::NotFound;
     }
-    // The entries as listFolder gives them, compared in place: only the one
-    // found is read into an entry.
-    FolderSlots slots;
-    if (auto error = folderSlots(volume, folder, slots); error != SystemError::None) return error;
-    for (std::size_t index = 0; index < slots.size(); ++index) {
-        const std::size_t slot = slots[index];
-        const std::uint8_t* bytes = volume.image.data() + slot;
-        if (bytes[0] == 0) break;
-        if (bytes[0] == deletedMark || isLongName(bytes)) continue;
-        if ((bytes[11] & 0x08) != 0 || !sameName(bytes, wanted)) continue;
-        entry = readEntry(volume, folder, slot);
-        return SystemError::None;
-    }
-    return SystemError::NotFound;
+    // Compared in place: only the one found is read into an entry.
+    bool found = false;
+    const SystemError error = visitEntries(
+        volume, folder,
+        [&](std::size_t slot, const std::uint8_t* bytes) {
+            if ((bytes[11] & 0x08) != 0 || !sameName(bytes, wanted)) return false;
+            entry = readEntry(volume, folder, slot);
+            return true;
+        },
+        found);
+    if (error != SystemError::None) return error;
+    return found ? SystemError::None : SystemError::NotFound;
 }
 
 SystemError findPath(const FatVolume& volume, std::string_view path, FatEntry& entry) {

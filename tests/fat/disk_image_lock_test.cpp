@@ -26,6 +26,7 @@
 #include "files/errors.h"
 #include "files/files.h"
 #include "files/platform_system.h"
+#include "support/error_of.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/program_run.h"
@@ -35,16 +36,6 @@ namespace {
 const std::string imagePath = "/disk/floppy.img";
 
 std::string bytesOf(const std::vector<std::uint8_t>& image) { return std::string(image.begin(), image.end()); }
-
-// The error an action raises; number 0 when it raises none.
-NumberedError failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const NumberedError& error) {
-        return error;
-    }
-    return NumberedError{static_cast<ErrorNumber>(0), {}};
-}
 
 // One run of the program on the image: drive A: over the image file.
 struct Session {
